@@ -1,0 +1,53 @@
+#include "app/app.h"
+
+#include "app/filetypes.h"
+#include "app/mainmenubar.h"
+#include "mainwindow/mw.h"
+
+#include <QTimer>
+
+App::App(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Velmora"));
+    setApplicationVersion(QStringLiteral("1.0.0"));
+}
+
+App* app()
+{
+    return qobject_cast<App*>(QCoreApplication::instance());
+}
+
+void _InitFileTypes()
+{
+    FileTypes1::_Initialize();
+}
+
+App* _NewAppInstance(int& argc, char** argv)
+{
+    auto* a = new App(argc, argv);
+    a->setMenuBar(MainMenuBar::instance());
+    return a;
+}
+
+void _MakeDefaultView()
+{
+    // The first request makes and opens the main window; it stays open on its own.
+    MW::instance();
+}
+
+void _LateStartup()
+{
+    _MakeDefaultView();
+}
+
+int _Main(int& argc, char** argv)
+{
+    // Qt 6 draws at the display's resolution by itself; nothing to switch on.
+    _InitFileTypes();
+    App* a = _NewAppInstance(argc, argv);
+    _LateStartup();
+    const int rc = a->exec();
+    delete MW::instance();
+    delete a;
+    return rc;
+}

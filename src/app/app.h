@@ -1,0 +1,37 @@
+#pragma once
+// The application object: one per process, with its version data and the shared menu bar.
+
+#include <QApplication>
+
+class MainMenuBar;
+
+class App : public QApplication {
+    Q_OBJECT
+public:
+    App(int& argc, char** argv);
+
+    int majorVersion = 1;
+    int minorVersion = 0;
+    int bugVersion = 0;
+    int stageCode = 0;
+    int nonReleaseVersion = 0;
+    QString shortVersion;
+    QString longVersion;
+    QString packageInfo;
+
+    MainMenuBar* menuBar() const { return m_menuBar; }
+    void setMenuBar(MainMenuBar* bar) { m_menuBar = bar; }
+
+private:
+    MainMenuBar* m_menuBar = nullptr;
+};
+
+// The running application object, or nullptr before start-up made it.
+App* app();
+
+// Start-up steps, in the order _Main runs them.
+void _InitFileTypes();
+App* _NewAppInstance(int& argc, char** argv);
+void _LateStartup();
+void _MakeDefaultView();
+int _Main(int& argc, char** argv);

@@ -1,0 +1,148 @@
+#pragma once
+// The main window: owns every control of both pages and the program's shared state.
+
+#include "mainwindow/arrays.h"
+#include "mainwindow/controls.h"
+#include "mainwindow/factory.h"
+#include "mainwindow/registry.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class QUrl;
+
+class MW : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one main window: made and opened on first use; nothing once it has closed.
+    static MW* instance();
+    // Ends the window at shutdown (after the event loop returned).
+    static void shutdown();
+    ~MW() override;
+
+    // ---- state --------------------------------------------------------------------
+    qint64 selectNNum = 0;
+    QVector<qint64> oldSBValue = QVector<qint64>(2, 0);
+    qint64 timeN = 0;
+    qint64 dCT = 0;
+    qint64 preNBB = 0;
+    qint64 preVBB = 0;
+    bool playflag = false;
+    qint64 noteNo = 0;
+    qint64 noteCount = 0;
+    QString voiceName;
+    QString speaktext;
+    QString headString;
+    QString fileName;
+    qint64 selectTF = 0;
+    QVector<qint64> noteOrder;
+    QVector<qint64> preNote = QVector<qint64>(2, 0);
+
+    // ---- control accessors: nullptr when the window has no such control ------------
+    TabPanel* MainTP() const { return m_reg.get<TabPanel>(QStringLiteral("MainTP")); }
+    PopupMenu* VoicePM() const { return m_reg.get<PopupMenu>(QStringLiteral("VoicePM")); }
+    Canvas* SpeakCV(qint64 i) const { return m_reg.get<Canvas>(QStringLiteral("SpeakCV"), i); }
+    Label* La(qint64 i) const { return m_reg.get<Label>(QStringLiteral("La"), i); }
+    TextField* WordText() const { return m_reg.get<TextField>(QStringLiteral("WordText")); }
+    Canvas* SpeakerCV() const { return m_reg.get<Canvas>(QStringLiteral("SpeakerCV")); }
+    Canvas* KCV() const { return m_reg.get<Canvas>(QStringLiteral("KCV")); }
+    TextArea* EFC() const { return m_reg.get<TextArea>(QStringLiteral("EFC")); }
+    Slider* VolumeSL() const { return m_reg.get<Slider>(QStringLiteral("VolumeSL")); }
+    Canvas* PlayCV(qint64 i) const { return m_reg.get<Canvas>(QStringLiteral("PlayCV"), i); }
+    BevelButton* NBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("NBB"), i); }
+    ScrollBar* MSB() const { return m_reg.get<ScrollBar>(QStringLiteral("MSB")); }
+    Canvas* RMCV() const { return m_reg.get<Canvas>(QStringLiteral("RMCV")); }
+    Canvas* MCV() const { return m_reg.get<Canvas>(QStringLiteral("MCV")); }
+    NoteCV* ICV(qint64 i) const { return m_reg.get<NoteCV>(QStringLiteral("ICV"), i); }
+    TextArea* PhoneEF() const { return m_reg.get<TextArea>(QStringLiteral("PhoneEF")); }
+    Label* ST(qint64 i) const { return m_reg.get<Label>(QStringLiteral("ST"), i); }
+    BevelButton* VoBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("VoBB"), i); }
+    BevelButton* CBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("CBB"), i); }
+    BevelButton* MBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("MBB"), i); }
+    BevelButton* PBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("PBB"), i); }
+    BevelButton* FBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("FBB"), i); }
+    BevelButton* BBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("BBB"), i); }
+    GroupBox* GB() const { return m_reg.get<GroupBox>(QStringLiteral("GB")); }
+    RadioButton* RBR(qint64 i) const { return m_reg.get<RadioButton>(QStringLiteral("RBR"), i); }
+    BevelButton* BBC() const { return m_reg.get<BevelButton>(QStringLiteral("BBC")); }
+    TextArea* TextEF() const { return m_reg.get<TextArea>(QStringLiteral("TextEF")); }
+    BevelButton* BBF() const { return m_reg.get<BevelButton>(QStringLiteral("BBF")); }
+    BevelButton* KBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("KBB"), i); }
+    BevelButton* YBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("YBB"), i); }
+    BevelButton* YBB2(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("YBB2"), i); }
+    BevelButton* DBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("DBB"), i); }
+    BevelButton* MakeMusicPB() const { return m_reg.get<BevelButton>(QStringLiteral("MakeMusicPB")); }
+    Canvas* HMCV() const { return m_reg.get<Canvas>(QStringLiteral("HMCV")); }
+    Canvas* PCV() const { return m_reg.get<Canvas>(QStringLiteral("PCV")); }
+    Canvas* TCV() const { return m_reg.get<Canvas>(QStringLiteral("TCV")); }
+    TextArea* EF(qint64 i) const { return m_reg.get<TextArea>(QStringLiteral("EF"), i); }
+    BevelButton* VBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("VBB"), i); }
+    NotePlayer* NP(qint64 i) const { return m_reg.get<NotePlayer>(QStringLiteral("NP"), i); }
+    Timer* Ti1() const { return m_reg.get<Timer>(QStringLiteral("Ti1")); }
+    MoviePlayer* MP() const { return m_reg.get<MoviePlayer>(QStringLiteral("MP")); }
+    Timer* Ti0() const { return m_reg.get<Timer>(QStringLiteral("Ti0")); }
+
+    ControlRegistry& registry() { return m_reg; }
+    const ControlRegistry& registry() const { return m_reg; }
+    ControlFactory& factory() { return *m_factory; }
+    // The content area: the origin of window coordinates, 1050x780 at start.
+    QWidget* content() const { return m_content; }
+    // The failure that stopped the layout, if one did.
+    const std::optional<LayoutFailure>& layoutFailure() const { return m_layoutFailure; }
+
+    // ---- hooks and window events ----------------------------------------------------
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void Event_Open();
+    void Event_Close();
+    bool Event_KeyDown(const QString& key);
+    void Event_DropObject(const QStringList& files);
+    // Whether the window takes drops of files of that type name.
+    void AcceptFileDrop(const QString& fileTypeName);
+
+    bool _FileOpen_Action();
+    bool _FileSave_Action();
+
+    // ---- layout chunks: each makes the next 30 controls of the stored order ---------
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void _CreateControls3();
+    void _CreateControls4();
+    void _CreateControls5();
+    void _CreateControls6();
+    void _CreateControls7();
+    void _CreateControls8();
+    void _CreateControls9();
+    void _CreateControls10();
+    void _CreateControls11();
+
+    // ---- song file ------------------------------------------------------------------
+    void OpenFile();
+    void SaveFile();
+
+protected:
+    MW();
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void open();
+    void runChunk(int chunk);
+    Control::Handler handlerFor(const QString& control, const QString& event);
+
+    ControlRegistry m_reg;
+    std::unique_ptr<ControlFactory> m_factory;
+    QWidget* m_content = nullptr;
+    QSize m_designSize{1050, 780};
+    std::optional<LayoutFailure> m_layoutFailure;
+    QStringList m_dropTypes;
+};
