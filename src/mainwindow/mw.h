@@ -122,9 +122,22 @@ public:
     void _CreateControls10();
     void _CreateControls11();
 
-    // ---- song file ------------------------------------------------------------------
+    // ---- score page layout: window-level members, note-cell array ---------------------
+    // (layout section)
+
+    // ---- note cells, note codes and pictures ------------------------------------------
+    // (note cells section)
+
+    // ---- score editing, score operations and the song file ----------------------------
     void OpenFile();
     void SaveFile();
+    // (score editing section)
+
+    // ---- singing: playback, speech, voices, previews, volume, AIFF --------------------
+    // (singing section)
+
+    // ---- lyric page and kana keyboard -------------------------------------------------
+    // (lyric section)
 
 protected:
     MW();
