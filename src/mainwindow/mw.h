@@ -132,6 +132,51 @@ public:
     void OpenFile();
     void SaveFile();
     // (score editing section)
+    // Staff canvas and the inert canvases beside it.
+    bool MCV_MouseDown(Canvas& canvas, int x, int y);
+    void MCV_MouseDrag(Canvas& canvas, int x, int y);
+    void MCV_Paint(Canvas& canvas, QPainter* g);
+    void MCV_MouseEnter(Canvas& canvas);
+    bool MCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool MCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    void KCV_MouseDrag(Canvas& canvas, int x, int y);
+    bool KCV_MouseDown(Canvas& canvas, int x, int y);
+    bool KCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool KCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    void RMCV_MouseDrag(Canvas& canvas, int x, int y);
+    bool RMCV_MouseDown(Canvas& canvas, int x, int y);
+    bool RMCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool RMCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    // Time signature.
+    void TCV_MouseDrag(Canvas& canvas, int x, int y);
+    bool TCV_MouseDown(Canvas& canvas, int x, int y);
+    bool TCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool TCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    // Palettes.
+    void NBB_Open(BevelButton& button);
+    void NBB_Action(BevelButton& button);
+    void VBB_Open(BevelButton& button);
+    void VBB_Action(BevelButton& button);
+    // Scrolling.
+    bool MSB_MouseDown(ScrollBar& bar, int x, int y);
+    void MSB_ValueChanged(ScrollBar& bar);
+    void MSB_MouseEnter(ScrollBar& bar);
+    void MSB_MouseExit(ScrollBar& bar);
+    // Audition on NP(0).
+    void ICV_MouseEnter(NoteCV& cell);
+    void ICV_MouseExit(NoteCV& cell);
+    void NP_Open(NotePlayer& player);
+    // Ends the audition's note, if one sounds (a cell's menu or a change of its pitch).
+    void EndAudition();
+    // Whole-score operations.
+    void ClearNotes();
+    void BarDouble();
+    void CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 nline, qint64 sf,
+                  qint64 sib, qint64 ks, const QString& ve, const QString& dr, const QString& note);
+    void PhoneToNote();
+    // The note that NP(0) sounds for the audition and its cell; -1 when none sounds.
+    QPointer<NoteCV> auditionCell;
+    int auditionNote = -1;
 
     // ---- singing: playback, speech, voices, previews, volume, AIFF --------------------
     // (singing section)

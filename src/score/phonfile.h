@@ -1,0 +1,72 @@
+#pragma once
+// The ".phon" song file as plain data: one line of five ";"-separated fields, the first
+// holding one ","-separated record per note cell, each followed by a blank.
+// Only QtCore here, so the reader can be built and fuzzed on its own.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace phonfile {
+
+// One note cell as the file keeps it. Numbers are kept as read, whatever their range.
+struct NoteRecord {
+    qint64 left = 0;
+    qint64 top = 0;
+    bool position = true;
+    qint64 noteNo = 0;
+    qint64 nline = 0;
+    qint64 sf = 0;
+    qint64 sib = 0;
+    qint64 ks = 0;
+    QString ve;
+    QString dr;
+    QString note;
+    QString words;
+    bool operator==(const NoteRecord&) const = default;
+};
+
+struct Song {
+    QList<NoteRecord> notes;
+    QString title;
+    qint64 timeN = 0;
+    QString phonemeLyric;
+    QString kanaLyric;
+    bool operator==(const Song&) const = default;
+};
+
+// Bounds against harm: a file beyond them is refused, not read in part.
+constexpr qint64 MaxBytes = 16 * 1024 * 1024;
+constexpr qint64 MaxRecords = 10000;
+
+enum class ReadError { None, TooLarge, TooManyRecords, NotUtf8 };
+
+struct ReadResult {
+    std::optional<Song> song; // set exactly when error is None
+    ReadError error = ReadError::None;
+};
+
+// Reads a whole file. Short records, missing fields and odd numbers read as zeros and
+// empty texts; only the bounds above refuse a file.
+ReadResult parse(const QByteArray& bytes);
+
+// The file's bytes: the line followed by one line feed.
+QByteArray write(const Song& song);
+
+// A decimal number from the start of the text (a fraction allowed), truncated toward
+// zero; 0 when the text does not begin with one; the smallest 64-bit integer when it
+// lies outside the 64-bit range.
+qint64 numberOf(QStringView text);
+
+// A field that holds its own separator and so would not read back as written.
+struct SeparatorProblem {
+    enum Field { Title, PhonemeLyric, KanaLyric, Ve, Dr, Note, Words };
+    Field field;
+    int record = -1;   // 0-based record, for the cell fields
+    QChar separator;
+};
+QList<SeparatorProblem> separatorProblems(const Song& song);
+
+} // namespace phonfile
