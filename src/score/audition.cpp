@@ -15,7 +15,8 @@ namespace {
 // it on another pitch (the cell settles its pitch in its own release handler).
 class AuditionWatch : public QObject {
 public:
-    explicit AuditionWatch(MW* w) : QObject(w), m_w(w) {}
+    explicit AuditionWatch(MW* w) : QObject(w), m_w(w) { setObjectName(kName); }
+    static constexpr const char* kName = "velmoraAuditionWatch";
 
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -40,7 +41,9 @@ private:
 
 AuditionWatch* watch(MW* w)
 {
-    auto* a = w->findChild<AuditionWatch*>(QString(), Qt::FindDirectChildrenOnly);
+    // Without a meta-object of its own it is found by name, not by class.
+    QObject* o = w->findChild<QObject*>(QLatin1String(AuditionWatch::kName), Qt::FindDirectChildrenOnly);
+    auto* a = dynamic_cast<AuditionWatch*>(o);
     return a ? a : new AuditionWatch(w);
 }
 

@@ -4,6 +4,7 @@
 #include "mainwindow/tables/controltable.h"
 #include "score/notecv.h"
 
+#include <QDebug>
 #include <QFileDialog>
 #include <QMessageBox>
 
@@ -80,7 +81,13 @@ NoteCV* NewICV(MW& w)
     const ControlRecord* rec = cellTemplate();
     if (!rec)
         return nullptr;
-    return dynamic_cast<NoteCV*>(w.factory().createMember(*rec));
+    try {
+        return dynamic_cast<NoteCV*>(w.factory().createMember(*rec));
+    } catch (const LayoutFailure& f) {
+        // Nothing may unwind through the event loop: the maker gets no cell instead.
+        qWarning().noquote() << "ICV:" << f.text();
+        return nullptr;
+    }
 }
 
 void closeCell(MW& w, NoteCV* cell)

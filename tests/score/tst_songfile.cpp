@@ -1,0 +1,500 @@
+// The ".phon" reader and writer, and opening, saving and dropping through the window.
+
+#include "scorefixture.h"
+#include "score/phonfile.h"
+
+#include <QAction>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <limits>
+
+namespace phonfile {
+char* toString(const Song& s)
+{
+    QByteArray b = write(s);
+    return qstrdup(b.left(400).constData());
+}
+} // namespace phonfile
+
+using phonfile::NoteRecord;
+using phonfile::ReadError;
+using phonfile::Song;
+
+namespace {
+
+const QByteArray kExample =
+    "144,180,1,60,60,0,0,0,4,3,C443,lAA 176,168,1,64,64,0,0,0,4,3,E443,kAA ;名称未決定;0;lAA,kAA,;ら,か,\n";
+
+Song exampleSong()
+{
+    Song s;
+    s.notes = {{144, 180, true, 60, 60, 0, 0, 0, "4", "3", "C443", "lAA"},
+               {176, 168, true, 64, 64, 0, 0, 0, "4", "3", "E443", "kAA"}};
+    s.title = QStringLiteral("名称未決定");
+    s.timeN = 0;
+    s.phonemeLyric = QStringLiteral("lAA,kAA,");
+    s.kanaLyric = QStringLiteral("ら,か,");
+    return s;
+}
+
+Song parsed(const QByteArray& b)
+{
+    const phonfile::ReadResult r = phonfile::parse(b);
+    if (!r.song)
+        qWarning("file refused");
+    return r.song.value_or(Song{});
+}
+
+constexpr qint64 kMin = std::numeric_limits<qint64>::min();
+constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+
+} // namespace
+
+class TstSongFile : public QObject {
+    Q_OBJECT
+    ScoreFixture f;
+    QTemporaryDir dir;
+
+    QString path(const QString& name) const { return dir.filePath(name); }
+    void put(const QString& name, const QByteArray& bytes)
+    {
+        QFile out(path(name));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QByteArray get(const QString& name) const
+    {
+        QFile in(path(name));
+        return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+    }
+
+private slots:
+    void initTestCase() { f.setUp(); QVERIFY(dir.isValid()); }
+    void init() { f.reset(); }
+
+    // ---- the format ----
+    void workedExample();
+    void lineEnds_data();
+    void lineEnds();
+    void numbers_data();
+    void numbers();
+    void records();
+    void fields();
+    void bounds_data();
+    void bounds();
+    void roundTrip();
+    void separators_data();
+    void separators();
+
+    // ---- through the window ----
+    void saveExample();
+    void openExample();
+    void openKeepsSongUntilFileIsGood();
+    void numbersKeptThroughLoadAndSave();
+    void savedTimeSignature();
+    void separatorQuestion();
+    void failedSave();
+    void drop();
+};
+
+void TstSongFile::workedExample()
+{
+    QCOMPARE(phonfile::write(exampleSong()), kExample);
+    QCOMPARE(parsed(kExample), exampleSong());
+    QCOMPARE(phonfile::write(parsed(kExample)), kExample);
+}
+
+void TstSongFile::lineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray body = kExample;
+    body.chop(1);
+    QTest::newRow("none") << body;
+    QTest::newRow("CR") << body + "\r";
+    QTest::newRow("CRLF") << body + "\r\n";
+    QTest::newRow("BOM") << "\xEF\xBB\xBF" + kExample;
+}
+
+void TstSongFile::lineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QCOMPARE(parsed(bytes), exampleSong());
+}
+
+void TstSongFile::numbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("value");
+    QTest::newRow("plain") << "144" << qint64(144);
+    QTest::newRow("negative") << "-3" << qint64(-3);
+    QTest::newRow("fraction") << "12.9" << qint64(12);
+    QTest::newRow("negative fraction") << "-3.5" << qint64(-3);
+    QTest::newRow("small negative") << "-0.5" << qint64(0);
+    QTest::newRow("letters") << "abc" << qint64(0);
+    QTest::newRow("empty") << "" << qint64(0);
+    QTest::newRow("trailing text") << "60x" << qint64(60);
+    QTest::newRow("exponent") << "1.5e3" << qint64(1500);
+    QTest::newRow("largest") << "9223372036854775807" << kMax;
+    QTest::newRow("smallest") << "-9223372036854775808" << kMin;
+    QTest::newRow("one past largest") << "9223372036854775808" << kMin;
+    QTest::newRow("huge") << "123456789012345678901234567890" << kMin;
+    QTest::newRow("huge exponent") << "1e400" << kMin;
+    QTest::newRow("sign only") << "-" << qint64(0);
+}
+
+void TstSongFile::numbers()
+{
+    QFETCH(QString, text);
+    QTEST(phonfile::numberOf(text), "value");
+}
+
+void TstSongFile::records()
+{
+    // Short, empty and split records, and position read as only "0" is False.
+    const Song s = parsed("5,6 1,2,yes  3,4,,7,,,,,0,1,x,w y,1,0,0 ;t;1;p;k");
+    QCOMPARE(s.notes.size(), 5);
+    QCOMPARE(s.notes[0], (NoteRecord{5, 6, true, 0, 0, 0, 0, 0, "", "", "", ""}));
+    QCOMPARE(s.notes[1].position, true);
+    QCOMPARE(s.notes[2], NoteRecord{}); // two blanks in a row
+    QCOMPARE(s.notes[3], (NoteRecord{3, 4, true, 7, 0, 0, 0, 0, "0", "1", "x", "w"}));
+    // The rest of the words after the blank becomes a record of its own.
+    QCOMPARE(s.notes[4], (NoteRecord{0, 1, false, 0, 0, 0, 0, 0, "", "", "", ""}));
+    QVERIFY(parsed(";t;0;;").notes.isEmpty());
+    QVERIFY(parsed("   ;t;0;;").notes.isEmpty());
+    // Fields past the twelfth are ignored.
+    QCOMPARE(parsed("1,2,0,3,4,5,6,7,8,9,a,b,c,d ;").notes.value(0).words, QStringLiteral("b"));
+}
+
+void TstSongFile::fields()
+{
+    Song empty = parsed("");
+    QCOMPARE(empty, Song{});
+
+    // A ";" in the phoneme lyric cuts it; what follows becomes the kana lyric.
+    Song cut = parsed(" ;title;2;lAA;kAA,;ら,か,;more\n");
+    QCOMPARE(cut.title, QStringLiteral("title"));
+    QCOMPARE(cut.timeN, 2);
+    QCOMPARE(cut.phonemeLyric, QStringLiteral("lAA"));
+    QCOMPARE(cut.kanaLyric, QStringLiteral("kAA,"));
+
+    // Carriage returns go everywhere; line feeds stay, except the last line end.
+    Song lines = parsed(" ;a\r\nb;x;p\nq;ら\rか\n\n");
+    QCOMPARE(lines.title, QStringLiteral("a\nb"));
+    QCOMPARE(lines.timeN, 0);
+    QCOMPARE(lines.phonemeLyric, QStringLiteral("p\nq"));
+    QCOMPARE(lines.kanaLyric, QStringLiteral("らか\n"));
+}
+
+void TstSongFile::bounds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("error");
+    QByteArray records;
+    for (int i = 0; i < 10000; ++i)
+        records += "1,2 ";
+    QTest::newRow("10000 records") << records + ";;;;" << int(ReadError::None);
+    QTest::newRow("10001 records") << records + "1 ;;;;" << int(ReadError::TooManyRecords);
+    QTest::newRow("10001 empty records") << QByteArray(10001, ' ') + "x;" << int(ReadError::TooManyRecords);
+    QTest::newRow("16 MiB") << QByteArray(phonfile::MaxBytes, 'a') << int(ReadError::None);
+    QTest::newRow("past 16 MiB") << QByteArray(phonfile::MaxBytes + 1, 'a') << int(ReadError::TooLarge);
+    QTest::newRow("stray byte") << QByteArray(" ;t\xFF;0;;") << int(ReadError::NotUtf8);
+    QTest::newRow("overlong") << QByteArray(" ;\xC0\xAF;0;;") << int(ReadError::NotUtf8);
+    QTest::newRow("cut sequence") << QByteArray(" ;;0;;\xE3\x81") << int(ReadError::NotUtf8);
+    QTest::newRow("surrogate") << QByteArray(" ;\xED\xA0\x80;0;;") << int(ReadError::NotUtf8);
+}
+
+void TstSongFile::bounds()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, error);
+    const phonfile::ReadResult r = phonfile::parse(bytes);
+    QCOMPARE(int(r.error), error);
+    QCOMPARE(r.song.has_value(), error == int(ReadError::None));
+}
+
+void TstSongFile::roundTrip()
+{
+    Song s;
+    s.notes = {{kMin, kMax, false, -1, 300, -1, 2, 9, "9", "7", "D4b97", "kyAA"},
+               {0, 0, true, 0, 0, 0, 0, 0, "", "", "", ""},
+               {-16, 324, true, 19, 19, 1, 1, 0, "0", "0", "G0#00", "あ"}};
+    s.title = QStringLiteral("曲\n名");
+    s.timeN = -7;
+    s.phonemeLyric = QStringLiteral("lAA,\n,kAA,");
+    s.kanaLyric = QStringLiteral("ら\nか\n");
+    QVERIFY(phonfile::separatorProblems(s).isEmpty());
+    QCOMPARE(parsed(phonfile::write(s)), s);
+    QCOMPARE(parsed(phonfile::write(Song{})), Song{});
+    QCOMPARE(phonfile::write(Song{}), QByteArray(";;0;;\n"));
+}
+
+void TstSongFile::separators_data()
+{
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QChar>("sep");
+    QTest::newRow("title") << int(phonfile::SeparatorProblem::Title) << QChar(';');
+    QTest::newRow("phoneme lyric") << int(phonfile::SeparatorProblem::PhonemeLyric) << QChar(';');
+    QTest::newRow("kana lyric") << int(phonfile::SeparatorProblem::KanaLyric) << QChar(';');
+    QTest::newRow("words blank") << int(phonfile::SeparatorProblem::Words) << QChar(' ');
+    QTest::newRow("words comma") << int(phonfile::SeparatorProblem::Words) << QChar(',');
+    QTest::newRow("note semicolon") << int(phonfile::SeparatorProblem::Note) << QChar(';');
+    QTest::newRow("ve blank") << int(phonfile::SeparatorProblem::Ve) << QChar(' ');
+    QTest::newRow("dr comma") << int(phonfile::SeparatorProblem::Dr) << QChar(',');
+}
+
+void TstSongFile::separators()
+{
+    QFETCH(int, field);
+    QFETCH(QChar, sep);
+    using P = phonfile::SeparatorProblem;
+    Song s = exampleSong();
+    const QString bad = QStringLiteral("a") + sep + QStringLiteral("b");
+    switch (P::Field(field)) {
+    case P::Title: s.title = bad; break;
+    case P::PhonemeLyric: s.phonemeLyric = bad; break;
+    case P::KanaLyric: s.kanaLyric = bad; break;
+    case P::Ve: s.notes[1].ve = bad; break;
+    case P::Dr: s.notes[1].dr = bad; break;
+    case P::Note: s.notes[1].note = bad; break;
+    case P::Words: s.notes[1].words = bad; break;
+    }
+    const QList<P> problems = phonfile::separatorProblems(s);
+    QCOMPARE(problems.size(), 1);
+    QCOMPARE(int(problems[0].field), field);
+    QCOMPARE(problems[0].separator, sep);
+    if (field >= int(P::Ve))
+        QCOMPARE(problems[0].record, 1);
+    // Without the check this would not read back as written.
+    QVERIFY(parsed(phonfile::write(s)) != s);
+    QVERIFY(phonfile::separatorProblems(exampleSong()).isEmpty());
+}
+
+// The example entered by double clicks, with the score scrolled away.
+static void enterExample(ScoreFixture& f)
+{
+    f.w->WordText()->setText(QStringLiteral("lAA"));
+    f.doubleClick(24, 152);
+    f.w->WordText()->setText(QStringLiteral("kAA"));
+    f.doubleClick(56, 140);
+    f.w->EFC()->setText(QStringLiteral("lAA,kAA,"));
+    f.w->TextEF()->setText(QStringLiteral("ら,か,"));
+    f.w->MSB()->setValue(288);
+}
+
+void TstSongFile::saveExample()
+{
+    enterExample(f);
+    f.saveName = path("example.phon");
+    f.w->SaveFile();
+    QCOMPARE(f.saveDefaults, QStringList{"名称未決定.phon"});
+    QCOMPARE(get("example.phon"), kExample);
+    QCOMPARE(f.w->MSB()->value(), 0);
+    QVERIFY(f.questions.isEmpty());
+    QVERIFY(f.messages.isEmpty());
+
+    // Cancel writes nothing, and the score is scrolled back all the same.
+    f.w->MSB()->setValue(144);
+    f.saveName.clear();
+    f.w->SaveFile();
+    QCOMPARE(f.w->MSB()->value(), 0);
+
+    // The menu's handler does the same and reports the command handled.
+    f.saveName = path("menu.phon");
+    QVERIFY(f.w->_FileSave_Action());
+    QCOMPARE(get("menu.phon"), kExample);
+}
+
+void TstSongFile::openExample()
+{
+    put("open.phon", kExample);
+    f.doubleClick(300, 100); // replaced by the file
+    f.w->EF(0)->setText(QStringLiteral("old"));
+    f.w->timeN = 3;
+    f.w->MSB()->setValue(432);
+    f.openName = path("open.phon");
+    QVERIFY(f.w->_FileOpen_Action());
+    QVERIFY(f.messages.isEmpty());
+    QCOMPARE(f.cellCount(), 2);
+    QCOMPARE(f.w->MSB()->value(), 0);
+    NoteCV* a = f.w->ICV(1);
+    NoteCV* b = f.w->ICV(2);
+    QCOMPARE(QPoint(a->Left(), a->Top()), QPoint(144, 180));
+    QCOMPARE(QPoint(b->Left(), b->Top()), QPoint(176, 168));
+    QCOMPARE(b->noteNo, 64);
+    QCOMPARE(b->nline, 64);
+    QCOMPARE(b->note, QStringLiteral("E443"));
+    QCOMPARE(b->words, QStringLiteral("kAA"));
+    QVERIFY(b->position);
+    // Loading pairs the upper half with set u.
+    QCOMPARE(a->backdropName(), QStringLiteral("u4"));
+    QVERIFY(a->Visible());
+    QCOMPARE(f.w->EF(0)->text(), QStringLiteral("名称未決定"));
+    QCOMPARE(f.w->timeN, 0);
+    QCOMPARE(f.w->TCV()->backdropName(), QStringLiteral("T4"));
+    QCOMPARE(f.w->EFC()->text(), QStringLiteral("lAA,kAA,"));
+    QCOMPARE(f.w->PhoneEF()->text(), QStringLiteral("lAA,kAA,"));
+    QCOMPARE(f.w->TextEF()->text(), QStringLiteral("ら,か,"));
+
+    // Saving it again gives the same bytes.
+    f.saveName = path("again.phon");
+    f.w->SaveFile();
+    QCOMPARE(get("again.phon"), kExample);
+
+    // Rests get the rest glyph whatever their position; set n for the lower half.
+    put("glyphs.phon", "1,2,0,0,0,0,0,0,0,5,x,w 3,4,0,0,0,0,0,0,4,5,x,w 5,6,1,0,0,0,0,0,4,9,x,w ;;0;;");
+    f.openName = path("glyphs.phon");
+    f.w->OpenFile();
+    QCOMPARE(f.w->ICV(1)->backdropName(), QStringLiteral("r8"));
+    QCOMPARE(f.w->ICV(2)->backdropName(), QStringLiteral("n8"));
+    QCOMPARE(f.w->ICV(3)->backdropName(), QString());
+}
+
+void TstSongFile::openKeepsSongUntilFileIsGood()
+{
+    enterExample(f);
+    f.w->EF(0)->setText(QStringLiteral("mine"));
+    f.w->timeN = 2;
+    auto unchanged = [this] {
+        return f.cellCount() == 2 && f.w->EF(0)->text() == QLatin1String("mine") && f.w->timeN == 2
+            && f.w->TextEF()->text() == QStringLiteral("ら,か,");
+    };
+
+    f.openName.clear(); // Cancel
+    f.w->OpenFile();
+    QVERIFY(unchanged());
+    QVERIFY(f.messages.isEmpty());
+
+    put("damaged.phon", QByteArray(" ;t\xFF;0;;"));
+    put("many.phon", QByteArray("1 ").repeated(10001) + ";;;;");
+    put("big.phon", QByteArray(phonfile::MaxBytes + 10, ' '));
+    for (const char* name : {"damaged.phon", "many.phon", "big.phon", "missing.phon"}) {
+        f.messages.clear();
+        f.openName = path(name);
+        f.w->OpenFile();
+        QVERIFY2(unchanged(), name);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(f.messages[0].contains(QString::fromLatin1(name)));
+    }
+    // A drop of a damaged file changes nothing either.
+    f.messages.clear();
+    f.w->Event_DropObject({path("damaged.phon")});
+    QVERIFY(unchanged());
+    QCOMPARE(f.messages.size(), 1);
+}
+
+void TstSongFile::numbersKeptThroughLoadAndSave()
+{
+    const QByteArray odd =
+        "99999999999,-5000000,0,300,-2,7,9,-9223372036854775808,4,3,zz,w 12.9,abc,1,0,0,0,0,0,4,3,C434,x ;;-1;;\n";
+    put("odd.phon", odd);
+    f.openName = path("odd.phon");
+    f.w->OpenFile();
+    QCOMPARE(f.cellCount(), 2);
+    NoteCV* c = f.w->ICV(1);
+    // The toolkit gets a safe place; the cell keeps what it read.
+    QCOMPARE(c->Left(), int(score::kGeometryLimit));
+    QCOMPARE(c->Top(), int(-score::kGeometryLimit));
+    QCOMPARE(c->noteNo, 300);
+    QCOMPARE(c->ks, kMin);
+    c->fire(Event::MouseEnter);
+    c->fire(Event::MouseExit);
+    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 127, 100}, {0, 127, 0}}));
+    f.w->BarDouble(); // rightmost beyond bar 36: nothing copied
+    QCOMPARE(f.cellCount(), 2);
+
+    f.saveName = path("odd-again.phon");
+    f.w->MSB()->setValue(288);
+    f.w->SaveFile();
+    QCOMPARE(get("odd-again.phon"),
+             QByteArray("99999999999,-5000000,0,300,-2,7,9,-9223372036854775808,4,3,zz,w "
+                        "12,0,1,0,0,0,0,0,4,3,C434,x ;;-1;;\n"));
+    // A cell moved by the user is saved where it now stands.
+    c->SetLeft(400);
+    c->SetTop(180);
+    f.w->SaveFile();
+    QVERIFY(get("odd-again.phon").startsWith("400,180,0,300,"));
+}
+
+void TstSongFile::savedTimeSignature()
+{
+    QMenu menu;
+    QAction* six = menu.addAction(QStringLiteral("1:6/8"));
+    f.w->TCV_ContextualMenuAction(*f.w->TCV(), six);
+    f.saveName = path("six.phon");
+    f.w->SaveFile();
+    QCOMPARE(get("six.phon"), QByteArray(";名称未決定;1;;\n"));
+    f.w->timeN = 0;
+    f.openName = path("six.phon");
+    f.w->OpenFile();
+    QCOMPARE(f.w->timeN, 1);
+    QCOMPARE(f.w->TCV()->backdropName(), QStringLiteral("T7"));
+    QCOMPARE(f.cellCount(), 0);
+}
+
+void TstSongFile::separatorQuestion()
+{
+    enterExample(f);
+    f.w->EF(0)->setText(QStringLiteral("a;b"));
+    f.w->ICV(2)->words = QStringLiteral("k AA");
+    f.saveName = path("sep.phon");
+    f.answer = false;
+    f.w->SaveFile();
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(f.questions[0].contains(QStringLiteral("曲名")));
+    QVERIFY(f.questions[0].contains(QStringLiteral("2 番目の音符の音素")));
+    QVERIFY(f.saveDefaults.isEmpty()); // no dialog, nothing written
+    QVERIFY(!QFile::exists(path("sep.phon")));
+
+    f.answer = true;
+    f.w->SaveFile();
+    QCOMPARE(f.questions.size(), 2);
+    QVERIFY(get("sep.phon").contains(";a;b;0;"));
+}
+
+void TstSongFile::failedSave()
+{
+    put("keep.phon", "old contents");
+    put("afile", "x");
+    enterExample(f);
+    // The folder is a file: nothing can be made there.
+    f.saveName = path("afile/song.phon");
+    f.w->SaveFile();
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(QStringLiteral("song.phon")));
+    QCOMPARE(get("keep.phon"), QByteArray("old contents"));
+    // A save that works replaces the old file whole.
+    f.messages.clear();
+    f.saveName = path("keep.phon");
+    f.w->SaveFile();
+    QVERIFY(f.messages.isEmpty());
+    QCOMPARE(get("keep.phon"), kExample);
+}
+
+void TstSongFile::drop()
+{
+    put("drop.phon", kExample);
+    put("drop.txt", kExample);
+    put("DROP.PHON", kExample);
+    put("phon", kExample);
+    f.doubleClick(300, 100);
+
+    f.w->Event_DropObject({path("drop.txt"), path("drop.phon")}); // only the first counts
+    QCOMPARE(f.cellCount(), 1);
+    f.w->Event_DropObject({path("phon")});
+    QCOMPARE(f.cellCount(), 1);
+    QVERIFY(f.messages.isEmpty());
+
+    f.w->MSB()->setValue(144);
+    f.w->Event_DropObject({path("drop.phon"), path("drop.txt")});
+    QCOMPARE(f.cellCount(), 2);
+    QCOMPARE(f.w->MSB()->value(), 0);
+    QCOMPARE(f.w->ICV(2)->words, QStringLiteral("kAA"));
+    f.w->Event_DropObject({path("DROP.PHON")});
+    QCOMPARE(f.cellCount(), 2);
+}
+
+QTEST_MAIN(TstSongFile)
+#include "tst_songfile.moc"
