@@ -176,6 +176,13 @@ QList<SeparatorProblem> separatorProblems(const Song& song)
         check(r.note, SeparatorProblem::Note, i, {';', ',', ' '});
         check(r.words, SeparatorProblem::Words, i, {';', ',', ' '});
     }
+    // The reader trims white space at the end of the note list, which is where the
+    // last cell's words end.
+    if (!song.notes.isEmpty()) {
+        const QString& w = song.notes.last().words;
+        if (!w.isEmpty() && w.back().isSpace() && w.back() != QLatin1Char(' '))
+            out.append({SeparatorProblem::Words, int(song.notes.size() - 1), w.back()});
+    }
     return out;
 }
 

@@ -60,7 +60,8 @@ QByteArray write(const Song& song);
 // lies outside the 64-bit range.
 qint64 numberOf(QStringView text);
 
-// A field that holds its own separator and so would not read back as written.
+// A field that holds its own separator, or white space where the reader trims it, and
+// so would not read back as written.
 struct SeparatorProblem {
     enum Field { Title, PhonemeLyric, KanaLyric, Ve, Dr, Note, Words };
     Field field;

@@ -30,7 +30,7 @@ QString fieldName(const phonfile::SeparatorProblem& p)
 
 QString separatorName(QChar c)
 {
-    return c == QLatin1Char(' ') ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
+    return c.isSpace() ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
 }
 
 // The whole file, or why it cannot be the song.

@@ -270,6 +270,16 @@ void TstSongFile::separators()
     // Without the check this would not read back as written.
     QVERIFY(parsed(phonfile::write(s)) != s);
     QVERIFY(phonfile::separatorProblems(exampleSong()).isEmpty());
+
+    // A line break ends a syllable safely, except in the last cell, where the reader
+    // trims the note list's white space.
+    Song lines = exampleSong();
+    lines.notes[0].words = QStringLiteral("lAA\n");
+    QVERIFY(phonfile::separatorProblems(lines).isEmpty());
+    QCOMPARE(parsed(phonfile::write(lines)), lines);
+    lines.notes[1].words = QStringLiteral("kAA\n");
+    QCOMPARE(phonfile::separatorProblems(lines).size(), 1);
+    QCOMPARE(phonfile::separatorProblems(lines)[0].record, 1);
 }
 
 // The example entered by double clicks, with the score scrolled away.
