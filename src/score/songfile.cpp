@@ -173,7 +173,10 @@ void MW::SaveFile()
             return;
     }
 
-    const QString path = score::hooks().saveFileName(this, song.title + QStringLiteral(".phon"));
+    // The title names a file in the dialog's folder, never another folder.
+    QString defaultName = song.title + QStringLiteral(".phon");
+    defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = score::hooks().saveFileName(this, defaultName);
     if (path.isEmpty())
         return;
     QSaveFile f(path);

@@ -2,7 +2,11 @@
 
 #include "scorefixture.h"
 
+#include "mainwindow/picture.h"
+
 #include <QAction>
+#include <QImage>
+#include <QPainter>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QtTest>
@@ -22,6 +26,7 @@ private slots:
     void lowestRowStops();
     void entryInScrolledView();
     void inertCanvases();
+    void staffFollowsScroll();
     void palettes();
     void scrolling_data();
     void scrolling();
@@ -172,6 +177,34 @@ void TstScoreEdit::inertCanvases()
     // A plain press on the time signature does nothing either.
     EventArgs press{4, 4};
     QVERIFY(!f.w->TCV()->fire(Event::MouseDown, press));
+}
+
+static QImage paintedStaff(MW* w)
+{
+    Canvas& mcv = *w->MCV();
+    QImage img(mcv.size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    w->MCV_Paint(mcv, &p);
+    return img;
+}
+
+void TstScoreEdit::staffFollowsScroll()
+{
+    if (!namedPicture(QStringLiteral("BigSheet0")))
+        QSKIP("the staff picture is not built in");
+    const QImage at0 = paintedStaff(f.w);
+    f.w->MSB()->setValue(288);
+    const QImage at288 = paintedStaff(f.w);
+    // The whole height moves with the value, the bass staff below y 188 included.
+    bool drawnLow = false;
+    for (int y = 0; y < at0.height(); y += 7) {
+        for (int x = 0; x + 288 < at0.width(); x += 13) {
+            QCOMPARE(at288.pixel(x, y), at0.pixel(x + 288, y));
+            drawnLow = drawnLow || (y > 188 && qAlpha(at0.pixel(x, y)) != 0);
+        }
+    }
+    QVERIFY(drawnLow);
 }
 
 void TstScoreEdit::palettes()

@@ -462,6 +462,11 @@ void TstSongFile::separatorQuestion()
     f.w->SaveFile();
     QCOMPARE(f.questions.size(), 2);
     QVERIFY(get("sep.phon").contains(";a;b;0;"));
+
+    // A title read from a file does not lead the save dialog into another folder.
+    f.w->EF(0)->setText(QStringLiteral("../../x"));
+    f.w->SaveFile();
+    QCOMPARE(f.saveDefaults.last(), QStringLiteral(".._.._x.phon"));
 }
 
 void TstSongFile::failedSave()
