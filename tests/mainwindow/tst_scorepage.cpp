@@ -141,6 +141,7 @@ private slots:
     void tooltipsPicturesAndFonts_data();
     void tooltipsPicturesAndFonts();
     void startState();
+    void onlyTheTabPanelFollowsTheWindowSize();
     void windowLevelMembers();
     void notePlayersAreChannels();
     void templateAppliedFromStoredList();
@@ -357,10 +358,7 @@ void TestScorePage::startState()
     QCOMPARE(w->EFC()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     QVERIFY(w->La(1)->wordWrap());
 
-    // Only the tab panel follows the window's size.
-    for (Control* c : {static_cast<Control*>(w->MSB()), static_cast<Control*>(w->VoicePM())})
-        QVERIFY(!c->widget()->property("LockRight").toBool() && !c->widget()->property("LockBottom").toBool());
-    QVERIFY(w->MainTP()->property("LockRight").toBool() && w->MainTP()->property("LockBottom").toBool());
+    QVERIFY(w->MainTP()->page(2)->isHidden());
 
     // The template cell is hidden at the top-left corner of the staff; there is no song.
     NoteCV* tmpl = w->ICV(0);
@@ -370,6 +368,23 @@ void TestScorePage::startState()
     QCOMPARE(tmpl->widget()->pos(), QPoint(0, 0));
     QVERIFY(!w->ICV(1));
     QVERIFY(!w->La(2));
+}
+
+void TestScorePage::onlyTheTabPanelFollowsTheWindowSize()
+{
+    const QSize designed = w->content()->size();
+    QList<QPair<Control*, QRect>> before;
+    for (Control* c : w->registry().all())
+        if (c->widget() && c != w->MainTP())
+            before.append({c, QRect(c->Left(), c->Top(), c->Width(), c->Height())});
+
+    w->content()->resize(designed + QSize(150, 120));
+    QCOMPARE(w->MainTP()->size(), designed + QSize(150, 120));
+    for (const auto& [c, g] : before)
+        QCOMPARE(QRect(c->Left(), c->Top(), c->Width(), c->Height()), g);
+
+    w->content()->resize(designed);
+    QCOMPARE(w->MainTP()->size(), designed);
 }
 
 void TestScorePage::windowLevelMembers()
