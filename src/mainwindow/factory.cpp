@@ -273,6 +273,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         else if (key == QLatin1String("Icon")) bb->setIconPicture(wantStr());
         else if (key == QLatin1String("TextAlign")) wantInt();
         else if (key == QLatin1String("Transparent")) wantBool();
+        else if (key == QLatin1String("AcceptFocus")) bb->setFocusPolicy(wantBool() ? Qt::StrongFocus : Qt::NoFocus);
         else unknown();
         return;
     }
@@ -339,6 +340,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         else if (key == QLatin1String("PageStep")) sb->setPageStep(int(wantInt()));
         else if (key == QLatin1String("LiveScroll")) sb->setTracking(wantBool());
         else if (key == QLatin1String("AcceptFocus")) sb->setFocusPolicy(wantBool() ? Qt::StrongFocus : Qt::NoFocus);
+        else if (key == QLatin1String("Transparent")) wantBool();
         else unknown();
         return;
     }
@@ -350,6 +352,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         else if (key == QLatin1String("PageStep")) sl->setPageStep(int(wantInt()));
         else if (key == QLatin1String("LiveScroll")) sl->setTracking(wantBool());
         else if (key == QLatin1String("TickStyle")) wantInt();
+        else if (key == QLatin1String("Transparent")) wantBool();
         else unknown();
         return;
     }

@@ -124,6 +124,10 @@ public:
 
     // ---- score page layout: window-level members, note-cell array ---------------------
     // (layout section)
+    // A new note cell from the template's stored list (not from ICV(0)'s current
+    // fields): hidden in MCV, the member after the last, its Open already run. nullptr
+    // when it could not be made; the maker then stops.
+    NoteCV* NewICV();
 
     // ---- note cells, note codes and pictures ------------------------------------------
     // (note cells section)
