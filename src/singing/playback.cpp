@@ -139,6 +139,10 @@ void MW::syllableSung(quint64 run)
     if (run != m_playRun)
         return;
     advanceCursor(*this);
+    // The next syllable follows one whole period after this one ended, so the gap
+    // between syllables is steady rather than wherever the timer happened to be.
+    if (Timer* t = Ti0())
+        t->reset();
 }
 
 void MW::PlayNotes()
