@@ -1,5 +1,7 @@
 #include "mainwindow/mw.h"
 
+#include <QTimer>
+
 #include <QDebug>
 #include <QPointer>
 
@@ -139,10 +141,15 @@ void MW::syllableSung(quint64 run)
     if (run != m_playRun)
         return;
     advanceCursor(*this);
-    // The next syllable follows one whole period after this one ended, so the gap
-    // between syllables is steady rather than wherever the timer happened to be.
-    if (Timer* t = Ti0())
+    // A syllable outlasts the timer's period, so its tick is overdue: the next syllable
+    // follows at once, keeping the pace of the speech.
+    QTimer::singleShot(0, this, [this, run] {
+        Timer* t = Ti0();
+        if (run != m_playRun || m_sayInFlight || !t || t->mode() == Timer::ModeOff)
+            return;
         t->reset();
+        t->fire(Event::Action);
+    });
 }
 
 void MW::PlayNotes()
