@@ -131,6 +131,9 @@ public:
 
     // ---- note cells, note codes and pictures ------------------------------------------
     // (note cells section)
+    // The cell last pressed or whose menu was opened, as the cell itself: the words
+    // window writes into it (selectNNum gives its index at that moment).
+    QPointer<NoteCV> selectedCell;
 
     // ---- score editing, score operations and the song file ----------------------------
     void OpenFile();
