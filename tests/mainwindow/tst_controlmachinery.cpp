@@ -236,7 +236,8 @@ void TestControlMachinery::runtimeMembersCloseGaps()
         auto* c = dynamic_cast<NoteCV*>(f.factory.createMember(tmpl));
         QVERIFY(c);
         QCOMPARE(c->index(), qint64(i));
-        QCOMPARE(c->words, QStringLiteral("あ"));
+        // The stored list gave "あ"; the cell's own Open ran after it.
+        QCOMPARE(c->words, QStringLiteral("lAA"));
         QVERIFY(!c->Visible());
         QVERIFY(dynamic_cast<mw::ICV*>(c));
         cells << c;

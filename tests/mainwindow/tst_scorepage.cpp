@@ -65,7 +65,8 @@ const Row kRows[] = {
     {31, "RMCV", None, "Canvas", 988, 60, 10, 290, "", "page", kInert},
     {32, "MCV", None, "Canvas", 120, 60, 868, 280, "", "page",
      "MouseDrag MouseDown Paint MouseEnter ConstructContextualMenu ContextualMenuAction"},
-    {33, "ICV", 0, "NoteCV", 120, 60, 30, 70, "", "MCV", "MouseExit MouseEnter"},
+    // Stored at 120, 60; the cell's own Open then moves every cell, the template too, to Top 117.
+    {33, "ICV", 0, "NoteCV", 120, 117, 30, 70, "", "MCV", "MouseExit MouseEnter"},
     {333, "MakeMusicPB", None, "BevelButton", 287, 377, 220, 50, "↑歌詞の音素で楽譜を作る", "page", "Action"},
     {334, "HMCV", None, "Canvas", 45, 60, 75, 290, "", "page", ""},
     {335, "PCV", None, "Canvas", 52, 80, 30, 30, "", "HMCV", ""},
@@ -360,12 +361,13 @@ void TestScorePage::startState()
 
     QVERIFY(w->MainTP()->page(2)->isHidden());
 
-    // The template cell is hidden at the top-left corner of the staff; there is no song.
+    // The template cell is hidden on the staff where its Open put it; there is no song.
     NoteCV* tmpl = w->ICV(0);
     QVERIFY(tmpl);
     QVERIFY(!tmpl->Visible());
     QCOMPARE(tmpl->parentWidget(), w->MCV());
-    QCOMPARE(tmpl->widget()->pos(), QPoint(0, 0));
+    QCOMPARE(tmpl->widget()->pos(), QPoint(0, 57));
+    QCOMPARE(tmpl->words, QStringLiteral("lAA"));
     QVERIFY(!w->ICV(1));
     QVERIFY(!w->La(2));
 }
