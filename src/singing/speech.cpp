@@ -1,16 +1,9 @@
 #include "mainwindow/mw.h"
 #include "singing/speechport.h"
 #include "singing/tables.h"
+#include "score/notecodes.h"
 
 namespace singing {
-
-QString field(const QString& text, QChar sep, qint64 n)
-{
-    if (n < 1)
-        return {};
-    const QStringList fields = text.split(sep);
-    return n <= fields.size() ? fields.at(int(n - 1)) : QString();
-}
 
 QString sayCommandText(const QString& pbas, const QString& volm, const QString& rate,
                        const QString& phonemes)
@@ -51,6 +44,6 @@ void MW::VoicePM_Open(PopupMenu& pm)
 void MW::VoicePM_Change(PopupMenu& pm)
 {
     // The row's position chooses the voice; its caption is never read.
-    voiceName = singing::field(QString::fromLatin1(singing::VoiceNameList), QChar(','),
+    voiceName = notecodes::Field(QString::fromLatin1(singing::VoiceNameList), QChar(','),
                                qint64(pm.listIndex()) + 1);
 }

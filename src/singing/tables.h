@@ -23,9 +23,6 @@ inline constexpr char DefaultRate[] = "250";
 // Keys that may be typed into the score page's phoneme area.
 inline constexpr char EFCKeyList[] = "ABCDEFGMabdgimsu1345679#+-( )";
 
-// Field n (from 1) of text split at sep; empty past the last field or below 1.
-QString field(const QString& text, QChar sep, qint64 n);
-
 // The text of one sung syllable: the command block, then the phonemes.
 QString sayCommandText(const QString& pbas, const QString& volm, const QString& rate,
                        const QString& phonemes);
