@@ -90,7 +90,7 @@ bool Control::fire(Event e, EventArgs& args)
 {
     // Copy first: a handler may replace or drop the handler table of its own control.
     Handler h = m_handlers[size_t(e)];
-    return h ? h(*this, args) : false;
+    return h ? h(*this, args) : handleOwn(e, args);
 }
 
 static const char* const kContentRoot = "velmoraContentRoot";

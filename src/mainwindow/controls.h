@@ -88,7 +88,8 @@ public:
 
     void setHandler(Event e, Handler h) { m_handlers[size_t(e)] = std::move(h); }
     bool hasHandler(Event e) const { return bool(m_handlers[size_t(e)]); }
-    // Runs the connected handler; false when none is connected.
+    // Runs the connected handler; without one, the control's own class handles the
+    // event (a note cell's Open, say).
     bool fire(Event e, EventArgs& args);
     bool fire(Event e) { EventArgs a; return fire(e, a); }
 
@@ -116,6 +117,15 @@ public:
     }
 
     ControlRegistry* registry() const { return m_registry; }
+
+protected:
+    virtual bool handleOwn(Event e, EventArgs& args)
+    {
+        Q_UNUSED(e); Q_UNUSED(args);
+        return false;
+    }
+
+public:
     void setRegistry(ControlRegistry* r) { m_registry = r; }
 
 private:

@@ -273,6 +273,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         else if (key == QLatin1String("Icon")) bb->setIconPicture(wantStr());
         else if (key == QLatin1String("TextAlign")) wantInt();
         else if (key == QLatin1String("Transparent")) wantBool();
+        else if (key == QLatin1String("AcceptFocus")) bb->setFocusPolicy(wantBool() ? Qt::StrongFocus : Qt::NoFocus);
         else unknown();
         return;
     }
@@ -304,7 +305,8 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         if (key == QLatin1String("Text")) la->setText(wantStr());
         else if (key == QLatin1String("TextAlign")) la->setAlignment(alignment(wantInt()) & ~Qt::AlignVCenter);
         else if (key == QLatin1String("Multiline")) la->setWordWrap(wantBool());
-        else if (key == QLatin1String("Transparent")) la->setAutoFillBackground(!wantBool());
+        // Labels draw over their parent as the original platform's do, whatever the flag.
+        else if (key == QLatin1String("Transparent")) wantBool();
         else unknown();
         return;
     }
@@ -339,6 +341,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         else if (key == QLatin1String("PageStep")) sb->setPageStep(int(wantInt()));
         else if (key == QLatin1String("LiveScroll")) sb->setTracking(wantBool());
         else if (key == QLatin1String("AcceptFocus")) sb->setFocusPolicy(wantBool() ? Qt::StrongFocus : Qt::NoFocus);
+        else if (key == QLatin1String("Transparent")) wantBool();
         else unknown();
         return;
     }
@@ -350,6 +353,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         else if (key == QLatin1String("PageStep")) sl->setPageStep(int(wantInt()));
         else if (key == QLatin1String("LiveScroll")) sl->setTracking(wantBool());
         else if (key == QLatin1String("TickStyle")) wantInt();
+        else if (key == QLatin1String("Transparent")) wantBool();
         else unknown();
         return;
     }
@@ -409,7 +413,9 @@ void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
     const bool hasBackKey = rec.prop(QStringLiteral("HasBackColor")) != nullptr;
     if (p.back && (p.hasBack || !hasBackKey)) {
         if (auto* bb = dynamic_cast<BevelButton*>(&c)) {
-            bb->setBackColor(p.back->color(), true);
+            // A picture button keeps its face: a dark fill would hide its black glyph.
+            if (rec.picture.isEmpty())
+                bb->setBackColor(p.back->color(), true);
         } else {
             QPalette pal = w->palette();
             pal.setColor(QPalette::Base, p.back->color());

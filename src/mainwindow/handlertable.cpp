@@ -43,6 +43,98 @@ const std::vector<HandlerRow>& handlerRows()
         VELMORA_ROW("NP", "Open", NotePlayer, (w.NP_Open(*c), false)),
 #undef VELMORA_ROW
         // ---- singing ----
+        {"PlayCV", "MouseDown", [](MW& w, Control& s, EventArgs& e) {
+             auto* m = dynamic_cast<mw::PlayCV*>(&s);
+             return m && w.PlayCV_MouseDown(*m, e.x, e.y);
+         }},
+        {"PlayCV", "MouseUp", [](MW& w, Control& s, EventArgs& e) {
+             if (auto* m = dynamic_cast<mw::PlayCV*>(&s)) w.PlayCV_MouseUp(*m, e.x, e.y);
+             return false;
+         }},
+        {"PlayCV", "MouseExit", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::PlayCV*>(&s)) w.PlayCV_MouseExit(*m);
+             return false;
+         }},
+        {"PlayCV", "MouseEnter", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::PlayCV*>(&s)) w.PlayCV_MouseEnter(*m);
+             return false;
+         }},
+        {"Ti0", "Action", [](MW& w, Control& s, EventArgs&) {
+             if (auto* t = dynamic_cast<Timer*>(&s)) w.Ti0_Action(*t);
+             return false;
+         }},
+        {"VoicePM", "Open", [](MW& w, Control& s, EventArgs&) {
+             if (auto* p = dynamic_cast<PopupMenu*>(&s)) w.VoicePM_Open(*p);
+             return false;
+         }},
+        {"VoicePM", "Change", [](MW& w, Control& s, EventArgs&) {
+             if (auto* p = dynamic_cast<PopupMenu*>(&s)) w.VoicePM_Change(*p);
+             return false;
+         }},
+        {"SpeakCV", "MouseDown", [](MW& w, Control& s, EventArgs& e) {
+             auto* m = dynamic_cast<mw::SpeakCV*>(&s);
+             return m && w.SpeakCV_MouseDown(*m, e.x, e.y);
+         }},
+        {"SpeakCV", "MouseUp", [](MW& w, Control& s, EventArgs& e) {
+             if (auto* m = dynamic_cast<mw::SpeakCV*>(&s)) w.SpeakCV_MouseUp(*m, e.x, e.y);
+             return false;
+         }},
+        {"SpeakCV", "MouseExit", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::SpeakCV*>(&s)) w.SpeakCV_MouseExit(*m);
+             return false;
+         }},
+        {"SpeakCV", "MouseEnter", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::SpeakCV*>(&s)) w.SpeakCV_MouseEnter(*m);
+             return false;
+         }},
+        {"Ti1", "Action", [](MW& w, Control& s, EventArgs&) {
+             if (auto* t = dynamic_cast<Timer*>(&s)) w.Ti1_Action(*t);
+             return false;
+         }},
+        {"VolumeSL", "Open", [](MW& w, Control& s, EventArgs&) {
+             if (auto* sl = dynamic_cast<Slider*>(&s)) w.VolumeSL_Open(*sl);
+             return false;
+         }},
+        {"VolumeSL", "ValueChanged", [](MW& w, Control& s, EventArgs&) {
+             if (auto* sl = dynamic_cast<Slider*>(&s)) w.VolumeSL_ValueChanged(*sl);
+             return false;
+         }},
+        {"BBF", "Action", [](MW& w, Control& s, EventArgs&) {
+             if (auto* b = dynamic_cast<BevelButton*>(&s)) w.BBF_Action(*b);
+             return false;
+         }},
+        {"EFC", "KeyDown", [](MW& w, Control& s, EventArgs& e) {
+             auto* t = dynamic_cast<TextArea*>(&s);
+             return t && w.EFC_KeyDown(*t, e.key);
+         }},
+        {"EFC", "GotFocus", [](MW& w, Control& s, EventArgs&) {
+             if (auto* t = dynamic_cast<TextArea*>(&s)) w.EFC_GotFocus(*t);
+             return false;
+         }},
+        {"EFC", "TextChange", [](MW& w, Control& s, EventArgs&) {
+             if (auto* t = dynamic_cast<TextArea*>(&s)) w.EFC_TextChange(*t);
+             return false;
+         }},
+        {"EF", "LostFocus", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::EF*>(&s)) w.EF_LostFocus(*m);
+             return false;
+         }},
+        {"EF", "Open", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::EF*>(&s)) w.EF_Open(*m);
+             return false;
+         }},
+        {"EF", "GotFocus", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::EF*>(&s)) w.EF_GotFocus(*m);
+             return false;
+         }},
+        {"EF", "TextChange", [](MW& w, Control& s, EventArgs&) {
+             if (auto* m = dynamic_cast<mw::EF*>(&s)) w.EF_TextChange(*m);
+             return false;
+         }},
+        {"MP", "Open", [](MW& w, Control& s, EventArgs&) {
+             if (auto* mp = dynamic_cast<MoviePlayer*>(&s)) w.MP_Open(*mp);
+             return false;
+         }},
         // ---- lyric page ----
     };
     return rows;

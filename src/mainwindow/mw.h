@@ -124,9 +124,16 @@ public:
 
     // ---- score page layout: window-level members, note-cell array ---------------------
     // (layout section)
+    // A new note cell from the template's stored list (not from ICV(0)'s current
+    // fields): hidden in MCV, the member after the last, its Open already run. nullptr
+    // when it could not be made; the maker then stops.
+    NoteCV* NewICV();
 
     // ---- note cells, note codes and pictures ------------------------------------------
     // (note cells section)
+    // The cell last pressed or whose menu was opened, as the cell itself: the words
+    // window writes into it (selectNNum gives its index at that moment).
+    QPointer<NoteCV> selectedCell;
 
     // ---- score editing, score operations and the song file ----------------------------
     void OpenFile();
@@ -180,6 +187,57 @@ public:
 
     // ---- singing: playback, speech, voices, previews, volume, AIFF --------------------
     // (singing section)
+    // Sung playback: the play and stop buttons and the playback tick.
+    bool PlayCV_MouseDown(mw::PlayCV& member, qint64 x, qint64 y);
+    void PlayCV_MouseUp(mw::PlayCV& member, qint64 x, qint64 y);
+    void PlayCV_MouseExit(mw::PlayCV& member);
+    void PlayCV_MouseEnter(mw::PlayCV& member);
+    void Ti0_Action(Timer& timer);
+    // The play order: cell indices by ascending Left, equal Left by ascending index.
+    void PlayNotes();
+    // Starts one sung syllable and returns at once; `sung` runs once it has been sung.
+    // False when `say` could not be started.
+    bool ShellSay(const QString& phonemes, const QString& pbas, const QString& volm,
+                  const QString& voice, const QString& rate, std::function<void()> sung);
+    // Speaks text in the background; returns at once.
+    void ShellSpeakText(const QString& text, const QString& voice);
+    static QString ChangeDraToRate(const QString& dr);
+    // Voice choice.
+    void VoicePM_Open(PopupMenu& pm);
+    void VoicePM_Change(PopupMenu& pm);
+    // Speaker buttons and their icon timer.
+    bool SpeakCV_MouseDown(mw::SpeakCV& member, qint64 x, qint64 y);
+    void SpeakCV_MouseUp(mw::SpeakCV& member, qint64 x, qint64 y);
+    void SpeakCV_MouseEnter(mw::SpeakCV& member);
+    void SpeakCV_MouseExit(mw::SpeakCV& member);
+    void Ti1_Action(Timer& timer);
+    // Output volume.
+    void VolumeSL_Open(Slider& sender);
+    void VolumeSL_ValueChanged(Slider& sender);
+    // Save as AIFF.
+    void BBF_Action(BevelButton& sender);
+    // The score page's phoneme area, the title field and the movie player.
+    bool EFC_KeyDown(TextArea& sender, const QString& key);
+    void EFC_GotFocus(TextArea& sender);
+    void EFC_TextChange(TextArea& sender);
+    void EF_LostFocus(mw::EF& member);
+    void EF_Open(mw::EF& member);
+    void EF_GotFocus(mw::EF& member);
+    void EF_TextChange(mw::EF& member);
+    void MP_Open(MoviePlayer& sender);
+
+    // Whether a syllable is being sung right now (a tick waits for it to end).
+    bool syllableInFlight() const { return m_sayInFlight; }
+
+private:
+    // Back to idle: flag, timer, cursor; the stop picture only when stop was pressed.
+    void stopSinging(bool stopPressed);
+    void syllableSung(quint64 run);
+    bool m_sayInFlight = false;
+    // Changes at every start and stop, so a syllable that ends later knows it is stale.
+    quint64 m_playRun = 0;
+
+public:
 
     // ---- lyric page and kana keyboard -------------------------------------------------
     // (lyric section)

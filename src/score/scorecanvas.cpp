@@ -2,7 +2,9 @@
 
 #include "mainwindow/picture.h"
 #include "score/notecv.h"
+#include "score/notecodes.h"
 #include "score/scoreedit.h"
+#include "score/ticks.h"
 
 #include <QPainter>
 
@@ -31,7 +33,7 @@ bool placeTaken(MW& w, const NoteCV* cell)
 
 void makeEntryCell(MW& w, int x, int y)
 {
-    NoteCV* c = score::NewICV(w);
+    NoteCV* c = w.NewICV();
     if (!c)
         return;
     const qint64 left = 16 * qint64(std::lround((x + 116) / 16.0));
@@ -43,15 +45,15 @@ void makeEntryCell(MW& w, int x, int y)
         // Down past taken places; the lowest row is the last stop even when taken.
         while (c->Top() < kLowestNoteTop && placeTaken(w, c))
             score::placeCell(c, left, qMin<qint64>(c->Top() + 12, kLowestNoteTop));
-        c->dr = score::standin::ChangepreNBB(w.preNBB);
+        c->dr = notecodes::ChangepreNBB(w.preNBB);
         c->position = c->Top() <= 180;
-        c->setBackdrop(c->position ? score::standin::nNotePictureName(c->dr)
-                                   : score::standin::uNotePictureName(c->dr));
+        c->setBackdrop(c->position ? notecodes::nNotePictureName(c->dr)
+                                   : notecodes::uNotePictureName(c->dr));
         c->nline = score::staffRowPitch((c->Top() - 60) / 6);
         c->sf = c->sib == 1 ? 1 : c->sib == 2 ? -1 : 0;
         c->ve = QString::number(w.preVBB);
         c->noteNo = c->nline + c->sf;
-        c->note = score::standin::NoteStr(c->noteNo, c->sf) + c->ve + c->dr;
+        c->note = c->NoteStr(c->noteNo) + c->ve + c->dr;
         TextField* wt = w.WordText();
         c->words = wt ? wt->text() : QString();
     } else {
@@ -59,11 +61,11 @@ void makeEntryCell(MW& w, int x, int y)
         // No lowest row for rests; the toolkit's range still ends the walk.
         while (c->Top() < score::kGeometryLimit && placeTaken(w, c))
             score::placeCell(c, left, c->Top() + 18);
-        c->dr = score::standin::ChangepreNBB(w.preNBB - 8);
-        c->setBackdrop(score::standin::rNotePictureName(c->dr));
+        c->dr = notecodes::ChangepreNBB(w.preNBB - 8);
+        c->setBackdrop(notecodes::rNotePictureName(c->dr));
         c->noteNo = 0;
         c->ve = QStringLiteral("0");
-        c->note = score::standin::NoteStr(0, c->sf) + c->ve + c->dr;
+        c->note = c->NoteStr(0) + c->ve + c->dr;
         c->words = QString();
     }
     c->SetVisible(true);
@@ -74,12 +76,12 @@ void makeEntryCell(MW& w, int x, int y)
 bool MW::MCV_MouseDown(Canvas& canvas, int x, int y)
 {
     Q_UNUSED(canvas);
-    const qint64 t = score::hooks().ticks();
+    const qint64 t = ticks::Ticks();
     if (t - dCT < kDoubleClickTicks) {
         makeEntryCell(*this, x, y);
         return true;
     }
-    dCT = score::hooks().ticks();
+    dCT = ticks::Ticks();
     return false;
 }
 

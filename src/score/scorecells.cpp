@@ -1,20 +1,14 @@
 #include "score/scoreedit.h"
 
 #include "mainwindow/mw.h"
-#include "mainwindow/tables/controltable.h"
 #include "score/notecv.h"
 
-#include <QDebug>
 #include <QFileDialog>
 #include <QMessageBox>
-
-#include <chrono>
 
 namespace score {
 
 namespace {
-
-const ControlRecord* sTemplateOverride = nullptr;
 
 const char* const kSongLeft = "velmoraSongLeft";
 const char* const kSongTop = "velmoraSongTop";
@@ -39,10 +33,6 @@ Hooks defaultHooks()
                                      QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
             == QMessageBox::Save;
     };
-    h.ticks = []() -> qint64 {
-        using namespace std::chrono;
-        return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count() * 60 / 1000;
-    };
     return h;
 }
 
@@ -59,43 +49,13 @@ Hooks& hooks()
     return h;
 }
 
-void resetHooks()
-{
-    hooks() = defaultHooks();
-}
-
-const ControlRecord* cellTemplate()
-{
-    if (const ControlRecord* r = templateRecord(QStringLiteral("ICV")))
-        return r;
-    return sTemplateOverride;
-}
-
-void setCellTemplate(const ControlRecord* rec)
-{
-    sTemplateOverride = rec;
-}
-
-NoteCV* NewICV(MW& w)
-{
-    const ControlRecord* rec = cellTemplate();
-    if (!rec)
-        return nullptr;
-    try {
-        return dynamic_cast<NoteCV*>(w.factory().createMember(*rec));
-    } catch (const LayoutFailure& f) {
-        // Nothing may unwind through the event loop: the maker gets no cell instead.
-        qWarning().noquote() << "ICV:" << f.text();
-        return nullptr;
-    }
-}
-
 void closeCell(MW& w, NoteCV* cell)
 {
     if (!cell)
         return;
-    w.registry().remove(cell);
-    delete cell;
+    if (w.auditionCell == cell)
+        w.EndAudition();
+    cell->Close();
 }
 
 void placeCell(NoteCV* cell, qint64 left, qint64 top)
@@ -141,40 +101,5 @@ int playableNote(qint64 noteNo)
     return int(qBound(qint64(0), noteNo, qint64(127)));
 }
 
-namespace standin {
-
-QString ChangepreNBB(qint64 index)
-{
-    return index >= 0 && index <= 15 ? QString::number(index % 8) : QString();
-}
-
-static QString glyph(char set, const QString& dr)
-{
-    static const char* const names[] = {"0", "2", "3", "4", "6", "8", "9", "B"};
-    if (dr.size() != 1 || dr[0] < QLatin1Char('0') || dr[0] > QLatin1Char('7'))
-        return {};
-    return QLatin1Char(set) + QLatin1String(names[dr[0].unicode() - '0']);
-}
-
-QString nNotePictureName(const QString& dr) { return glyph('n', dr); }
-QString uNotePictureName(const QString& dr) { return glyph('u', dr); }
-QString rNotePictureName(const QString& dr) { return glyph('r', dr); }
-
-QString NoteStr(qint64 n, qint64 sf)
-{
-    if (n < 0 || n > 108)
-        return {};
-    if (n == 0)
-        return QStringLiteral("00");
-    static const char* const sharp[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
-    static const char* const flat[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
-    const QString name = QString::fromLatin1((sf == -1 ? flat : sharp)[n % 12]);
-    if (n < 12)
-        return QLatin1Char('-') + name;
-    // Letter, octave digit, then the sign.
-    return name.left(1) + QString::number(n / 12 - 1) + name.mid(1);
-}
-
-} // namespace standin
 
 } // namespace score

@@ -1,6 +1,7 @@
 #include "mainwindow/mw.h"
 
 #include "score/notecv.h"
+#include "score/notecodes.h"
 #include "score/scoreedit.h"
 
 // Operations on the whole score: clearing, doubling, notes from the phoneme lyric.
@@ -48,7 +49,7 @@ void MW::BarDouble()
 void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 nline, qint64 sf,
                   qint64 sib, qint64 ks, const QString& ve, const QString& dr, const QString& note)
 {
-    NoteCV* c = score::NewICV(*this);
+    NoteCV* c = NewICV();
     if (!c)
         return;
     score::placeCell(c, left, top);
@@ -62,10 +63,10 @@ void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 
     c->note = note;
     c->position = position;
     // Copies pair the sets as loading does: upper half with set u.
-    QString glyph = position ? score::standin::uNotePictureName(dr)
-                             : score::standin::nNotePictureName(dr);
+    QString glyph = position ? notecodes::uNotePictureName(dr)
+                             : notecodes::nNotePictureName(dr);
     if (ve == QLatin1String("0"))
-        glyph = score::standin::rNotePictureName(dr);
+        glyph = notecodes::rNotePictureName(dr);
     c->setBackdrop(glyph);
     c->SetVisible(true);
     c->update();
@@ -79,7 +80,7 @@ void MW::PhoneToNote()
     const QStringList fields = text.split(QChar(','));
     const qint64 m = fields.size() - 1;
     for (qint64 k = 1; k <= m; ++k) {
-        NoteCV* c = score::NewICV(*this);
+        NoteCV* c = NewICV();
         if (!c)
             return;
         score::placeCell(c, 72 * k + 80, 180);

@@ -2,6 +2,7 @@
 
 #include "score/notecv.h"
 #include "score/phonfile.h"
+#include "score/notecodes.h"
 #include "score/scoreedit.h"
 
 #include <QFile>
@@ -92,7 +93,7 @@ void applySong(MW& w, const phonfile::Song& song)
     if (TextArea* t = w.TextEF())
         t->setText(song.kanaLyric);
     for (const phonfile::NoteRecord& r : song.notes) {
-        NoteCV* c = score::NewICV(w);
+        NoteCV* c = w.NewICV();
         if (!c)
             return;
         score::placeCell(c, r.left, r.top);
@@ -107,10 +108,10 @@ void applySong(MW& w, const phonfile::Song& song)
         c->words = r.words;
         c->position = r.position;
         // Loading pairs the upper half with set u.
-        QString glyph = r.position ? score::standin::uNotePictureName(r.dr)
-                                   : score::standin::nNotePictureName(r.dr);
+        QString glyph = r.position ? notecodes::uNotePictureName(r.dr)
+                                   : notecodes::nNotePictureName(r.dr);
         if (r.ve == QLatin1String("0"))
-            glyph = score::standin::rNotePictureName(r.dr);
+            glyph = notecodes::rNotePictureName(r.dr);
         c->setBackdrop(glyph);
         c->SetVisible(true);
         c->update();

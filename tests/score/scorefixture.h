@@ -1,7 +1,8 @@
 #pragma once
-// The few score-page controls the score editor acts on, made from records when the
-// window's own table does not hold them yet, with the dialogs, clock and note player
-// replaced so that nothing blocks or sounds.
+// The window with the score page's controls, the dialogs and the note player replaced
+// and the tick counter held, so that nothing blocks, sounds or depends on time. The
+// few lyric-page controls the song file reads are made from records when the window's
+// own table does not hold them yet.
 
 #include "mainwindow/mw.h"
 #include "mainwindow/record.h"
@@ -9,6 +10,7 @@
 #include "mainwindow/tables/controltable.h"
 #include "score/notecv.h"
 #include "score/scoreedit.h"
+#include "score/ticks.h"
 
 #include <QList>
 #include <QStringList>
@@ -21,7 +23,6 @@ struct NoteEvent {
 class ScoreFixture {
 public:
     MW* w = nullptr;
-    qint64 now = 100000;
     QList<NoteEvent> notes;
     QStringList messages;
     QStringList questions;
@@ -33,17 +34,10 @@ public:
     void setUp()
     {
         w = MW::instance();
-        static const std::vector<ControlRecord> recs = records();
-        if (!templateRecord(QStringLiteral("ICV")))
-            score::setCellTemplate(&recs.back());
-        for (const ControlRecord& r : recs) {
-            if (r.name == QLatin1String("ICV"))
-                continue; // the template comes last, after MCV
+        for (const ControlRecord& r : records())
             ensure(r);
-        }
-        ensure(recs.back());
+        ticks::hold();
         score::Hooks& h = score::hooks();
-        h.ticks = [this] { return now; };
         h.openFileName = [this](QWidget*) { return openName; };
         h.saveFileName = [this](QWidget*, const QString& d) { saveDefaults << d; return saveName; };
         h.message = [this](QWidget*, const QString& t) { messages << t; };
@@ -66,7 +60,7 @@ public:
         w->EFC()->setText(QString());
         w->PhoneEF()->setText(QString());
         w->TextEF()->setText(QString());
-        now += 1000;
+        tick(1000);
         w->dCT = 0;
         notes.clear();
         messages.clear();
@@ -77,12 +71,15 @@ public:
         saveName.clear();
     }
 
+    static qint64 now() { return ticks::Ticks(); }
+    static void tick(qint64 n) { ticks::advance(n); }
+
     // Two presses 10 ticks apart at a canvas position; the cell made, or nullptr.
     NoteCV* doubleClick(int x, int y)
     {
-        now += 100;
+        tick(100);
         w->MCV_MouseDown(*w->MCV(), x, y);
-        now += 10;
+        tick(10);
         if (!w->MCV_MouseDown(*w->MCV(), x, y))
             return nullptr;
         return w->ICV(cellCount());
@@ -99,7 +96,7 @@ public:
     NoteCV* cell(qint64 left, qint64 top, const QString& ve = QStringLiteral("4"),
                  const QString& dr = QStringLiteral("3"), qint64 noteNo = 60)
     {
-        NoteCV* c = score::NewICV(*w);
+        NoteCV* c = w->NewICV();
         score::placeCell(c, left, top);
         c->ve = ve;
         c->dr = dr;
@@ -166,14 +163,6 @@ private:
                              with(geo(652, 40, 200, 22), {{"Text", "名称未決定"}})));
         for (int i = 0; i < 2; ++i)
             out.push_back(record(no++, Kind::NotePlayer, "NP", i, nullptr, {{"Instrument", 1}}, {"Open"}));
-        // Last: the note-cell template inside MCV, as stored.
-        out.push_back(record(no++, Kind::NoteCell, "ICV", 0, nullptr,
-                             with(geo(120, 60, 30, 70),
-                                  {{"Name", "ICV"}, {"Index", 0}, {"Visible", false},
-                                   {"Transparent", true}, {"AcceptFocus", true},
-                                   {"InitialParent", "MCV"}, {"dr", ""}, {"ve", ""}, {"note", ""},
-                                   {"noteNo", 0}, {"position", false}, {"words", "あ"}}),
-                             {"MouseExit", "MouseEnter"}));
         return out;
     }
 };

@@ -99,18 +99,18 @@ void TstScoreEdit::doubleClickTiming()
     MW* w = f.w;
     Canvas& mcv = *w->MCV();
     QVERIFY(!w->MCV_MouseDown(mcv, 24, 152));
-    QCOMPARE(w->dCT, f.now);
-    f.now += 29;
+    QCOMPARE(w->dCT, f.now());
+    f.tick(29);
     QVERIFY(w->MCV_MouseDown(mcv, 24, 152));
     QCOMPARE(f.cellCount(), 1);
-    f.now += 1; // 30 after the reference press: a new reference, no cell
+    f.tick(1); // 30 after the reference press: a new reference, no cell
     QVERIFY(!w->MCV_MouseDown(mcv, 24, 152));
-    QCOMPARE(w->dCT, f.now);
+    QCOMPARE(w->dCT, f.now());
     QCOMPARE(f.cellCount(), 1);
     // Two more presses within 30 ticks: each makes a cell at its own position.
-    f.now += 5;
+    f.tick(5);
     QVERIFY(w->MCV_MouseDown(mcv, 56, 152));
-    f.now += 5;
+    f.tick(5);
     QVERIFY(w->MCV_MouseDown(mcv, 88, 152));
     QCOMPARE(f.cellCount(), 3);
     QCOMPARE(w->ICV(2)->Left(), 176);
@@ -548,18 +548,33 @@ void TstScoreEdit::auditionFollowsSoundingNote()
     c->fire(Event::MouseExit);
     QCOMPARE(f.notes.size(), 2);
 
-    // Clearing the score under the pointer ends it.
+    // Clearing the score under the pointer ends it (a repeated note-off is harmless).
+    auto sounding = [this] {
+        QList<int> on;
+        for (const NoteEvent& e : std::as_const(f.notes)) {
+            if (e.velocity > 0)
+                on << e.note;
+            else
+                on.removeAll(e.note);
+        }
+        return on;
+    };
     f.notes.clear();
     c->fire(Event::MouseEnter);
+    c->noteNo = 65; // its pitch changed meanwhile: the sounding 62 still ends
     f.w->ClearNotes();
-    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 62, 100}, {0, 62, 0}}));
+    QCOMPARE(f.notes.value(0), (NoteEvent{0, 62, 100}));
+    QCOMPARE(sounding(), QList<int>{});
 
-    // So does a cell closed on its own.
+    // So does a cell closed on its own, and its late exit sounds nothing.
     f.notes.clear();
     NoteCV* d = f.cell(144, 180, "4", "3", 67);
     d->fire(Event::MouseEnter);
     score::closeCell(*f.w, d);
-    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 67, 100}, {0, 67, 0}}));
+    QCOMPARE(sounding(), QList<int>{});
+    const qsizetype after = f.notes.size();
+    d->fire(Event::MouseExit);
+    QCOMPARE(f.notes.size(), after);
 }
 
 QTEST_MAIN(TstScoreEdit)
