@@ -127,6 +127,11 @@ public:
 
     // ---- note cells, note codes and pictures ------------------------------------------
     // (note cells section)
+    // Glyph of a duration code "0".."7": set n, set u or the rest set; nullptr for any
+    // other code.
+    static const Picture* nNotePicture(const QString& code);
+    static const Picture* uNotePicture(const QString& code);
+    static const Picture* rNotePicture(const QString& code);
 
     // ---- score editing, score operations and the song file ----------------------------
     void OpenFile();
