@@ -2,6 +2,7 @@
 // kept once opened and retried while missing; the glyphs and staves agree with the
 // score's rows; the duration-code choosers give the right glyphs.
 
+#include "mainwindow/factory.h"
 #include "mainwindow/mw.h"
 #include "mainwindow/picture.h"
 #include "score/pictures.h"
@@ -258,13 +259,11 @@ void TstPictures::glyphsLeaveTheCellsTextsFree_data()
 void TstPictures::glyphsLeaveTheCellsTextsFree()
 {
     // The cell writes its accidental at (0, 28), its digit at (17, 48) and its syllable
-    // at baseline 65 or 15 over the glyph, in the default font at 14 pixels; any set
-    // may stand with the syllable on either side.
+    // at baseline 65 or 15 over the glyph, in the window's default face at 14 pixels;
+    // any set may stand with the syllable on either side.
     QFETCH(QString, name);
     QFETCH(qreal, scale);
-    QFont font = QApplication::font();
-    font.setPixelSize(14);
-    const QFontMetricsF fm(font);
+    const QFontMetricsF fm(ControlFactory::fontFor(QString(), 14, false, false, false));
     const QRectF accidental = fm.tightBoundingRect(QStringLiteral("#"))
                                   .united(fm.tightBoundingRect(QStringLiteral("b")))
                                   .translated(0, 28);
