@@ -134,6 +134,11 @@ public:
     // The cell last pressed or whose menu was opened, as the cell itself: the words
     // window writes into it (selectNNum gives its index at that moment).
     QPointer<NoteCV> selectedCell;
+    // Glyph of a duration code "0".."7": set n, set u or the rest set; nullptr for any
+    // other code.
+    static const Picture* nNotePicture(const QString& code);
+    static const Picture* uNotePicture(const QString& code);
+    static const Picture* rNotePicture(const QString& code);
 
     // ---- score editing, score operations and the song file ----------------------------
     void OpenFile();

@@ -104,19 +104,14 @@ QString NoteCV::NoteStr(qint64 n) const
     return PitchName(n, sf);
 }
 
-static const Picture* pictureOf(const QString& name)
-{
-    return name.isEmpty() ? nullptr : namedPicture(name);
-}
-
 const Picture* NoteCV::nNotePicture(const QString& code) const
 {
-    return pictureOf(nNotePictureName(code));
+    return MW::nNotePicture(code);
 }
 
 const Picture* NoteCV::uNotePicture(const QString& code) const
 {
-    return pictureOf(uNotePictureName(code));
+    return MW::uNotePicture(code);
 }
 
 void NoteCV::setGlyph(const QString& pictureName)

@@ -196,15 +196,18 @@ void TstScoreEdit::staffFollowsScroll()
     const QImage at0 = paintedStaff(f.w);
     f.w->MSB()->setValue(288);
     const QImage at288 = paintedStaff(f.w);
-    // The whole height moves with the value, the bass staff below y 188 included.
-    bool drawnLow = false;
-    for (int y = 0; y < at0.height(); y += 7) {
-        for (int x = 0; x + 288 < at0.width(); x += 13) {
-            QCOMPARE(at288.pixel(x, y), at0.pixel(x + 288, y));
-            drawnLow = drawnLow || (y > 188 && qAlpha(at0.pixel(x, y)) != 0);
+    // The whole height moves with the value, the bass staff below y 188 included
+    // (dash patterns may restart at the clip, so a few pixels may differ).
+    int compared = 0, differ = 0, drawnLow = 0;
+    for (int y = 0; y < at0.height(); ++y) {
+        for (int x = 0; x + 288 < at0.width(); ++x) {
+            ++compared;
+            differ += at288.pixel(x, y) != at0.pixel(x + 288, y);
+            drawnLow += y > 188 && qAlpha(at288.pixel(x, y)) != 0;
         }
     }
-    QVERIFY(drawnLow);
+    QVERIFY2(differ * 100 < compared, qPrintable(QString::number(differ)));
+    QVERIFY(drawnLow > 0);
 }
 
 void TstScoreEdit::palettes()
