@@ -312,6 +312,20 @@ void TstScoreEdit::scrollBarDuringPlay()
     f.w->playflag = false;
     bar->fire(Event::MouseEnter);
     QVERIFY(bar->Enabled());
+
+    // With the real pointer: the disabled bar still learns that the pointer left.
+    if (TabPanel* tp = f.w->MainTP())
+        tp->setValue(1);
+    QVERIFY(QTest::qWaitForWindowExposed(f.w));
+    QWidget* top = f.w->window();
+    const QPoint away(10, 500);
+    QTest::mouseMove(top, away);
+    f.w->playflag = true;
+    QTest::mouseMove(top, bar->mapTo(top, QPoint(bar->width() / 2, bar->height() / 2)));
+    QTRY_VERIFY(!bar->Enabled());
+    QTest::mouseMove(top, away);
+    QTRY_VERIFY(bar->Enabled());
+    f.w->playflag = false;
 }
 
 static QAction* actionNamed(QMenu& m, const QString& text)
