@@ -20,8 +20,14 @@ void MW::ClearNotes()
 {
     scrollBack(*this);
     EndAudition();
-    while (NoteCV* c = ICV(1))
-        score::closeCell(*this, c);
+    // From the last cell down: closing the first would renumber every cell above it
+    // each time, which costs the square of the count on a long score.
+    qint64 n = 0;
+    while (ICV(n + 1))
+        ++n;
+    for (; n >= 1; --n)
+        if (NoteCV* c = ICV(n))
+            score::closeCell(*this, c);
 }
 
 void MW::BarDouble()
