@@ -174,6 +174,18 @@ void MW::SaveFile()
             return;
     }
 
+    // A song past the reader's bounds would be saved but never open again: say so.
+    const QByteArray bytes = phonfile::write(song);
+    if (song.notes.size() > phonfile::MaxRecords || bytes.size() > phonfile::MaxBytes) {
+        const QString text =
+            QStringLiteral("この楽譜は音符 %1 個、%2 バイトで、開ける大きさ（音符 %3 個、16 MiB まで）を超えています。保存しても開けません。保存しますか？")
+                .arg(song.notes.size())
+                .arg(bytes.size())
+                .arg(phonfile::MaxRecords);
+        if (!score::hooks().question(this, text))
+            return;
+    }
+
     // The title names a file in the dialog's folder, never another folder.
     QString defaultName = song.title + QStringLiteral(".phon");
     defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
@@ -181,7 +193,6 @@ void MW::SaveFile()
     if (path.isEmpty())
         return;
     QSaveFile f(path);
-    const QByteArray bytes = phonfile::write(song);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
         score::hooks().message(this, QStringLiteral("楽譜ファイル「%1」を保存できませんでした。\n%2")
                                          .arg(QFileInfo(path).fileName(), f.errorString()));

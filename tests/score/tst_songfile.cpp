@@ -96,6 +96,7 @@ private slots:
     void numbersKeptThroughLoadAndSave();
     void savedTimeSignature();
     void separatorQuestion();
+    void tooLargeToOpenAgain();
     void failedSave();
     void drop();
 };
@@ -467,6 +468,22 @@ void TstSongFile::separatorQuestion()
     f.w->EF(0)->setText(QStringLiteral("../../x"));
     f.w->SaveFile();
     QCOMPARE(f.saveDefaults.last(), QStringLiteral(".._.._x.phon"));
+}
+
+void TstSongFile::tooLargeToOpenAgain()
+{
+    // More cells than the reader takes: asked first, and the answer is kept.
+    for (int i = 0; i < phonfile::MaxRecords + 1; ++i)
+        f.w->CopyNote(16 * i, 180, true, 60, 60, 0, 0, 0, "4", "3", "C443");
+    f.saveName = path("huge.phon");
+    f.answer = false;
+    f.w->SaveFile();
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(!QFile::exists(path("huge.phon")));
+    f.answer = true;
+    f.w->SaveFile();
+    QCOMPARE(f.questions.size(), 2);
+    QCOMPARE(int(phonfile::parse(get("huge.phon")).error), int(ReadError::TooManyRecords));
 }
 
 void TstSongFile::failedSave()
