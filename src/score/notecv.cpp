@@ -2,6 +2,7 @@
 
 #include "mainwindow/factory.h"
 #include "mainwindow/mw.h"
+#include "score/scoreedit.h"
 #include "mainwindow/picture.h"
 #include "mainwindow/record.h"
 #include "score/notecodes.h"
@@ -148,9 +149,8 @@ void NoteCV::Close()
     if (MW* w = MW::instance()) {
         if (w->selectedCell == this)
             w->selectedCell = nullptr;
-        // The pointer may still rest on it: end the note it sounds.
-        if (NotePlayer* np = w->NP(0))
-            np->PlayNote(int(noteNo), 0);
+        // The pointer may still rest on it: end the note that sounds.
+        w->EndAudition();
     }
     hide();
     deleteLater();
@@ -297,7 +297,7 @@ bool NoteCV::Event_ConstructContextualMenu(QMenu* base, int, int)
         w->selectNNum = index();
         w->selectedCell = this;
         if (NotePlayer* np = w->NP(1))
-            np->PlayNote(int(noteNo), 0);
+            np->PlayNote(score::playableNote(noteNo), 0);
     }
 
     QMenu* vel = base->addMenu(kVelocityMenu);

@@ -443,6 +443,8 @@ void TstNoteCell::closingInOwnHandler()
     // A real double click on the middle cell; the first click places it (F5, 77).
     QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(b->noteNo, 77);
+    b->fire(Event::MouseEnter); // the pointer rests on it: its note sounds
+    QVERIFY(gNotes.contains(NoteEvent{0, 77, 100}));
     ticks::advance(10);
     QTest::mousePress(b, Qt::LeftButton, {}, QPoint(5, 5));
     // Out of the array at once, the gap closed; hidden, alive until the event is over.
