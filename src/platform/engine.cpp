@@ -1,0 +1,452 @@
+#include "platform/engine.h"
+
+#include "platform/phonemes.h"
+#include "platform/speechtext.h"
+#include "platform/voices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <espeak-ng/speak_lib.h>
+#include <rubberband/RubberBandStretcher.h>
+#include <samplerate.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+// espeak's band in which its duration follows the rate one way; beyond it we stretch.
+constexpr int kMinEspeakRate = 80;
+constexpr int kMaxEspeakRate = 340;
+// espeak's flat f0 is (B - 9) * kEspeakPitchScale for a voice file "pitch B B".
+constexpr double kEspeakPitchOffset = 9.0;
+constexpr double kEspeakPitchScale = 0.99985;
+constexpr double kMinEspeakHz = 65.0;
+constexpr double kMaxEspeakHz = 1400.0;
+
+std::mutex g_mutex;
+
+struct Collector {
+    std::vector<short> pcm;
+    struct Ph {
+        int sample;
+        QString name;
+    };
+    std::vector<Ph> phonemes;
+};
+Collector* g_collector = nullptr;
+
+int synthCallback(short* wav, int n, espeak_EVENT* ev)
+{
+    if (!g_collector)
+        return 0;
+    if (wav && n > 0)
+        g_collector->pcm.insert(g_collector->pcm.end(), wav, wav + n);
+    for (; ev && ev->type != espeakEVENT_LIST_TERMINATED; ++ev) {
+        if (ev->type == espeakEVENT_PHONEME) {
+            char name[9] = {0};
+            std::memcpy(name, ev->id.string, 8);
+            g_collector->phonemes.push_back({ev->sample, QString::fromLatin1(name)});
+        }
+    }
+    return 0;
+}
+
+QString systemDataDir()
+{
+    const QStringList candidates = {QStringLiteral("/usr/lib/x86_64-linux-gnu/espeak-ng-data"),
+                                    QStringLiteral("/usr/lib/aarch64-linux-gnu/espeak-ng-data"),
+                                    QStringLiteral("/usr/lib/espeak-ng-data"),
+                                    QStringLiteral("/usr/share/espeak-ng-data"),
+                                    QStringLiteral("/usr/local/share/espeak-ng-data")};
+    for (const QString& c : candidates)
+        if (QFileInfo::exists(c + QStringLiteral("/phontab")))
+            return c;
+    return {};
+}
+
+// Our own espeak data folder: the system's files linked in, plus voice files of our own.
+class EspeakSetup {
+public:
+    bool ok = false;
+    int sampleRate = 22050;
+    QString root;     // folder holding espeak-ng-data
+    QString variants; // our voices/!v
+    QString currentVoice;
+
+    EspeakSetup()
+    {
+        const QString sys = systemDataDir();
+        if (sys.isEmpty())
+            return;
+        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+        if (base.isEmpty())
+            base = QDir::tempPath();
+        root = base + QStringLiteral("/velmora/espeak");
+        const QString data = root + QStringLiteral("/espeak-ng-data");
+        variants = data + QStringLiteral("/voices/!v");
+        QDir().mkpath(variants);
+        const QFileInfoList entries = QDir(sys).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        for (const QFileInfo& e : entries) {
+            if (e.fileName() == QLatin1String("voices"))
+                continue;
+            const QString link = data + QLatin1Char('/') + e.fileName();
+            if (QFileInfo(link).symLinkTarget() != e.absoluteFilePath()) {
+                QFile::remove(link);
+                QFile::link(e.absoluteFilePath(), link);
+            }
+        }
+        const QString mb = data + QStringLiteral("/voices/mb");
+        if (!QFileInfo::exists(mb) && QFileInfo::exists(sys + QStringLiteral("/voices/mb")))
+            QFile::link(sys + QStringLiteral("/voices/mb"), mb);
+        systemVariants = sys + QStringLiteral("/voices/!v");
+
+        const QByteArray path = QFile::encodeName(root);
+        const int sr = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, path.constData(),
+                                         espeakINITIALIZE_PHONEME_EVENTS | espeakINITIALIZE_DONT_EXIT);
+        if (sr <= 0)
+            return;
+        sampleRate = sr;
+        espeak_SetSynthCallback(synthCallback);
+        ok = true;
+    }
+
+    // Writes (once) the voice file of a voice at a pitch, and selects it.
+    bool selectVoice(const VoiceInfo& v, const QString& language, int pitchB)
+    {
+        const QString file = pitchB > 0 ? QStringLiteral("vm-%1-%2").arg(v.key).arg(pitchB)
+                                        : QStringLiteral("vm-%1").arg(v.key);
+        const QString path = variants + QLatin1Char('/') + file;
+        if (!QFileInfo::exists(path) && !writeVoiceFile(v, path, pitchB))
+            return false;
+        const QString name = language + QLatin1Char('+') + file;
+        if (name == currentVoice)
+            return true;
+        if (espeak_SetVoiceByName(name.toLatin1().constData()) != EE_OK) {
+            currentVoice.clear();
+            return false;
+        }
+        currentVoice = name;
+        return true;
+    }
+
+private:
+    QString systemVariants;
+
+    bool writeVoiceFile(const VoiceInfo& v, const QString& path, int pitchB)
+    {
+        QString body;
+        QFile src(systemVariants + QLatin1Char('/') + v.variant);
+        if (src.open(QIODevice::ReadOnly)) {
+            const QStringList lines = QString::fromUtf8(src.readAll()).split(QLatin1Char('\n'));
+            for (const QString& l : lines) {
+                const QString t = l.trimmed();
+                static const QStringList dropped = {"name", "language", "pitch", "flutter", "gender", "intonation"};
+                const QString word = t.section(QLatin1Char(' '), 0, 0);
+                if (t.isEmpty() || t.startsWith(QLatin1String("//")) || dropped.contains(word))
+                    continue;
+                body += t + QLatin1Char('\n');
+            }
+        }
+        QString text = QStringLiteral("language variant\nname %1\n").arg(QFileInfo(path).fileName());
+        text += body + v.extra;
+        if (pitchB > 0)
+            text += QStringLiteral("flutter 0\npitch %1 %1\n").arg(pitchB);
+        else
+            text += QStringLiteral("pitch %1 %2\n").arg(v.speakingHz * 82 / 100).arg(v.speakingHz * 135 / 100);
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return false;
+        out.write(text.toUtf8());
+        return out.commit();
+    }
+};
+
+EspeakSetup& setup()
+{
+    static EspeakSetup s;
+    return s;
+}
+
+bool hasJapanese(const QString& s)
+{
+    for (QChar c : s) {
+        const ushort u = c.unicode();
+        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF66 && u <= 0xFF9F))
+            return true;
+    }
+    return false;
+}
+
+bool isPause(const QString& ph) { return ph.isEmpty() || ph.startsWith(QLatin1Char('_')); }
+
+bool isVowelName(const QString& ph)
+{
+    if (ph.isEmpty())
+        return false;
+    static const QString starts = QStringLiteral("aeiouAEIOUV@3&0");
+    return starts.contains(ph.at(0));
+}
+
+// Resamples by `pitch` (> 1 raises), with a contour of cents over the input when given.
+std::vector<float> resample(const std::vector<float>& in, double pitch, const std::vector<float>* cents)
+{
+    if (in.empty())
+        return {};
+    int err = 0;
+    SRC_STATE* st = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &err);
+    if (!st)
+        return in;
+    std::vector<float> out(size_t(in.size() / pitch * 1.1) + 4096);
+    const int chunk = 64;
+    size_t ip = 0, op = 0;
+    bool first = true;
+    while (true) {
+        const size_t n = std::min<size_t>(chunk, in.size() - ip);
+        double p = pitch;
+        if (cents && ip < cents->size())
+            p *= std::exp2((*cents)[ip] / 1200.0);
+        SRC_DATA d{};
+        d.data_in = in.data() + ip;
+        d.input_frames = long(n);
+        d.data_out = out.data() + op;
+        d.output_frames = long(out.size() - op);
+        d.src_ratio = 1.0 / p;
+        d.end_of_input = ip + n >= in.size() ? 1 : 0;
+        if (first) {
+            src_set_ratio(st, d.src_ratio);
+            first = false;
+        }
+        if (src_process(st, &d) != 0)
+            break;
+        ip += size_t(d.input_frames_used);
+        op += size_t(d.output_frames_gen);
+        if (out.size() - op < 1024)
+            out.resize(out.size() * 2);
+        if (d.end_of_input && d.output_frames_gen == 0 && ip >= in.size())
+            break;
+    }
+    src_delete(st);
+    out.resize(op);
+    return out;
+}
+
+// Rubber Band, offline, formants kept: duration by `time`, pitch by `pitch`.
+std::vector<float> stretch(const std::vector<float>& in, int sr, double time, double pitch)
+{
+    if (in.empty())
+        return {};
+    using RB = RubberBand::RubberBandStretcher;
+    RB rb(size_t(sr), 1,
+          RB::OptionProcessOffline | RB::OptionEngineFiner | RB::OptionFormantPreserved |
+              RB::OptionPitchHighQuality | RB::OptionThreadingNever,
+          time, pitch);
+    rb.setExpectedInputDuration(in.size());
+    const size_t block = 4096;
+    for (size_t i = 0; i < in.size(); i += block) {
+        const float* p = in.data() + i;
+        const size_t n = std::min(block, in.size() - i);
+        rb.study(&p, n, i + n >= in.size());
+    }
+    std::vector<float> out;
+    out.reserve(size_t(in.size() * time) + block);
+    std::vector<float> buf(block);
+    auto drain = [&] {
+        int avail;
+        while ((avail = rb.available()) > 0) {
+            float* b = buf.data();
+            const size_t got = rb.retrieve(&b, std::min<size_t>(size_t(avail), block));
+            out.insert(out.end(), buf.begin(), buf.begin() + long(got));
+        }
+    };
+    for (size_t i = 0; i < in.size(); i += block) {
+        const float* p = in.data() + i;
+        const size_t n = std::min(block, in.size() - i);
+        rb.process(&p, n, i + n >= in.size());
+        drain();
+    }
+    drain();
+    return out;
+}
+
+// Vibrato-like movement: odd about the middle of the voiced span, so that the median pitch
+// there stays on the note.
+std::vector<float> pitchContour(size_t length, size_t from, size_t to, int sr, double pmod)
+{
+    std::vector<float> c(length, 0.0f);
+    if (to <= from + 8 || pmod <= 0)
+        return c;
+    const double span = double(to - from) / sr;
+    const int cycles = std::max(1, int(std::lround(span * 5.5)));
+    const double depth = std::min(pmod, 100.0) * 2.0; // cents
+    for (size_t i = from; i < to && i < length; ++i) {
+        const double u = double(i - from) / double(to - from);
+        const double env = std::min(1.0, std::min(u, 1.0 - u) * 5.0);
+        c[i] = float(depth * env * std::sin(2 * M_PI * cycles * u));
+    }
+    return c;
+}
+
+struct SegmentPlan {
+    QString espeakText;
+    QString language;
+    bool phonemes = false;
+    int espeakRate = 175;
+    double timeRatio = 1.0;
+    double targetHz = 0;   // 0: the voice's own pitch
+    int pitchB = 0;
+    double resampleBy = 1.0;
+    double octaveShift = 1.0;
+};
+
+bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment& seg, std::vector<float>& out)
+{
+    const SpeechSettings& st = seg.settings;
+    SegmentPlan plan;
+    plan.phonemes = st.phonemes;
+    if (st.phonemes) {
+        const QString ph = toEspeakPhonemes(seg.text);
+        if (ph.isEmpty())
+            return true;
+        plan.espeakText = QStringLiteral("[[") + ph + QStringLiteral("]]");
+        plan.language = QStringLiteral("ja");
+    } else {
+        if (seg.text.trimmed().isEmpty())
+            return true;
+        plan.espeakText = seg.text;
+        plan.language = hasJapanese(seg.text) ? QStringLiteral("ja") : voice.language;
+    }
+    const int r = int(std::lround(st.rate));
+    plan.espeakRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
+    plan.timeRatio = double(plan.espeakRate) / st.rate;
+    if (std::abs(plan.timeRatio - 1.0) < 1e-6)
+        plan.timeRatio = 1.0;
+    if (st.pbas >= 0) {
+        plan.targetHz = VoiceEngine::noteHz(st.pbas);
+        double synthHz = plan.targetHz;
+        while (synthHz > kMaxEspeakHz) {
+            synthHz /= 2;
+            plan.octaveShift *= 2;
+        }
+        while (synthHz < kMinEspeakHz) {
+            synthHz *= 2;
+            plan.octaveShift /= 2;
+        }
+        plan.pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
+        plan.resampleBy = synthHz / ((plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale);
+    }
+
+    if (!es.selectVoice(voice, plan.language, plan.pitchB))
+        return false;
+    espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
+    espeak_SetParameter(espeakVOLUME, 100, 0);
+    espeak_SetParameter(espeakPITCH, 50, 0);
+    espeak_SetParameter(espeakRANGE, plan.targetHz > 0 ? 0 : 50, 0);
+
+    Collector col;
+    g_collector = &col;
+    const QByteArray utf8 = plan.espeakText.toUtf8();
+    const unsigned flags = espeakCHARS_UTF8 | (plan.phonemes ? espeakPHONEMES : 0);
+    const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                          flags, nullptr, nullptr);
+    espeak_Synchronize();
+    g_collector = nullptr;
+    if (err != EE_OK)
+        return false;
+
+    // Trim the pauses espeak puts around the speech.
+    size_t begin = 0, end = col.pcm.size();
+    size_t voicedFrom = 0;
+    bool foundStart = false, foundVowel = false;
+    for (const auto& p : col.phonemes) {
+        if (!isPause(p.name) && !foundStart) {
+            begin = size_t(std::max(0, p.sample));
+            foundStart = true;
+        }
+        if (isVowelName(p.name) && !foundVowel) {
+            voicedFrom = size_t(std::max(0, p.sample));
+            foundVowel = true;
+        }
+    }
+    for (auto it = col.phonemes.rbegin(); it != col.phonemes.rend(); ++it) {
+        if (!isPause(it->name))
+            break;
+        end = std::min(end, size_t(std::max(0, it->sample)));
+    }
+    const short quiet = 24;
+    while (begin < end && std::abs(col.pcm[begin]) < quiet)
+        ++begin;
+    while (end > begin && std::abs(col.pcm[end - 1]) < quiet)
+        --end;
+    if (end <= begin)
+        return true;
+    std::vector<float> x(end - begin);
+    for (size_t i = begin; i < end; ++i)
+        x[i - begin] = col.pcm[i] / 32768.0f;
+    voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, x.size()) : 0;
+
+    if (plan.targetHz > 0) {
+        std::vector<float> contour;
+        const double pmod = st.pmod < 0 ? 0 : st.pmod;
+        if (pmod > 0)
+            contour = pitchContour(x.size(), voicedFrom, x.size(), es.sampleRate, pmod);
+        if (std::abs(plan.resampleBy - 1.0) > 1e-9 || pmod > 0)
+            x = resample(x, plan.resampleBy, pmod > 0 ? &contour : nullptr);
+    }
+    if (plan.timeRatio != 1.0 || plan.octaveShift != 1.0)
+        x = stretch(x, es.sampleRate, plan.timeRatio, plan.octaveShift);
+
+    double gain = st.volm;
+    if (st.emph > 0)
+        gain *= 1.25;
+    else if (st.emph < 0)
+        gain *= 0.8;
+    gain = std::clamp(gain, 0.0, 1.0);
+    for (float& s : x)
+        s = std::clamp(float(s * gain), -1.0f, 1.0f);
+    out.insert(out.end(), x.begin(), x.end());
+    return true;
+}
+
+} // namespace
+
+VoiceEngine& VoiceEngine::instance()
+{
+    static VoiceEngine e;
+    return e;
+}
+
+double VoiceEngine::noteHz(double midi) { return 440.0 * std::exp2((midi - 69.0) / 12.0); }
+
+bool VoiceEngine::available()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return setup().ok;
+}
+
+bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* out)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    EspeakSetup& es = setup();
+    out->samples.clear();
+    out->sampleRate = es.sampleRate;
+    if (!es.ok)
+        return false;
+    const VoiceInfo& voice = voiceFor(voiceName);
+    const QList<SpeechSegment> segments = parseSpeechText(text);
+    for (const SpeechSegment& seg : segments)
+        if (!renderSegment(es, voice, seg, out->samples))
+            return false;
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,115 @@
+#include "platform/pitchtrack.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+double squaredDiff(const float* x, int w, double tauFrac)
+{
+    // difference at a fractional lag, by linear interpolation of the shifted signal
+    const int t0 = int(std::floor(tauFrac));
+    const double fr = tauFrac - t0;
+    double s = 0;
+    for (int i = 0; i < w; ++i) {
+        const double y = x[i + t0] * (1 - fr) + x[i + t0 + 1] * fr;
+        const double q = x[i] - y;
+        s += q * q;
+    }
+    return s;
+}
+
+// YIN, then the lag refined over several periods, which makes it exact enough for cents.
+double framePitch(const float* x, int n, int sr, double fmin, double fmax)
+{
+    const int tmin = std::max(2, int(sr / fmax));
+    const int tmax = int(sr / fmin) + 1;
+    const int w = n - tmax - 2;
+    if (w < tmax)
+        return 0;
+    double energy = 0;
+    for (int i = 0; i < w; ++i)
+        energy += double(x[i]) * x[i];
+    if (energy / w < 1e-7)
+        return 0;
+    std::vector<double> d(tmax + 2, 0.0), c(tmax + 2, 1.0);
+    for (int tau = 1; tau <= tmax + 1; ++tau) {
+        double s = 0;
+        for (int i = 0; i < w; ++i) {
+            const double q = double(x[i]) - x[i + tau];
+            s += q * q;
+        }
+        d[tau] = s;
+    }
+    double run = 0;
+    for (int tau = 1; tau <= tmax + 1; ++tau) {
+        run += d[tau];
+        c[tau] = run > 0 ? d[tau] * tau / run : 1;
+    }
+    int best = -1;
+    for (int tau = tmin; tau <= tmax; ++tau) {
+        if (c[tau] < 0.15) {
+            while (tau + 1 <= tmax && c[tau + 1] < c[tau])
+                ++tau;
+            best = tau;
+            break;
+        }
+    }
+    if (best < 0)
+        return 0;
+    const double a = c[best - 1], b = c[best], e = c[best + 1];
+    const double den = a - 2 * b + e;
+    const double period = best + (den != 0 ? 0.5 * (a - e) / den : 0);
+    // Refine on the lag of several periods inside the window.
+    const int m = std::max(1, int((n * 0.5) / period));
+    const int w2 = n - int(std::ceil(m * period)) - 4;
+    if (m < 2 || w2 < n / 4)
+        return sr / period;
+    double lo = m * period - 1.5, hi = m * period + 1.5;
+    for (int it = 0; it < 40; ++it) { // golden-section search of the minimum
+        const double g = 0.381966;
+        const double p = lo + g * (hi - lo), q = hi - g * (hi - lo);
+        if (squaredDiff(x, w2, p) < squaredDiff(x, w2, q))
+            hi = q;
+        else
+            lo = p;
+    }
+    return sr / ((lo + hi) / 2 / m);
+}
+
+} // namespace
+
+std::vector<PitchFrame> trackPitch(const std::vector<float>& s, int sr, double fmin, double fmax, double hop)
+{
+    std::vector<PitchFrame> out;
+    const int win = std::max(int(sr * 0.04), int(3.2 * sr / fmin));
+    const int step = std::max(1, int(sr * hop));
+    for (int start = 0; start + win <= int(s.size()); start += step)
+        out.push_back({(start + win / 2.0) / sr, framePitch(s.data() + start, win, sr, fmin, fmax)});
+    return out;
+}
+
+double medianVoicedPitch(const std::vector<PitchFrame>& frames, double trim)
+{
+    std::vector<double> v;
+    for (const auto& f : frames)
+        if (f.hz > 0)
+            v.push_back(f.hz);
+    if (v.empty())
+        return 0;
+    const size_t cut = size_t(v.size() * trim);
+    std::vector<double> mid(v.begin() + cut, v.end() - cut);
+    if (mid.empty())
+        mid = v;
+    std::nth_element(mid.begin(), mid.begin() + mid.size() / 2, mid.end());
+    return mid[mid.size() / 2];
+}
+
+double centsBetween(double hz, double refHz)
+{
+    return (hz > 0 && refHz > 0) ? 1200.0 * std::log2(hz / refHz) : 1e9;
+}
+
+} // namespace platform
