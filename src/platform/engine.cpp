@@ -1,6 +1,7 @@
 #include "platform/engine.h"
 
 #include "platform/phonemes.h"
+#include "platform/pitchtrack.h"
 #include "platform/speechtext.h"
 #include "platform/voices.h"
 
@@ -207,19 +208,23 @@ std::vector<float> resample(const std::vector<float>& in, double pitch, const st
     if (!st)
         return in;
     std::vector<float> out(size_t(in.size() / pitch * 1.1) + 4096);
-    const int chunk = 64;
+    const size_t chunk = 64;
     size_t ip = 0, op = 0;
     bool first = true;
-    while (true) {
-        const size_t n = std::min<size_t>(chunk, in.size() - ip);
+    // libsamplerate moves from the last ratio to the new one over the output frames offered,
+    // so each call offers about one chunk's worth.
+    for (int guard = 0; guard < 1000000; ++guard) {
+        const size_t n = std::min(chunk, in.size() - ip);
         double p = pitch;
         if (cents && ip < cents->size())
-            p *= std::exp2((*cents)[ip] / 1200.0);
+            p *= std::exp2((*cents)[std::min(ip + n / 2, cents->size() - 1)] / 1200.0);
+        if (out.size() - op < 1024)
+            out.resize(out.size() * 2);
         SRC_DATA d{};
         d.data_in = in.data() + ip;
         d.input_frames = long(n);
         d.data_out = out.data() + op;
-        d.output_frames = long(out.size() - op);
+        d.output_frames = long(std::min(out.size() - op, size_t(std::ceil(double(std::max<size_t>(n, 16)) / p)) + 4));
         d.src_ratio = 1.0 / p;
         d.end_of_input = ip + n >= in.size() ? 1 : 0;
         if (first) {
@@ -230,9 +235,7 @@ std::vector<float> resample(const std::vector<float>& in, double pitch, const st
             break;
         ip += size_t(d.input_frames_used);
         op += size_t(d.output_frames_gen);
-        if (out.size() - op < 1024)
-            out.resize(out.size() * 2);
-        if (d.end_of_input && d.output_frames_gen == 0 && ip >= in.size())
+        if (d.end_of_input && ip >= in.size() && d.output_frames_gen == 0)
             break;
     }
     src_delete(st);
@@ -399,8 +402,19 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
         const double pmod = st.pmod < 0 ? 0 : st.pmod;
         if (pmod > 0)
             contour = pitchContour(x.size(), voicedFrom, x.size(), es.sampleRate, pmod);
-        if (std::abs(plan.resampleBy - 1.0) > 1e-9 || pmod > 0)
-            x = resample(x, plan.resampleBy, pmod > 0 ? &contour : nullptr);
+        if (pmod > 0) {
+            // The movement shifts the median a little (where it is high the output runs
+            // faster); measure it and correct, unless the reading is no pitch at all.
+            std::vector<float> y = resample(x, plan.resampleBy, &contour);
+            const double sungHz = plan.targetHz / plan.octaveShift;
+            const double med = sungPitch(y, es.sampleRate, sungHz);
+            const double off = centsBetween(med, sungHz);
+            if (std::abs(off) > 0.05 && std::abs(off) < 15)
+                y = resample(x, plan.resampleBy * std::exp2(-off / 1200.0), &contour);
+            x = std::move(y);
+        } else if (std::abs(plan.resampleBy - 1.0) > 1e-9) {
+            x = resample(x, plan.resampleBy, nullptr);
+        }
     }
     if (plan.timeRatio != 1.0 || plan.octaveShift != 1.0)
         x = stretch(x, es.sampleRate, plan.timeRatio, plan.octaveShift);

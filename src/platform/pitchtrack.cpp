@@ -48,17 +48,21 @@ double framePitch(const float* x, int n, int sr, double fmin, double fmax)
         run += d[tau];
         c[tau] = run > 0 ? d[tau] * tau / run : 1;
     }
-    int best = -1;
-    for (int tau = tmin; tau <= tmax; ++tau) {
-        if (c[tau] < 0.15) {
-            while (tau + 1 <= tmax && c[tau + 1] < c[tau])
-                ++tau;
+    // The deepest dip is the period; a shorter lag almost as deep wins (no octave down),
+    // a shallower one does not (a strong upper harmonic is no period).
+    int deepest = -1;
+    for (int tau = tmin; tau <= tmax; ++tau)
+        if (deepest < 0 || c[tau] < c[deepest])
+            deepest = tau;
+    if (deepest < 0 || c[deepest] > 0.35)
+        return 0;
+    int best = deepest;
+    for (int tau = tmin + 1; tau < deepest; ++tau) {
+        if (c[tau] <= c[tau - 1] && c[tau] <= c[tau + 1] && c[tau] < c[deepest] + 0.03) {
             best = tau;
             break;
         }
     }
-    if (best < 0)
-        return 0;
     const double a = c[best - 1], b = c[best], e = c[best + 1];
     const double den = a - 2 * b + e;
     const double period = best + (den != 0 ? 0.5 * (a - e) / den : 0);
@@ -105,6 +109,11 @@ double medianVoicedPitch(const std::vector<PitchFrame>& frames, double trim)
         mid = v;
     std::nth_element(mid.begin(), mid.begin() + mid.size() / 2, mid.end());
     return mid[mid.size() / 2];
+}
+
+double sungPitch(const std::vector<float>& samples, int sampleRate, double noteHz)
+{
+    return medianVoicedPitch(trackPitch(samples, sampleRate, noteHz / 1.6, noteHz * 1.6, 0.005));
 }
 
 double centsBetween(double hz, double refHz)

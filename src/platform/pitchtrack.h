@@ -18,4 +18,8 @@ double medianVoicedPitch(const std::vector<PitchFrame>& frames, double trim = 0.
 
 double centsBetween(double hz, double refHz);
 
+// The pitch a sung note is heard at: the median f0 over the voiced middle, searched within
+// a sixth either side of the note.
+double sungPitch(const std::vector<float>& samples, int sampleRate, double noteHz);
+
 } // namespace platform
