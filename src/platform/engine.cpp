@@ -21,6 +21,10 @@
 #include <cstring>
 #include <mutex>
 
+#include <QHash>
+#include <signal.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
@@ -32,7 +36,7 @@ constexpr int kMaxEspeakRate = 340;
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
 constexpr double kMinEspeakHz = 65.0;
-constexpr double kMaxEspeakHz = 1400.0;
+constexpr double kMaxEspeakHz = 1500.0;
 
 std::mutex g_mutex;
 
@@ -110,6 +114,7 @@ public:
         if (!QFileInfo::exists(mb) && QFileInfo::exists(sys + QStringLiteral("/voices/mb")))
             QFile::link(sys + QStringLiteral("/voices/mb"), mb);
         systemVariants = sys + QStringLiteral("/voices/!v");
+        removeStaleVoiceFiles();
 
         const QByteArray path = QFile::encodeName(root);
         const int sr = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, path.constData(),
@@ -124,12 +129,21 @@ public:
     // Writes (once) the voice file of a voice at a pitch, and selects it.
     bool selectVoice(const VoiceInfo& v, const QString& language, int pitchB)
     {
-        const QString file = pitchB > 0 ? QStringLiteral("vm-%1-%2").arg(v.key).arg(pitchB)
-                                        : QStringLiteral("vm-%1").arg(v.key);
-        const QString path = variants + QLatin1Char('/') + file;
-        if (!QFileInfo::exists(path) && !writeVoiceFile(v, path, pitchB))
-            return false;
-        const QString name = language + QLatin1Char('+') + file;
+        // espeak lists every voice file it can see and stops at a few hundred, so each
+        // process keeps two files per voice and writes the pitch into one of them; the
+        // other name makes espeak read the new file.
+        VoiceSlots& vs = slotsOf[v.key];
+        int slot = -1;
+        for (int i = 0; i < 2; ++i)
+            if (vs.pitch[i] == pitchB)
+                slot = i;
+        if (slot < 0) {
+            slot = currentVoice.endsWith(QLatin1Char('+') + slotName(v, 0)) ? 1 : 0; // not the one in use
+            if (!writeVoiceFile(v, variants + QLatin1Char('/') + slotName(v, slot), pitchB))
+                return false;
+            vs.pitch[slot] = pitchB;
+        }
+        const QString name = language + QLatin1Char('+') + slotName(v, slot);
         if (name == currentVoice)
             return true;
         if (espeak_SetVoiceByName(name.toLatin1().constData()) != EE_OK) {
@@ -140,8 +154,30 @@ public:
         return true;
     }
 
+    // Voice files of processes that have ended are ours to remove.
+    void removeStaleVoiceFiles()
+    {
+        const QStringList files = QDir(variants).entryList(QDir::Files);
+        for (const QString& f : files) {
+            bool ok = false;
+            const qint64 pid = f.section(QLatin1Char('-'), 0, 0).mid(2).toLongLong(&ok);
+            const bool alive = ok && pid > 0 && (pid == qint64(getpid()) || ::kill(pid_t(pid), 0) == 0);
+            if (!alive)
+                QFile::remove(variants + QLatin1Char('/') + f);
+        }
+    }
+
 private:
     QString systemVariants;
+    struct VoiceSlots {
+        int pitch[2] = {-1, -1};
+    };
+    QHash<QString, VoiceSlots> slotsOf;
+
+    static QString slotName(const VoiceInfo& v, int slot)
+    {
+        return QStringLiteral("vm%1-%2-%3").arg(qint64(getpid())).arg(v.key).arg(slot);
+    }
 
     bool writeVoiceFile(const VoiceInfo& v, const QString& path, int pitchB)
     {
@@ -199,8 +235,11 @@ bool isVowelName(const QString& ph)
 }
 
 // Resamples by `pitch` (> 1 raises), with a contour of cents over the input when given.
-std::vector<float> resample(const std::vector<float>& in, double pitch, const std::vector<float>* cents)
+std::vector<float> resample(const std::vector<float>& in, double pitch, const std::vector<float>* cents,
+                            std::vector<float>* factorOut = nullptr)
 {
+    if (factorOut)
+        factorOut->clear();
     if (in.empty())
         return {};
     int err = 0;
@@ -235,6 +274,8 @@ std::vector<float> resample(const std::vector<float>& in, double pitch, const st
             break;
         ip += size_t(d.input_frames_used);
         op += size_t(d.output_frames_gen);
+        if (factorOut)
+            factorOut->resize(op, float(p));
         if (d.end_of_input && ip >= in.size() && d.output_frames_gen == 0)
             break;
     }
@@ -299,6 +340,81 @@ std::vector<float> pitchContour(size_t length, size_t from, size_t to, int sr, d
     return c;
 }
 
+// High notes: the voice's lowest formant lies below the note, so its fundamental is
+// weak and the ear (and any pitch reading) may take an upper harmonic for the note.
+// Singers tune a formant onto the note; a resonator on the fundamental does the same.
+void tuneFormantToNote(std::vector<float>& x, int sr, double hz)
+{
+    const double amount = std::clamp((hz - 450.0) / 450.0, 0.0, 1.0);
+    if (amount <= 0 || x.empty() || hz >= sr / 2.5)
+        return;
+    const double gain = std::pow(10.0, amount * 26.0 / 20.0) - 1.0;
+    // RBJ band-pass, constant 0 dB peak gain.
+    const double q = 2.0;
+    const double w0 = 2 * M_PI * hz / sr, alpha = std::sin(w0) / (2 * q);
+    const double a0 = 1 + alpha;
+    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
+    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    float before = 0, after = 0;
+    std::vector<float> y(x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double in = x[i];
+        const double bp = b0 * in + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = in;
+        y2 = y1;
+        y1 = bp;
+        y[i] = float(in + gain * bp);
+        before = std::max(before, std::abs(x[i]));
+        after = std::max(after, std::abs(y[i]));
+    }
+    const float norm = after > 0 ? before / after : 1.0f;
+    for (size_t i = 0; i < x.size(); ++i)
+        x[i] = y[i] * norm;
+}
+
+// At the top of the range espeak makes no fundamental at all (its harmonics come only from
+// formant peaks, all below the note); the voice there is mostly its fundamental, so add it,
+// following the sung pitch and the loudness of the vowel.
+void addFundamental(std::vector<float>& x, int sr, double baseHz, const std::vector<float>& factor,
+                    size_t voicedFrom)
+{
+    const double amount = std::clamp((baseHz - 800.0) / 500.0, 0.0, 1.0);
+    if (amount <= 0 || x.empty())
+        return;
+    const size_t n = x.size();
+    // loudness envelope: RMS over 10 ms
+    const size_t win = size_t(sr / 100);
+    std::vector<float> env(n, 0.0f);
+    double acc = 0;
+    for (size_t i = 0; i < n + win / 2; ++i) {
+        if (i < n)
+            acc += double(x[i]) * x[i];
+        if (i >= win)
+            acc -= double(x[i - win]) * x[i - win];
+        if (i >= win / 2)
+            env[i - win / 2] = float(std::sqrt(std::max(0.0, acc) / double(win)));
+    }
+    const size_t fade = size_t(sr / 50);
+    double phase = 0;
+    float before = 0, after = 0;
+    for (size_t i = 0; i < n; ++i) {
+        before = std::max(before, std::abs(x[i]));
+        const double f = baseHz * (factor.empty() ? 1.0 : factor[std::min(factor.size() - 1, i * factor.size() / n)]);
+        phase += 2 * M_PI * f / sr;
+        if (phase > 2 * M_PI)
+            phase -= 2 * M_PI;
+        if (i < voicedFrom)
+            continue;
+        const double in = std::min(1.0, double(i - voicedFrom) / double(fade));
+        x[i] += float(amount * 1.6 * in * env[i] * std::sin(phase));
+        after = std::max(after, std::abs(x[i]));
+    }
+    if (after > before && after > 0)
+        for (float& v : x)
+            v *= before / after;
+}
+
 struct SegmentPlan {
     QString espeakText;
     QString language;
@@ -308,7 +424,8 @@ struct SegmentPlan {
     double targetHz = 0;   // 0: the voice's own pitch
     int pitchB = 0;
     double resampleBy = 1.0;
-    double octaveShift = 1.0;
+    double octaveShift = 1.0;  // by Rubber Band, formants kept
+    double highResample = 1.0; // by resampling, duration restored by Rubber Band
 };
 
 bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment& seg, std::vector<float>& out)
@@ -336,16 +453,19 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
     if (st.pbas >= 0) {
         plan.targetHz = VoiceEngine::noteHz(st.pbas);
         double synthHz = plan.targetHz;
-        while (synthHz > kMaxEspeakHz) {
-            synthHz /= 2;
-            plan.octaveShift *= 2;
+        if (synthHz > kMaxEspeakHz) {
+            // Above espeak's reach the formants must rise with the note anyway (no formant
+            // lies below it otherwise): resample up, then stretch back to the duration.
+            plan.highResample = synthHz / kMaxEspeakHz;
+            synthHz = kMaxEspeakHz;
         }
-        while (synthHz < kMinEspeakHz) {
+        while (synthHz < kMinEspeakHz) { // below: Rubber Band, the formants kept
             synthHz *= 2;
             plan.octaveShift /= 2;
         }
         plan.pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
-        plan.resampleBy = synthHz / ((plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale);
+        plan.resampleBy = synthHz / ((plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale) * plan.highResample;
+        plan.timeRatio *= plan.highResample;
     }
 
     if (!es.selectVoice(voice, plan.language, plan.pitchB))
@@ -398,26 +518,41 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
     voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, x.size()) : 0;
 
     if (plan.targetHz > 0) {
-        std::vector<float> contour;
         const double pmod = st.pmod < 0 ? 0 : st.pmod;
+        std::vector<float> contour;
         if (pmod > 0)
             contour = pitchContour(x.size(), voicedFrom, x.size(), es.sampleRate, pmod);
-        if (pmod > 0) {
-            // The movement shifts the median a little (where it is high the output runs
-            // faster); measure it and correct, unless the reading is no pitch at all.
-            std::vector<float> y = resample(x, plan.resampleBy, &contour);
-            const double sungHz = plan.targetHz / plan.octaveShift;
-            const double med = sungPitch(y, es.sampleRate, sungHz);
-            const double off = centsBetween(med, sungHz);
-            if (std::abs(off) > 0.05 && std::abs(off) < 15)
-                y = resample(x, plan.resampleBy * std::exp2(-off / 1200.0), &contour);
-            x = std::move(y);
-        } else if (std::abs(plan.resampleBy - 1.0) > 1e-9) {
-            x = resample(x, plan.resampleBy, nullptr);
+        const double espeakHz = (plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
+        // The whole chain from espeak's flat pitch to the note, resampling by `ratio`.
+        auto sing = [&](double ratio) {
+            std::vector<float> factor; // pitch factor of each output sample against espeak's
+            std::vector<float> y = (pmod > 0 || std::abs(ratio - 1.0) > 1e-9)
+                                       ? resample(x, ratio, pmod > 0 ? &contour : nullptr, &factor)
+                                       : x;
+            if (std::abs(plan.timeRatio - 1.0) > 1e-6 || plan.octaveShift != 1.0)
+                y = stretch(y, es.sampleRate, plan.timeRatio, plan.octaveShift);
+            tuneFormantToNote(y, es.sampleRate, plan.targetHz);
+            if (plan.octaveShift == 1.0) {
+                const size_t voiced = size_t(double(voicedFrom) / ratio * plan.timeRatio);
+                addFundamental(y, es.sampleRate, espeakHz, factor, std::min(voiced, y.size()));
+            }
+            return y;
+        };
+        double ratio = plan.resampleBy;
+        std::vector<float> y = sing(ratio);
+        // The movement shifts the median a little (where it is high the output runs faster);
+        // measure it and correct, unless the reading is no pitch at all.
+        for (int pass = 0; pmod > 0 && pass < 2; ++pass) {
+            const double off = centsBetween(sungPitch(y, es.sampleRate, plan.targetHz), plan.targetHz);
+            if (std::abs(off) < (pass == 0 ? 0.05 : 0.5) || std::abs(off) > 25)
+                break;
+            ratio *= std::exp2(-off / 1200.0);
+            y = sing(ratio);
         }
+        x = std::move(y);
+    } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
+        x = stretch(x, es.sampleRate, plan.timeRatio, 1.0);
     }
-    if (plan.timeRatio != 1.0 || plan.octaveShift != 1.0)
-        x = stretch(x, es.sampleRate, plan.timeRatio, plan.octaveShift);
 
     double gain = st.volm;
     if (st.emph > 0)
