@@ -36,6 +36,8 @@ constexpr int kMaxEspeakRate = 340;
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
 constexpr double kMinEspeakHz = 65.0;
+// Frame step of the engine's own check of the sung pitch: that of sungPitch's readers.
+constexpr double kCheckHop = 0.005;
 constexpr double kMaxEspeakHz = 1500.0;
 
 std::mutex g_mutex;
@@ -331,11 +333,13 @@ std::vector<float> pitchContour(size_t length, size_t from, size_t to, int sr, d
         return c;
     const double span = double(to - from) / sr;
     const int cycles = std::max(1, int(std::lround(span * 5.5)));
-    const double depth = std::min(pmod, 100.0) * 2.0; // cents
+    const double depth = std::min(pmod, 100.0) * 3.0; // cents at the peaks
     for (size_t i = from; i < to && i < length; ++i) {
         const double u = double(i - from) / double(to - from);
         const double env = std::min(1.0, std::min(u, 1.0 - u) * 5.0);
-        c[i] = float(depth * env * std::sin(2 * M_PI * cycles * u));
+        // sin^3: quick excursions from a held note, whose median is then well defined
+        const double w = std::sin(2 * M_PI * cycles * u);
+        c[i] = float(depth * env * w * w * w);
     }
     return c;
 }
@@ -379,10 +383,36 @@ void tuneFormantToNote(std::vector<float>& x, int sr, double hz)
 void addFundamental(std::vector<float>& x, int sr, double baseHz, const std::vector<float>& factor,
                     size_t voicedFrom)
 {
-    const double amount = std::clamp((baseHz - 800.0) / 500.0, 0.0, 1.0);
-    if (amount <= 0 || x.empty())
+    if (baseHz < 600.0 || x.empty() || voicedFrom >= x.size())
         return;
     const size_t n = x.size();
+    // How much fundamental there is: the share of a band around the note in the vowel.
+    double share = 0;
+    {
+        const double q = 2.0;
+        const double w0 = 2 * M_PI * baseHz * (factor.empty() ? 1.0 : factor[factor.size() / 2]) / sr;
+        const double alpha = std::sin(w0) / (2 * q), a0 = 1 + alpha;
+        const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, eb = 0, et = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double bp = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
+            x2 = x1;
+            x1 = x[i];
+            y2 = y1;
+            y1 = bp;
+            if (i >= voicedFrom) {
+                eb += bp * bp;
+                et += double(x[i]) * x[i];
+            }
+        }
+        share = et > 0 ? std::sqrt(eb / et) : 1.0;
+    }
+    // Only a missing fundamental is restored; one that is there is left alone.
+    // At the very top every vowel needs it.
+    const double amount = std::max(std::clamp((0.6 - share) / 0.6, 0.0, 1.0),
+                                   std::clamp((baseHz - 1100.0) / 300.0, 0.0, 1.0));
+    if (amount <= 0.05)
+        return;
     // loudness envelope: RMS over 10 ms
     const size_t win = size_t(sr / 100);
     std::vector<float> env(n, 0.0f);
@@ -540,14 +570,21 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
         };
         double ratio = plan.resampleBy;
         std::vector<float> y = sing(ratio);
-        // The movement shifts the median a little (where it is high the output runs faster);
-        // measure it and correct, unless the reading is no pitch at all.
-        for (int pass = 0; pmod > 0 && pass < 2; ++pass) {
-            const double off = centsBetween(sungPitch(y, es.sampleRate, plan.targetHz), plan.targetHz);
-            if (std::abs(off) < (pass == 0 ? 0.05 : 0.5) || std::abs(off) > 25)
-                break;
-            ratio *= std::exp2(-off / 1200.0);
-            y = sing(ratio);
+        // The movement shifts the median a little (where it is high the output runs faster),
+        // and so does the fundamental restored at the top; measure and correct, keeping the
+        // best of a few tries, unless the reading is no pitch at all.
+        if (pmod > 0 || plan.targetHz >= 600) {
+            double off = centsBetween(sungPitch(y, es.sampleRate, plan.targetHz, kCheckHop), plan.targetHz);
+            double bestOff = off;
+            for (int pass = 0; pass < 3 && std::abs(off) > 0.3 && std::abs(off) < 25; ++pass) {
+                ratio *= std::exp2(-off / 1200.0);
+                std::vector<float> z = sing(ratio);
+                off = centsBetween(sungPitch(z, es.sampleRate, plan.targetHz, kCheckHop), plan.targetHz);
+                if (std::abs(off) < std::abs(bestOff)) {
+                    bestOff = off;
+                    y = std::move(z);
+                }
+            }
         }
         x = std::move(y);
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {

@@ -71,14 +71,25 @@ double framePitch(const float* x, int n, int sr, double fmin, double fmax)
     const int w2 = n - int(std::ceil(m * period)) - 4;
     if (m < 2 || w2 < n / 4)
         return sr / period;
+    // golden-section search of the minimum, one new evaluation per step
+    const double g = 0.381966;
     double lo = m * period - 1.5, hi = m * period + 1.5;
-    for (int it = 0; it < 40; ++it) { // golden-section search of the minimum
-        const double g = 0.381966;
-        const double p = lo + g * (hi - lo), q = hi - g * (hi - lo);
-        if (squaredDiff(x, w2, p) < squaredDiff(x, w2, q))
+    double p = lo + g * (hi - lo), q = hi - g * (hi - lo);
+    double fp = squaredDiff(x, w2, p), fq = squaredDiff(x, w2, q);
+    for (int it = 0; it < 24; ++it) {
+        if (fp < fq) {
             hi = q;
-        else
+            q = p;
+            fq = fp;
+            p = lo + g * (hi - lo);
+            fp = squaredDiff(x, w2, p);
+        } else {
             lo = p;
+            p = q;
+            fp = fq;
+            q = hi - g * (hi - lo);
+            fq = squaredDiff(x, w2, q);
+        }
     }
     return sr / ((lo + hi) / 2 / m);
 }
@@ -111,9 +122,9 @@ double medianVoicedPitch(const std::vector<PitchFrame>& frames, double trim)
     return mid[mid.size() / 2];
 }
 
-double sungPitch(const std::vector<float>& samples, int sampleRate, double noteHz)
+double sungPitch(const std::vector<float>& samples, int sampleRate, double noteHz, double hop)
 {
-    return medianVoicedPitch(trackPitch(samples, sampleRate, noteHz / 1.6, noteHz * 1.6, 0.005));
+    return medianVoicedPitch(trackPitch(samples, sampleRate, noteHz / 1.6, noteHz * 1.6, hop));
 }
 
 double centsBetween(double hz, double refHz)

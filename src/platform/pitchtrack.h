@@ -20,6 +20,6 @@ double centsBetween(double hz, double refHz);
 
 // The pitch a sung note is heard at: the median f0 over the voiced middle, searched within
 // a sixth either side of the note.
-double sungPitch(const std::vector<float>& samples, int sampleRate, double noteHz);
+double sungPitch(const std::vector<float>& samples, int sampleRate, double noteHz, double hop = 0.005);
 
 } // namespace platform
