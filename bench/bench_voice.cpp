@@ -112,6 +112,20 @@ int main(int argc, char** argv)
     }
     std::sort(lat.begin(), lat.end());
     std::printf("\nLatency to first sample: median %.1f ms, worst %.1f ms\n", lat[lat.size() / 2], lat.back());
+    std::printf("  by rate (render time of one lAA, median of 9):");
+    for (int r : {75, 100, 180, 250, 375, 500}) {
+        std::vector<double> l;
+        for (int i = 0; i < 9; ++i) {
+            QElapsedTimer t;
+            t.start();
+            Audio a;
+            engine.render(QStringLiteral("Agnes"), note(55 + i, 10, QStringLiteral("lAA"), r), &a);
+            l.push_back(t.nsecsElapsed() / 1e6);
+        }
+        std::sort(l.begin(), l.end());
+        std::printf(" %d:%.1fms", r, l[l.size() / 2]);
+    }
+    std::printf("\n");
 
     // Gap between two waited syllables: the wall time of two say() calls less their audio.
     EngineSpeech speech;

@@ -30,7 +30,7 @@ namespace platform {
 namespace {
 
 // espeak's band in which its duration follows the rate one way; beyond it we stretch.
-constexpr int kMinEspeakRate = 80;
+constexpr int kMinEspeakRate = 85;
 constexpr int kMaxEspeakRate = 340;
 // espeak's flat f0 is (B - 9) * kEspeakPitchScale for a voice file "pitch B B".
 constexpr double kEspeakPitchOffset = 9.0;
@@ -548,22 +548,26 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
     voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, x.size()) : 0;
 
     if (plan.targetHz > 0) {
+        // Duration (and an octave shift below espeak's range) first, once: the pitch steps
+        // after it may then be redone cheaply.
+        if (std::abs(plan.timeRatio - 1.0) > 1e-6 || plan.octaveShift != 1.0) {
+            x = stretch(x, es.sampleRate, plan.timeRatio, plan.octaveShift);
+            voicedFrom = std::min(x.size(), size_t(double(voicedFrom) * plan.timeRatio));
+        }
         const double pmod = st.pmod < 0 ? 0 : st.pmod;
         std::vector<float> contour;
         if (pmod > 0)
             contour = pitchContour(x.size(), voicedFrom, x.size(), es.sampleRate, pmod);
         const double espeakHz = (plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
-        // The whole chain from espeak's flat pitch to the note, resampling by `ratio`.
+        // The chain from espeak's flat pitch to the note, resampling by `ratio`.
         auto sing = [&](double ratio) {
             std::vector<float> factor; // pitch factor of each output sample against espeak's
             std::vector<float> y = (pmod > 0 || std::abs(ratio - 1.0) > 1e-9)
                                        ? resample(x, ratio, pmod > 0 ? &contour : nullptr, &factor)
                                        : x;
-            if (std::abs(plan.timeRatio - 1.0) > 1e-6 || plan.octaveShift != 1.0)
-                y = stretch(y, es.sampleRate, plan.timeRatio, plan.octaveShift);
             tuneFormantToNote(y, es.sampleRate, plan.targetHz);
             if (plan.octaveShift == 1.0) {
-                const size_t voiced = size_t(double(voicedFrom) / ratio * plan.timeRatio);
+                const size_t voiced = size_t(double(voicedFrom) / ratio);
                 addFundamental(y, es.sampleRate, espeakHz, factor, std::min(voiced, y.size()));
             }
             return y;
