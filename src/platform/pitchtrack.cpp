@@ -22,27 +22,32 @@ double squaredDiff(const float* x, int w, double tauFrac)
 }
 
 // YIN, then the lag refined over several periods, which makes it exact enough for cents.
-double framePitch(const float* x, int n, int sr, double fmin, double fmax)
+// The difference function of a frame: d[tau] = sum over its w first samples of
+// (x[i] - x[i + tau])^2, for tau 1..tmax+1.
+void differences(const float* x, int w, int tmax, std::vector<double>& d)
 {
-    const int tmin = std::max(2, int(sr / fmax));
-    const int tmax = int(sr / fmin) + 1;
-    const int w = n - tmax - 2;
-    if (w < tmax)
-        return 0;
-    double energy = 0;
-    for (int i = 0; i < w; ++i)
-        energy += double(x[i]) * x[i];
-    if (energy / w < 1e-7)
-        return 0;
-    std::vector<double> d(tmax + 2, 0.0), c(tmax + 2, 1.0);
+    d.assign(size_t(tmax) + 2, 0.0);
     for (int tau = 1; tau <= tmax + 1; ++tau) {
         double s = 0;
         for (int i = 0; i < w; ++i) {
             const double q = double(x[i]) - x[i + tau];
             s += q * q;
         }
-        d[tau] = s;
+        d[size_t(tau)] = s;
     }
+}
+
+double framePitch(const float* x, int n, int sr, double fmin, double fmax, const std::vector<double>& d,
+                  double energy)
+{
+    const int tmin = std::max(2, int(sr / fmax));
+    const int tmax = int(sr / fmin) + 1;
+    const int w = n - tmax - 2;
+    if (w < tmax)
+        return 0;
+    if (energy / w < 1e-7)
+        return 0;
+    std::vector<double> c(size_t(tmax) + 2, 1.0);
     double run = 0;
     for (int tau = 1; tau <= tmax + 1; ++tau) {
         run += d[tau];
@@ -101,8 +106,42 @@ std::vector<PitchFrame> trackPitch(const std::vector<float>& s, int sr, double f
     std::vector<PitchFrame> out;
     const int win = std::max(int(sr * 0.04), int(3.2 * sr / fmin));
     const int step = std::max(1, int(sr * hop));
-    for (int start = 0; start + win <= int(s.size()); start += step)
-        out.push_back({(start + win / 2.0) / sr, framePitch(s.data() + start, win, sr, fmin, fmax)});
+    const int tmax = int(sr / fmin) + 1;
+    const int w = win - tmax - 2;
+    if (w < tmax)
+        return out;
+    std::vector<double> d;
+    double energy = 0;
+    const float* x = s.data();
+    int frame = 0;
+    for (int start = 0; start + win <= int(s.size()); start += step, ++frame) {
+        if (frame % 32 == 0) { // afresh now and then, so sums do not drift
+            differences(x + start, w, tmax, d);
+            energy = 0;
+            for (int i = 0; i < w; ++i)
+                energy += double(x[start + i]) * x[start + i];
+        } else { // slide the previous frame's sums by one step
+            const int prev = start - step;
+            for (int tau = 1; tau <= tmax + 1; ++tau) {
+                double add = 0, sub = 0;
+                for (int i = prev + w; i < start + w; ++i) {
+                    const double q = double(x[i]) - x[i + tau];
+                    add += q * q;
+                }
+                for (int i = prev; i < start; ++i) {
+                    const double q = double(x[i]) - x[i + tau];
+                    sub += q * q;
+                }
+                d[size_t(tau)] = std::max(0.0, d[size_t(tau)] + add - sub);
+            }
+            for (int i = prev + w; i < start + w; ++i)
+                energy += double(x[i]) * x[i];
+            for (int i = prev; i < start; ++i)
+                energy -= double(x[i]) * x[i];
+            energy = std::max(0.0, energy);
+        }
+        out.push_back({(start + win / 2.0) / sr, framePitch(x + start, win, sr, fmin, fmax, d, energy)});
+    }
     return out;
 }
 
