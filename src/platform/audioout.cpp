@@ -194,12 +194,18 @@ void AudioOut::playAndWait(const std::vector<float>& samples, int sampleRate, co
     }
     auto v = std::make_shared<Impl::Voice>();
     v->samples = toRate(samples, sampleRate, rate);
+    // A stream that stops calling back (a device gone) must not hold the caller for ever.
+    const auto giveUp = start + std::chrono::milliseconds(2000 + long(1000.0 * double(samples.size()) / sampleRate));
     std::unique_lock<std::mutex> lock(d->mutex);
     d->voices.push_back(v);
     while (!v->finished) {
         d->cv.wait_for(lock, std::chrono::milliseconds(20));
         if (cancel && *cancel)
             v->cancelled = true;
+        if (clock::now() > giveUp) {
+            d->voices.remove(v);
+            return;
+        }
     }
     d->voices.remove(v);
     const double wait = v->lastDacTime - Pa_GetStreamTime(d->stream);

@@ -212,6 +212,20 @@ private slots:
         QCOMPARE(ran, switches);
     }
 
+    void missingToolsAreNoFailure()
+    {
+        // The real process runners, with tools that are not there (or do not run here).
+        LinuxScripts scripts;
+        scripts.setToolFinder([](const QString&) { return true; });
+        scripts.run(QStringLiteral("SetVolume.scpt"), {qint64(40)});
+        scripts.waitForDone();
+        LinuxInputSource src;
+        src.setToolFinder([](const QString&) { return true; });
+        src.selectJapanese();
+        src.selectAsciiCapable();
+        src.waitForDone();
+    }
+
     void noteSynthSoundsTheNote()
     {
         NoteSynth synth(QString(), false);
