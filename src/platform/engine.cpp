@@ -99,9 +99,14 @@ public:
         if (base.isEmpty())
             base = QDir::tempPath();
         root = base + QStringLiteral("/velmora/espeak");
+        variants = root + QStringLiteral("/espeak-ng-data/voices/!v");
+        if (!QDir().mkpath(variants) || !QFileInfo(variants).isWritable()) { // a read-only home
+            root = QDir::tempPath() + QStringLiteral("/velmora-espeak-%1").arg(qint64(getuid()));
+            variants = root + QStringLiteral("/espeak-ng-data/voices/!v");
+            if (!QDir().mkpath(variants))
+                return;
+        }
         const QString data = root + QStringLiteral("/espeak-ng-data");
-        variants = data + QStringLiteral("/voices/!v");
-        QDir().mkpath(variants);
         const QFileInfoList entries = QDir(sys).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
             if (e.fileName() == QLatin1String("voices"))
@@ -503,7 +508,9 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
     espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
     espeak_SetParameter(espeakVOLUME, 100, 0);
     espeak_SetParameter(espeakPITCH, 50, 0);
-    espeak_SetParameter(espeakRANGE, plan.targetHz > 0 ? 0 : 50, 0);
+    // At a given note the movement is ours; in plain speech pmod scales espeak's intonation.
+    const int range = plan.targetHz > 0 ? 0 : (st.pmod < 0 ? 50 : std::clamp(int(std::lround(st.pmod * 2.5)), 0, 100));
+    espeak_SetParameter(espeakRANGE, range, 0);
 
     Collector col;
     g_collector = &col;
