@@ -1,0 +1,32 @@
+#pragma once
+// The voice engine: a text with embedded commands in, audio samples out. Thread-safe; the
+// synthesizer underneath is process-wide, so renders run one at a time.
+#include <QString>
+#include <vector>
+
+namespace platform {
+
+struct Audio {
+    std::vector<float> samples; // mono, -1..1
+    int sampleRate = 22050;
+    double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0; }
+};
+
+class VoiceEngine {
+public:
+    static VoiceEngine& instance();
+
+    // Synthesizes the whole text. false when the synthesizer cannot run at all; an empty
+    // text (a command block alone) gives true with no samples.
+    bool render(const QString& voice, const QString& text, Audio* out);
+
+    // Whether the synthesizer and its data could be set up.
+    bool available();
+
+    static double noteHz(double midi);
+
+private:
+    VoiceEngine() = default;
+};
+
+} // namespace platform

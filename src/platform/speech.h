@@ -1,0 +1,25 @@
+#pragma once
+// The speech service the window sings and previews through.
+#include <QObject>
+#include <QString>
+#include <functional>
+
+namespace platform {
+
+class Speech : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~Speech() override = default;
+    // Returns when the last sample has been heard.
+    virtual bool say(const QString& voice, const QString& text) = 0;
+    // Starts and returns at once; several may overlap.
+    virtual void sayBackground(const QString& voice, const QString& text) = 0;
+    // Starts one utterance and returns at once; `done` runs on the calling thread, through
+    // its event loop, once the last sample has been heard (soon when synthesis failed).
+    virtual void sayThen(const QString& voice, const QString& text, std::function<void()> done) = 0;
+    // Writes the utterance to a file, AIFF or WAV by the extension; false on failure.
+    virtual bool sayToFile(const QString& voice, const QString& text, const QString& path) = 0;
+};
+
+} // namespace platform

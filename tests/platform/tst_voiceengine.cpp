@@ -1,0 +1,235 @@
+// The voice engine rendering into buffers: pitch, duration by rate, volume, voices, files.
+#include "platform/audiofile.h"
+#include "platform/audioout.h"
+#include "platform/engine.h"
+#include "platform/enginespeech.h"
+#include "platform/pitchtrack.h"
+#include "platform/voices.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace platform;
+
+static QString sung(double midi, int pmod, const QString& words = QStringLiteral("lAA"), double rate = 180,
+                    const QString& volm = QStringLiteral("4"))
+{
+    return QStringLiteral("[[inpt PHON;pbas %1;volm %2;rate %3;pmod %4]]%5")
+        .arg(midi)
+        .arg(volm)
+        .arg(rate)
+        .arg(pmod)
+        .arg(words);
+}
+
+static Audio render(const QString& voice, const QString& text)
+{
+    Audio a;
+    if (!VoiceEngine::instance().render(voice, text, &a))
+        qWarning("render failed");
+    return a;
+}
+
+static float peak(const Audio& a)
+{
+    float p = 0;
+    for (float s : a.samples)
+        p = std::max(p, std::abs(s));
+    return p;
+}
+
+class TestVoiceEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        AudioOut::forceSilent(true);
+        QVERIFY2(VoiceEngine::instance().available(), "espeak-ng and its data are needed");
+    }
+
+    void pitchOnTheNote_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<double>("midi");
+        QTest::addColumn<int>("pmod");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("low flat") << "Alex" << 40.0 << 0 << "lAA";
+        QTest::newRow("middle flat") << "Agnes" << 60.0 << 0 << "kyAA";
+        QTest::newRow("middle lively") << "Agnes" << 60.0 << 10 << "lAA";
+        QTest::newRow("fraction") << "Victoria" << 66.5 << 0 << "mAA";
+        QTest::newRow("high Japanese") << "Kyoko" << 79.0 << 10 << "lAA";
+        QTest::newRow("below espeak's range") << "Ralph" << 33.0 << 0 << "lAA";
+    }
+    void pitchOnTheNote()
+    {
+        QFETCH(QString, voice);
+        QFETCH(double, midi);
+        QFETCH(int, pmod);
+        QFETCH(QString, words);
+        const Audio a = render(voice, sung(midi, pmod, words));
+        QVERIFY(a.seconds() > 0.1);
+        const double target = VoiceEngine::noteHz(midi);
+        const double med = sungPitch(a.samples, a.sampleRate, target);
+        QVERIFY2(std::abs(centsBetween(med, target)) < 5,
+                 qPrintable(QStringLiteral("%1 Hz for %2 Hz").arg(med).arg(target)));
+    }
+
+    void livelyMovesAroundTheNote()
+    {
+        const double target = VoiceEngine::noteHz(64);
+        auto spread = [&](int pmod) {
+            const Audio a = render(QStringLiteral("Agnes"), sung(64, pmod));
+            std::vector<double> c;
+            for (const auto& f : trackPitch(a.samples, a.sampleRate, target / 1.6, target * 1.6, 0.005))
+                if (f.hz > 0)
+                    c.push_back(std::abs(centsBetween(f.hz, target)));
+            std::sort(c.begin(), c.end());
+            return c.empty() ? 0.0 : c[c.size() * 9 / 10];
+        };
+        QVERIFY(spread(0) < 3);
+        QVERIFY(spread(10) > 8);
+    }
+
+    void higherRateIsShorter()
+    {
+        const double rates[] = {40, 75, 100, 150, 180, 200, 250, 340, 341, 375, 500, 800};
+        double last = 1e9;
+        for (double r : rates) {
+            const double d = render(QStringLiteral("Agnes"), sung(60, 10, QStringLiteral("kAA"), r)).seconds();
+            QVERIFY2(d > 0 && d < last, qPrintable(QStringLiteral("rate %1 lasts %2 s").arg(r).arg(d)));
+            last = d;
+        }
+    }
+
+    void volumeZeroIsSilentAndKeepsItsLength()
+    {
+        const Audio loud = render(QStringLiteral("Agnes"), sung(60, 10, QStringLiteral("lAA"), 180, "1"));
+        const Audio rest = render(QStringLiteral("Agnes"), sung(60, 10, QStringLiteral("lAA"), 180, "0"));
+        const Audio half = render(QStringLiteral("Agnes"), sung(60, 10, QStringLiteral("lAA"), 180, "0.5"));
+        QVERIFY(peak(loud) > 0.05);
+        QCOMPARE(peak(rest), 0.0f);
+        // espeak carries a little state from one utterance to the next: a sample or two.
+        QVERIFY(std::abs(double(rest.samples.size()) - double(loud.samples.size())) < loud.samples.size() * 0.005);
+        QVERIFY(std::abs(peak(half) - peak(loud) / 2) < 0.02);
+    }
+
+    void silenceAroundTheSyllableIsTrimmed()
+    {
+        const Audio a = render(QStringLiteral("Agnes"), sung(60, 0, QStringLiteral("AA")));
+        QVERIFY(!a.samples.empty());
+        const int edge = a.sampleRate / 200; // 5 ms
+        float head = 0, tail = 0;
+        for (int i = 0; i < edge; ++i) {
+            head = std::max(head, std::abs(a.samples[size_t(i)]));
+            tail = std::max(tail, std::abs(a.samples[a.samples.size() - 1 - size_t(i)]));
+        }
+        QVERIFY(head > 0.001);
+        QVERIFY(tail > 0.001);
+    }
+
+    void emptyAndOddTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("sound");
+        QTest::newRow("command block alone") << "[[inpt PHON;pbas 60;volm 4;rate 180;pmod 10]]" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("marks only") << "[[inpt PHON]]~" << false;
+        QTest::newRow("unclosed block") << "[[inpt PHON;pbas 60" << true;
+        QTest::newRow("quotes and semicolons") << "[[inpt TEXT]]\"a;b\" [c] \n d" << true;
+        QTest::newRow("kana in text mode") << "[[inpt TEXT]]こんにちは" << true;
+        QTest::newRow("rest code 9") << "[[inpt PHON;pbas 100;volm 9;rate 500;pmod 10]]kAA" << true;
+        QTest::newRow("note 0") << "[[inpt PHON;pbas 0;volm 1;rate 75;pmod 10]]lAA" << true;
+    }
+    void emptyAndOddTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, sound);
+        Audio a;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), text, &a));
+        QCOMPARE(!a.samples.empty(), sound);
+    }
+
+    void everyVoiceSings()
+    {
+        for (const VoiceInfo& v : voiceTable()) {
+            const Audio a = render(v.name, sung(62, 10));
+            QVERIFY2(peak(a) > 0.02, qPrintable(v.name));
+            const Audio t = render(v.name, QStringLiteral("[[inpt TEXT]]hello"));
+            QVERIFY2(peak(t) > 0.02, qPrintable(v.name));
+        }
+        // An unknown name sings with the default voice.
+        QCOMPARE(render(QStringLiteral("Nobody"), sung(62, 0)).samples.size(),
+                 render(QStringLiteral("Agnes"), sung(62, 0)).samples.size());
+    }
+
+    void fileByExtension_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("aiff");
+        QTest::newRow("aiff") << "song.aiff" << true;
+        QTest::newRow("aif") << "song.aif" << true;
+        QTest::newRow("wav") << "song.wav" << false;
+    }
+    void fileByExtension()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, aiff);
+        QTemporaryDir dir;
+        EngineSpeech speech;
+        const QString path = dir.filePath(name);
+        const QString text = QStringLiteral("[[inpt PHON]]kAA,sAA,");
+        QVERIFY(speech.sayToFile(QStringLiteral("Kathy"), text, path));
+        AudioFileInfo info;
+        std::vector<float> samples;
+        QVERIFY(readAudioFile(path, &info, &samples));
+        QCOMPARE(info.aiff, aiff);
+        QCOMPARE(info.channels, 1);
+        QCOMPARE(info.sampleRate, render(QStringLiteral("Kathy"), text).sampleRate);
+        // Plain speech varies by a few samples from one rendering to the next.
+        const double expected = double(render(QStringLiteral("Kathy"), text).samples.size());
+        QVERIFY(std::abs(double(info.frames) - expected) < expected * 0.01);
+        QVERIFY(*std::max_element(samples.begin(), samples.end()) > 0.02f);
+    }
+
+    void fileThatCannotBeWritten()
+    {
+        EngineSpeech speech;
+        QVERIFY(!speech.sayToFile(QStringLiteral("Agnes"), QStringLiteral("hello"),
+                                  QStringLiteral("/nonexistent-folder/x.aiff")));
+        QVERIFY(!QFile::exists(QStringLiteral("/nonexistent-folder/x.aiff")));
+    }
+
+    void sayThenReportsOnTheCallingThread()
+    {
+        EngineSpeech speech;
+        QThread* caller = QThread::currentThread();
+        QThread* ranOn = nullptr;
+        int calls = 0;
+        speech.sayThen(QStringLiteral("Agnes"), sung(60, 10, QStringLiteral("kAA"), 500), [&] {
+            ranOn = QThread::currentThread();
+            ++calls;
+        });
+        QCOMPARE(calls, 0); // returns at once, reports through the event loop
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 10000);
+        QCOMPARE(ranOn, caller);
+        // Also when there is nothing to sing.
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("[[inpt PHON;pbas 60]]"), [&] { ++calls; });
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
+    }
+
+    void waitingModeAndOverlaps()
+    {
+        EngineSpeech speech;
+        QVERIFY(speech.say(QStringLiteral("Agnes"), sung(67, 10, QStringLiteral("kAA"), 500)));
+        speech.sayBackground(QStringLiteral("Kyoko"), QStringLiteral("[[inpt TEXT]]か"));
+        speech.sayBackground(QStringLiteral("Alex"), QStringLiteral("[[inpt TEXT]]hi"));
+        speech.waitForBackground();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestVoiceEngine)
+#include "tst_voiceengine.moc"
