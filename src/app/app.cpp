@@ -3,6 +3,7 @@
 #include "app/filetypes.h"
 #include "app/mainmenubar.h"
 #include "mainwindow/mw.h"
+#include "singing/platformports.h"
 
 #include <QTimer>
 
@@ -45,6 +46,7 @@ int _Main(int& argc, char** argv)
     // Qt 6 draws at the display's resolution by itself; nothing to switch on.
     _InitFileTypes();
     App* a = _NewAppInstance(argc, argv);
+    installPlatformServices();
     _LateStartup();
     const int rc = a->exec();
     delete MW::instance();
