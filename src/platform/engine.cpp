@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <espeak-ng/speak_lib.h>
 #include <rubberband/RubberBandStretcher.h>
