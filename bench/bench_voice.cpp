@@ -1,9 +1,10 @@
 // Measures the voice engine: sung pitch against the note, latency, gaps, cost.
-//   bench_voice [--quick]
+//   bench_voice [--quick] [--detail] [--all-voices] [--device]
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
 #include "platform/pitchtrack.h"
+#include "platform/voices.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -44,11 +45,16 @@ int main(int argc, char** argv)
     Audio warm;
     engine.render(QStringLiteral("Agnes"), note(60, 10), &warm);
 
-    const QStringList voices = {QStringLiteral("Agnes"), QStringLiteral("Alex"), QStringLiteral("Kyoko")};
+    QStringList voices = {QStringLiteral("Agnes"), QStringLiteral("Alex"), QStringLiteral("Kyoko")};
+    if (app.arguments().contains(QStringLiteral("--all-voices"))) {
+        voices.clear();
+        for (const VoiceInfo& v : voiceTable())
+            voices << v.name;
+    }
     const QStringList syllables = {QStringLiteral("lAA"), QStringLiteral("kyAA"), QStringLiteral("SIY"),
                                    QStringLiteral("UHn")};
     std::printf("Pitch: error of the median f0 (voiced middle) against the note, cents\n");
-    std::printf("%-8s %4s %8s %8s %8s  worst at\n", "voice", "pmod", "median", "worst", "unvoiced");
+    std::printf("%-10s %4s %8s %8s %8s  worst at\n", "voice", "pmod", "median", "worst", "unvoiced");
     double renderCpu = 0, audioSeconds = 0;
     for (const QString& v : voices) {
         for (int pmod : {0, 10}) {
@@ -84,7 +90,7 @@ int main(int argc, char** argv)
             }
             std::sort(errs.begin(), errs.end());
             const double median = errs.empty() ? 0 : errs[errs.size() / 2];
-            std::printf("%-8s %4d %8.2f %8.2f %8d  %d %s\n", qPrintable(v), pmod, median, worst, unvoiced, worstMidi,
+            std::printf("%-10s %4d %8.2f %8.2f %8d  %d %s\n", qPrintable(v), pmod, median, worst, unvoiced, worstMidi,
                         qPrintable(worstSyl));
         }
     }
@@ -107,7 +113,7 @@ int main(int argc, char** argv)
         QElapsedTimer t;
         t.start();
         Audio a;
-        engine.render(voices[i % 3], note(48 + i, 10), &a);
+        engine.render(voices[i % voices.size()], note(48 + i, 10), &a);
         lat.push_back(t.nsecsElapsed() / 1e6);
     }
     std::sort(lat.begin(), lat.end());

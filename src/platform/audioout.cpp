@@ -212,6 +212,11 @@ void AudioOut::playAndWait(const std::vector<float>& samples, int sampleRate, co
     lock.unlock();
     if (wait > 0 && wait < 2.0 && !(cancel && *cancel))
         std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(wait * 1e6)));
+    // A device that takes samples faster than it plays them (a null sink) must not make the
+    // song race: never back before the audio's own length has passed.
+    const auto least = start + std::chrono::microseconds(static_cast<long long>(1e6 * double(samples.size()) / sampleRate));
+    while (clock::now() < least && !(cancel && *cancel))
+        std::this_thread::sleep_for(std::min<clock::duration>(least - clock::now(), std::chrono::milliseconds(20)));
 }
 
 } // namespace platform

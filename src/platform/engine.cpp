@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QTextStream>
 
 #include <espeak-ng/speak_lib.h>
 #include <rubberband/RubberBandStretcher.h>
@@ -386,9 +385,9 @@ void tuneFormantToNote(std::vector<float>& x, int sr, double hz)
 // formant peaks, all below the note); the voice there is mostly its fundamental, so add it,
 // following the sung pitch and the loudness of the vowel.
 void addFundamental(std::vector<float>& x, int sr, double baseHz, const std::vector<float>& factor,
-                    size_t voicedFrom)
+                    size_t voicedFrom, bool full)
 {
-    if (baseHz < 600.0 || x.empty() || voicedFrom >= x.size())
+    if ((baseHz < 600.0 && !full) || x.empty() || voicedFrom >= x.size())
         return;
     const size_t n = x.size();
     // How much fundamental there is: the share of a band around the note in the vowel.
@@ -414,8 +413,9 @@ void addFundamental(std::vector<float>& x, int sr, double baseHz, const std::vec
     }
     // Only a missing fundamental is restored; one that is there is left alone.
     // At the very top every vowel needs it.
-    const double amount = std::max(std::clamp((0.6 - share) / 0.6, 0.0, 1.0),
-                                   std::clamp((baseHz - 1100.0) / 300.0, 0.0, 1.0));
+    const double amount = full ? 1.0
+                               : std::max(std::clamp((0.6 - share) / 0.6, 0.0, 1.0),
+                                          std::clamp((baseHz - 1100.0) / 300.0, 0.0, 1.0));
     if (amount <= 0.05)
         return;
     // loudness envelope: RMS over 10 ms
@@ -567,6 +567,7 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
             contour = pitchContour(x.size(), voicedFrom, x.size(), es.sampleRate, pmod);
         const double espeakHz = (plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
         // The chain from espeak's flat pitch to the note, resampling by `ratio`.
+        bool fullFundamental = false;
         auto sing = [&](double ratio) {
             std::vector<float> factor; // pitch factor of each output sample against espeak's
             std::vector<float> y = (pmod > 0 || std::abs(ratio - 1.0) > 1e-9)
@@ -575,7 +576,7 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
             tuneFormantToNote(y, es.sampleRate, plan.targetHz);
             if (plan.octaveShift == 1.0) {
                 const size_t voiced = size_t(double(voicedFrom) / ratio);
-                addFundamental(y, es.sampleRate, espeakHz, factor, std::min(voiced, y.size()));
+                addFundamental(y, es.sampleRate, espeakHz, factor, std::min(voiced, y.size()), fullFundamental);
             }
             return y;
         };
@@ -584,10 +585,18 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
         // The movement shifts the median a little (where it is high the output runs faster),
         // and so does the fundamental restored at the top; measure and correct, keeping the
         // best of a few tries, unless the reading is no pitch at all.
-        if (pmod > 0 || plan.targetHz >= 600) {
-            double off = centsBetween(sungPitch(y, es.sampleRate, plan.targetHz, kCheckHop), plan.targetHz);
+        if (pmod > 0 || plan.targetHz >= 300) {
+            double heard = sungPitch(y, es.sampleRate, plan.targetHz, kCheckHop);
+            const bool lost = heard <= 0 || std::abs(centsBetween(heard, plan.targetHz)) > 25;
+            if (lost && plan.targetHz >= 300 && plan.octaveShift == 1.0) {
+                // no pitch, or an upper harmonic heard for the note: the fundamental in full
+                fullFundamental = true;
+                y = sing(ratio);
+                heard = sungPitch(y, es.sampleRate, plan.targetHz, kCheckHop);
+            }
+            double off = centsBetween(heard, plan.targetHz);
             double bestOff = off;
-            for (int pass = 0; pass < 3 && std::abs(off) > 0.3 && std::abs(off) < 25; ++pass) {
+            for (int pass = 0; pass < 3 && std::abs(off) > 0.3 && std::abs(off) < 60; ++pass) {
                 ratio *= std::exp2(-off / 1200.0);
                 std::vector<float> z = sing(ratio);
                 off = centsBetween(sungPitch(z, es.sampleRate, plan.targetHz, kCheckHop), plan.targetHz);

@@ -1,6 +1,12 @@
 #pragma once
 // The voice engine: a text with embedded commands in, audio samples out. Thread-safe; the
 // synthesizer underneath is process-wide, so renders run one at a time.
+//
+// A sung syllable (a pitch base given): espeak-ng sings it flat on a voice file of ours whose
+// pitch lies within a whole hertz of the note, the silence around it is cut, the duration
+// is brought to the rate where espeak's own rate cannot go, a resampler of under one percent
+// puts it on the note (and moves it around the note for pmod), and the result is checked
+// with the same pitch reading the tests use.
 #include <QString>
 #include <vector>
 

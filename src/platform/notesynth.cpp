@@ -113,7 +113,7 @@ void NoteSynth::playNote(int channel, int program, int note, int velocity)
 std::vector<float> NoteSynth::render(int frames)
 {
     std::vector<float> mono(size_t(std::max(0, frames)), 0.0f);
-    if (!d->synth || frames <= 0)
+    if (!d->synth || d->sfont < 0 || frames <= 0) // nothing to sound with: silence
         return mono;
     std::vector<float> l(mono.size()), r(mono.size());
     fluid_synth_write_float(d->synth, frames, l.data(), 0, 1, r.data(), 0, 1);

@@ -153,6 +153,29 @@ private slots:
         QCOMPARE(!a.samples.empty(), sound);
     }
 
+    void everyKanaSyllableIsSung()
+    {
+        // The phoneme codes the kana conversion makes, all of them.
+        const QString codes = QStringLiteral(
+            "kyAA kyIY kyUW kyEH kyOW SAA SIY SUW SAE SOW CAA CIY CUW CEH CAO nyAA nyIY nyUW nyEH nyAO "
+            "hyAA hyIY hyUW hyEH hyAO myAA myIY myUW myEH myAO ryAA ryIY ryUW ryEH ryAO gyAA gyIY gyUW gyEH "
+            "gyOW ZAA ZIY ZUW ZAE ZOW vyAA vyIY vyUW vyEH vyAO pyAA pyIY pyUW pyEH pyAO bwAA bwIY bwUW bwEH "
+            "bwAO yIY yEH wvAA wvIY wvUW wvAE wvOW gwAX gwIX gwUW gwEY gwOW kwAX kwIX kwUW kwEY kwOW swAA "
+            "swIY swUW swAE swOW tyAA tyIY tyUW tyEH tyAO TyAA TyIY TyUW TyEH TyAO TwAA TwIY TwUW TwEH TwAO "
+            "DyAA DyIY DyUW DyEH DyAO dyAA dyIY dyUW dyEH dyAO ZyAA ZyIY ZyUW ZyEH ZyAO fAO fIH fUW fEH fOW "
+            "fyAA fyUW fyAO AA IY UW EH OW kAA kIY kUW kAE kOW sAA sIY sUW sEH sAO tAA tIY tUH tEH tAO nAA "
+            "nIY nUW nEH nAO hAA hIY hUW hEH hOW mAA mIY mUW mEH mOW yAA yUW yAO lAA lIY lUW lEH lOW wAA "
+            "wOW UHn gAA gIY gUW gEH gOW zAA zIY zUW zEH zOW dAA dIY dUW dEH dOW bAA bIY bUW bEH bOW pAA "
+            "pIY pUW pEH pAO pwU tIX kr rg wAX zEHlOW IYC nIY sAAn yAOn gOW lOWk nAAm hAACh kyUW");
+        QStringList silent;
+        for (const QString& c : codes.split(QLatin1Char(' '))) {
+            const Audio a = render(QStringLiteral("Agnes"), sung(60, 10, c));
+            if (peak(a) < 0.02 || a.seconds() < 0.03)
+                silent << c;
+        }
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(QLatin1Char(' '))));
+    }
+
     void everyVoiceSings()
     {
         for (const VoiceInfo& v : voiceTable()) {
