@@ -48,7 +48,7 @@ QAction* MainMenuBar::addItem(const QString& menuName, const QString& name, cons
     QMenu* m = menu(menuName);
     QAction* a = caption == QLatin1String("-") ? m->addSeparator() : m->addAction(caption);
     a->setObjectName(name);
-    // The original shortcuts are Command+letter; Control+letter here.
+    // Control+letter, as Linux desktops expect.
     if (!shortcut.isEmpty())
         a->setShortcut(QKeySequence(shortcut));
     return a;

@@ -32,7 +32,7 @@ QFont ControlFactory::fontFor(const QString& family, double pixelSize, bool bold
                               bool underline)
 {
     QFont f;
-    // The stored fonts are the original platform's; a Japanese face covers both.
+    // The stored font names are not installed here; a Japanese face stands in for them.
     if (family.isEmpty() || family == QLatin1String("System") || family == QLatin1String("Osaka")
         || family == QLatin1String("SmallSystem"))
         f.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
@@ -135,8 +135,8 @@ void ControlFactory::setPicture(const ControlRecord& rec, Control& c)
 
 namespace {
 
-// Keys of the stored lists that have no effect here (the original platform's own
-// settings); they are accepted and left alone.
+// Keys of the stored lists that have no effect on Qt widgets; they are accepted and
+// left alone.
 const QSet<QString>& inertKeys()
 {
     static const QSet<QString> keys = [] {
@@ -305,7 +305,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
         if (key == QLatin1String("Text")) la->setText(wantStr());
         else if (key == QLatin1String("TextAlign")) la->setAlignment(alignment(wantInt()) & ~Qt::AlignVCenter);
         else if (key == QLatin1String("Multiline")) la->setWordWrap(wantBool());
-        // Labels draw over their parent as the original platform's do, whatever the flag.
+        // Labels always draw over their parent, so the staff head shows through them.
         else if (key == QLatin1String("Transparent")) wantBool();
         else unknown();
         return;
