@@ -49,7 +49,8 @@ int _Main(int& argc, char** argv)
     installPlatformServices();
     _LateStartup();
     const int rc = a->exec();
-    delete MW::instance();
+    // The window is closed by now, so the accessor gives nothing: end it directly.
+    MW::shutdown();
     delete a;
     return rc;
 }
