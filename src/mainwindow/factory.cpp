@@ -425,15 +425,13 @@ void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
     }
 }
 
-void ControlFactory::connectEvents(const ControlRecord& rec, qint64 index, bool runtime)
+void ControlFactory::connectEvents(const ControlRecord& rec, qint64 index)
 {
     for (const QString& ev : rec.events) {
         Event e;
         if (!eventFromName(ev, &e))
             fail(rec, "events", QStringLiteral("unknown event %1").arg(ev));
-        Control* c = runtime ? nullptr : lookup(rec, index);
-        if (runtime)
-            c = m_registry.find(rec.name, index);
+        Control* c = lookup(rec, index);
         if (!c)
             fail(rec, "events", QStringLiteral("lookup gave nothing"));
         Control::Handler h = m_handlers ? m_handlers(rec.name, ev) : Control::Handler();
@@ -469,7 +467,7 @@ Control* ControlFactory::create(const ControlRecord& rec)
         f.control = rec.label();
         throw;
     }
-    connectEvents(rec, rec.index, false);
+    connectEvents(rec, rec.index);
     return lookup(rec, rec.index);
 }
 
@@ -488,22 +486,17 @@ std::optional<LayoutFailure> ControlFactory::createAll(const std::vector<Control
 
 Control* ControlFactory::createMember(const ControlRecord& tmpl)
 {
-    ControlRecord rec = tmpl;
-    rec.index = 0;
-    Control* c = make(rec, 0);
     // The copy takes the template's stored list, with Index 0 as stored there.
-    c->setIndex(0);
-    setPicture(rec, *c);
+    Control* c = make(tmpl, 0);
+    setPicture(tmpl, *c);
     try {
-        ControlRecord withoutIndex = rec;
-        std::erase_if(withoutIndex.props, [](const Prop& p) { return p.key == QLatin1String("Index"); });
-        applyProperties(withoutIndex, *c);
+        applyProperties(tmpl, *c);
     } catch (LayoutFailure&) {
         delete c->object();
         throw;
     }
     m_registry.addNextMember(c);
-    connectEvents(rec, c->index(), true);
+    connectEvents(tmpl, c->index());
     c->fire(Event::Open);
     return c;
 }

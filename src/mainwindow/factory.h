@@ -56,7 +56,7 @@ private:
     Control* lookup(const ControlRecord& rec, qint64 index) const;
     void setPicture(const ControlRecord& rec, Control& c);
     void applyProperties(const ControlRecord& rec, Control& c);
-    void connectEvents(const ControlRecord& rec, qint64 index, bool runtime);
+    void connectEvents(const ControlRecord& rec, qint64 index);
 
     ControlRegistry& m_registry;
     QWidget* m_root;
