@@ -4,7 +4,7 @@
 // time to its first sample (its render of that syllable).
 
 #include "app/app.h"
-#include "mainwindow/mw.h"
+#include "window/mw.h"
 #include "platform/engine.h"
 #include "platform/services.h"
 #include "platform/speech.h"

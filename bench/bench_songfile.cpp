@@ -1,9 +1,9 @@
 // The largest song the reader takes (10 000 cells): parsing alone, then opening,
 // saving, scrolling and clearing through the window, offscreen.
 
-#include "mainwindow/mw.h"
+#include "window/mw.h"
 #include "score/phonfile.h"
-#include "score/scoreedit.h"
+#include "window/score/scoreedit.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,8 +2,8 @@
 // openings and how many controls the window made.
 
 #include "app/app.h"
-#include "app/mainmenubar.h"
-#include "mainwindow/mw.h"
+#include "window/mainmenubar.h"
+#include "window/mw.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -1,9 +1,9 @@
 #include "app/app.h"
 
-#include "app/filetypes.h"
-#include "app/mainmenubar.h"
-#include "mainwindow/mw.h"
-#include "singing/platformports.h"
+#include "window/filetypes.h"
+#include "window/mainmenubar.h"
+#include "window/mw.h"
+#include "window/platformports.h"
 
 #include <QTimer>
 

@@ -1,7 +1,0 @@
-#include "mainwindow/tables/controltable.h"
-
-// The lyric page "歌詞の音素変換", in stored order.
-std::vector<ControlRecord> lyricPageRecords()
-{
-    return {};
-}

@@ -1,0 +1,616 @@
+#include "window/controls.h"
+
+#include "window/picture.h"
+#include "window/registry.h"
+
+#include <QContextMenuEvent>
+#include <QEnterEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QPixmap>
+
+QIcon Picture::icon() const
+{
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0}) {
+        QPixmap pm(size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, QRectF(QPointF(0, 0), QSizeF(size())));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
+
+QString kindName(Kind k)
+{
+    switch (k) {
+    case Kind::TabPanel: return QStringLiteral("TabPanel");
+    case Kind::PopupMenu: return QStringLiteral("PopupMenu");
+    case Kind::Canvas: return QStringLiteral("Canvas");
+    case Kind::NoteCell: return QStringLiteral("NoteCV");
+    case Kind::Label: return QStringLiteral("Label");
+    case Kind::TextField: return QStringLiteral("TextField");
+    case Kind::TextArea: return QStringLiteral("TextArea");
+    case Kind::Slider: return QStringLiteral("Slider");
+    case Kind::BevelButton: return QStringLiteral("BevelButton");
+    case Kind::ScrollBar: return QStringLiteral("ScrollBar");
+    case Kind::RadioButton: return QStringLiteral("RadioButton");
+    case Kind::GroupBox: return QStringLiteral("GroupBox");
+    case Kind::Rectangle: return QStringLiteral("Rectangle");
+    case Kind::MoviePlayer: return QStringLiteral("MoviePlayer");
+    case Kind::Timer: return QStringLiteral("Timer");
+    case Kind::NotePlayer: return QStringLiteral("NotePlayer");
+    }
+    return {};
+}
+
+static const char* const kEventNames[] = {
+    "Open", "Action", "Change", "ValueChanged",
+    "MouseDown", "MouseDrag", "MouseUp", "MouseEnter", "MouseExit", "Paint",
+    "KeyDown", "KeyUp", "GotFocus", "LostFocus", "TextChange",
+    "ConstructContextualMenu", "ContextualMenuAction",
+};
+static_assert(std::size(kEventNames) == size_t(Event::Count));
+
+QString eventName(Event e)
+{
+    return e < Event::Count ? QString::fromLatin1(kEventNames[size_t(e)]) : QString();
+}
+
+bool eventFromName(const QString& name, Event* out)
+{
+    for (size_t i = 0; i < std::size(kEventNames); ++i) {
+        if (name == QLatin1String(kEventNames[i])) {
+            *out = Event(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---- Control ---------------------------------------------------------------------
+
+Control::~Control()
+{
+    if (m_registry)
+        m_registry->forget(this);
+}
+
+QString Control::label() const
+{
+    return isMember() ? QStringLiteral("%1(%2)").arg(m_name).arg(m_index) : m_name;
+}
+
+bool Control::fire(Event e, EventArgs& args)
+{
+    // Copy first: a handler may replace or drop the handler table of its own control.
+    Handler h = m_handlers[size_t(e)];
+    return h ? h(*this, args) : handleOwn(e, args);
+}
+
+static const char* const kContentRoot = "velmoraContentRoot";
+
+void markContentRoot(QWidget* w)
+{
+    w->setProperty(kContentRoot, true);
+}
+
+QPoint windowOrigin(const QWidget* w)
+{
+    QPoint at(0, 0);
+    for (const QWidget* p = w; p && !p->property(kContentRoot).toBool() && !p->isWindow();
+         p = p->parentWidget())
+        at += p->pos();
+    return at;
+}
+
+static QPoint parentOrigin(const QWidget* w)
+{
+    const QWidget* p = w->parentWidget();
+    return p ? windowOrigin(p) : QPoint(0, 0);
+}
+
+int Control::Left() const { const QWidget* w = widget(); return w ? windowOrigin(w).x() : 0; }
+int Control::Top() const { const QWidget* w = widget(); return w ? windowOrigin(w).y() : 0; }
+int Control::Width() const { const QWidget* w = widget(); return w ? w->width() : 0; }
+int Control::Height() const { const QWidget* w = widget(); return w ? w->height() : 0; }
+
+void Control::SetLeft(int x)
+{
+    if (QWidget* w = widget())
+        w->move(x - parentOrigin(w).x(), w->y());
+}
+
+void Control::SetTop(int y)
+{
+    if (QWidget* w = widget())
+        w->move(w->x(), y - parentOrigin(w).y());
+}
+
+void Control::SetBounds(int x, int y, int wd, int ht)
+{
+    if (QWidget* w = widget()) {
+        const QPoint o = parentOrigin(w);
+        w->setGeometry(x - o.x(), y - o.y(), wd, ht);
+    }
+}
+
+bool Control::Visible() const { const QWidget* w = widget(); return w && !w->isHidden(); }
+void Control::SetVisible(bool v) { if (QWidget* w = widget()) w->setVisible(v); }
+bool Control::Enabled() const { const QWidget* w = widget(); return w ? w->isEnabled() : true; }
+void Control::SetEnabled(bool e) { if (QWidget* w = widget()) w->setEnabled(e); }
+QString Control::HelpTag() const { const QWidget* w = widget(); return w ? w->toolTip() : QString(); }
+void Control::SetHelpTag(const QString& t) { if (QWidget* w = widget()) w->setToolTip(t); }
+
+// ---- Canvas ----------------------------------------------------------------------
+
+static QString keyText(const QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Backspace: return QString(QChar(8));
+    case Qt::Key_Delete: return QString(QChar(127));
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return QString(QChar(13));
+    case Qt::Key_Tab: return QString(QChar(9));
+    case Qt::Key_Escape: return QString(QChar(27));
+    case Qt::Key_Left: return QString(QChar(28));
+    case Qt::Key_Right: return QString(QChar(29));
+    case Qt::Key_Up: return QString(QChar(30));
+    case Qt::Key_Down: return QString(QChar(31));
+    default: return e->text();
+    }
+}
+
+Canvas::Canvas(QWidget* parent, Kind kind) : QWidget(parent), Control(kind)
+{
+    setMouseTracking(false);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+const Picture* Canvas::backdrop() const
+{
+    if (!m_backdrop && !m_backdropName.isEmpty())
+        m_backdrop = namedPicture(m_backdropName);
+    return m_backdrop;
+}
+
+void Canvas::setBackdrop(const QString& pictureName)
+{
+    m_backdropName = pictureName;
+    m_backdrop = pictureName.isEmpty() ? nullptr : namedPicture(pictureName);
+    update();
+}
+
+void Canvas::setBackdrop(const Picture* p)
+{
+    m_backdrop = p;
+    m_backdropName = p ? p->name() : QString();
+    update();
+}
+
+void Canvas::setTransparent(bool t)
+{
+    m_transparent = t;
+    setAttribute(Qt::WA_TranslucentBackground, t);
+    update();
+}
+
+void Canvas::setAcceptFocus(bool a)
+{
+    setFocusPolicy(a ? Qt::ClickFocus : Qt::NoFocus);
+}
+
+void Canvas::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!m_transparent && m_eraseBackground)
+        p.fillRect(rect(), palette().window());
+    if (const Picture* pic = backdrop())
+        pic->draw(p, QPointF(0, 0));
+    EventArgs a;
+    a.g = &p;
+    fire(Event::Paint, a);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(e);
+        return;
+    }
+    if (focusPolicy() != Qt::NoFocus)
+        setFocus(Qt::MouseFocusReason);
+    EventArgs a;
+    a.x = int(e->position().x());
+    a.y = int(e->position().y());
+    QPointer<Canvas> self(this);
+    // Only a handled press makes the canvas follow the drag and get the release.
+    m_pressed = fire(Event::MouseDown, a);
+    if (self)
+        e->accept();
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* e)
+{
+    if (!m_pressed)
+        return;
+    EventArgs a;
+    a.x = int(e->position().x());
+    a.y = int(e->position().y());
+    fire(Event::MouseDrag, a);
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* e)
+{
+    if (!m_pressed || e->button() != Qt::LeftButton)
+        return;
+    m_pressed = false;
+    EventArgs a;
+    a.x = int(e->position().x());
+    a.y = int(e->position().y());
+    fire(Event::MouseUp, a);
+}
+
+void Canvas::enterEvent(QEnterEvent*) { fire(Event::MouseEnter); }
+void Canvas::leaveEvent(QEvent*) { fire(Event::MouseExit); }
+
+void Canvas::keyPressEvent(QKeyEvent* e)
+{
+    EventArgs a;
+    a.key = keyText(e);
+    if (!fire(Event::KeyDown, a))
+        QWidget::keyPressEvent(e);
+}
+
+void Canvas::contextMenuEvent(QContextMenuEvent* e)
+{
+    openContextMenu(e->pos());
+    e->accept();
+}
+
+void Canvas::openContextMenu(const QPoint& local)
+{
+    if (!hasHandler(Event::ConstructContextualMenu))
+        return;
+    QPointer<Canvas> self(this);
+    QMenu menu;
+    EventArgs a;
+    a.menu = &menu;
+    a.x = local.x();
+    a.y = local.y();
+    fire(Event::ConstructContextualMenu, a);
+    if (!self || menu.isEmpty())
+        return;
+    QAction* chosen = menu.exec(mapToGlobal(local));
+    if (!chosen || !self)
+        return;
+    EventArgs b;
+    b.item = chosen;
+    fire(Event::ContextualMenuAction, b);
+}
+
+// ---- BevelButton -----------------------------------------------------------------
+
+BevelButton::BevelButton(QWidget* parent) : QToolButton(parent), Control(Kind::BevelButton)
+{
+    setCheckable(true);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setFocusPolicy(Qt::NoFocus);
+    connect(this, &QToolButton::clicked, this, [this] { fire(Event::Action); });
+}
+
+void BevelButton::setIconPicture(const QString& pictureName)
+{
+    m_iconName = pictureName;
+    setIconPicture(pictureName.isEmpty() ? nullptr : namedPicture(pictureName));
+    m_iconName = pictureName;
+}
+
+void BevelButton::paintEvent(QPaintEvent* e)
+{
+    if (!m_icon && !m_iconName.isEmpty()) {
+        if (const Picture* p = namedPicture(m_iconName))
+            setIconPicture(p);
+    }
+    QToolButton::paintEvent(e);
+}
+
+void BevelButton::setIconPicture(const Picture* p)
+{
+    m_icon = p;
+    m_iconName = p ? p->name() : QString();
+    if (p) {
+        setIcon(p->icon());
+        setIconSize(p->size());
+        setToolButtonStyle(text().isEmpty() ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextUnderIcon);
+    } else {
+        setIcon(QIcon());
+        setToolButtonStyle(Qt::ToolButtonTextOnly);
+    }
+}
+
+void BevelButton::setBackColor(const QColor& c, bool has)
+{
+    QPalette pal = palette();
+    if (has)
+        pal.setColor(QPalette::Button, c);
+    setPalette(pal);
+}
+
+void BevelButton::nextCheckState()
+{
+    // The handlers decide which button looks pressed; a click alone changes nothing.
+}
+
+// ---- Text controls ---------------------------------------------------------------
+
+TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent), Control(Kind::TextArea)
+{
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { fire(Event::TextChange); });
+}
+
+void TextArea::setText(const QString& t) { setPlainText(t); }
+
+int TextArea::selStart() const { return textCursor().selectionStart(); }
+int TextArea::selLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void TextArea::setSelStart(int s)
+{
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, s, int(toPlainText().size())));
+    setTextCursor(c);
+}
+
+void TextArea::setSelLength(int n)
+{
+    QTextCursor c = textCursor();
+    const int start = c.selectionStart();
+    c.setPosition(start);
+    c.setPosition(qBound(start, start + n, int(toPlainText().size())), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+QString TextArea::selText() const
+{
+    return textCursor().selectedText().replace(QChar::ParagraphSeparator, QChar('\r'));
+}
+
+void TextArea::setSelText(const QString& t)
+{
+    QTextCursor c = textCursor();
+    c.insertText(t);
+    setTextCursor(c);
+}
+
+void TextArea::keyPressEvent(QKeyEvent* e)
+{
+    EventArgs a;
+    a.key = keyText(e);
+    if (!a.key.isEmpty() && fire(Event::KeyDown, a))
+        return;
+    QPlainTextEdit::keyPressEvent(e);
+}
+
+void TextArea::keyReleaseEvent(QKeyEvent* e)
+{
+    EventArgs a;
+    a.key = keyText(e);
+    QPlainTextEdit::keyReleaseEvent(e);
+    if (!a.key.isEmpty())
+        fire(Event::KeyUp, a);
+}
+
+void TextArea::focusInEvent(QFocusEvent* e)
+{
+    QPlainTextEdit::focusInEvent(e);
+    fire(Event::GotFocus);
+}
+
+void TextArea::focusOutEvent(QFocusEvent* e)
+{
+    QPlainTextEdit::focusOutEvent(e);
+    fire(Event::LostFocus);
+}
+
+TextField::TextField(QWidget* parent) : QLineEdit(parent), Control(Kind::TextField)
+{
+    connect(this, &QLineEdit::textChanged, this, [this] { fire(Event::TextChange); });
+}
+
+void TextField::keyPressEvent(QKeyEvent* e)
+{
+    EventArgs a;
+    a.key = keyText(e);
+    if (!a.key.isEmpty() && fire(Event::KeyDown, a))
+        return;
+    QLineEdit::keyPressEvent(e);
+}
+
+void TextField::focusInEvent(QFocusEvent* e)
+{
+    QLineEdit::focusInEvent(e);
+    fire(Event::GotFocus);
+}
+
+void TextField::focusOutEvent(QFocusEvent* e)
+{
+    QLineEdit::focusOutEvent(e);
+    fire(Event::LostFocus);
+}
+
+Label::Label(QWidget* parent) : QLabel(parent), Control(Kind::Label)
+{
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent), Control(Kind::RadioButton)
+{
+    connect(this, &QRadioButton::clicked, this, [this] { fire(Event::Action); });
+}
+
+PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent), Control(Kind::PopupMenu)
+{
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { fire(Event::Change); });
+}
+
+ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), Control(Kind::ScrollBar)
+{
+    connect(this, &QScrollBar::valueChanged, this, [this] { fire(Event::ValueChanged); });
+}
+
+void ScrollBar::mousePressEvent(QMouseEvent* e)
+{
+    EventArgs a;
+    a.x = int(e->position().x());
+    a.y = int(e->position().y());
+    if (fire(Event::MouseDown, a))
+        return;
+    QScrollBar::mousePressEvent(e);
+}
+
+void ScrollBar::enterEvent(QEnterEvent* e)
+{
+    QScrollBar::enterEvent(e);
+    fire(Event::MouseEnter);
+}
+
+void ScrollBar::leaveEvent(QEvent* e)
+{
+    QScrollBar::leaveEvent(e);
+    fire(Event::MouseExit);
+}
+
+Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent), Control(Kind::Slider)
+{
+    connect(this, &QSlider::valueChanged, this, [this] { fire(Event::ValueChanged); });
+}
+
+// ---- TabPanel --------------------------------------------------------------------
+
+TabPanel::TabPanel(QWidget* parent) : QWidget(parent), Control(Kind::TabPanel), m_bar(new QTabBar(this))
+{
+    m_bar->setDrawBase(false);
+    m_bar->setExpanding(false);
+    connect(m_bar, &QTabBar::currentChanged, this, [this](int v) {
+        showPage(v);
+        fire(Event::Change);
+    });
+}
+
+void TabPanel::setTabDefinition(const QStringList& captions)
+{
+    QSignalBlocker block(m_bar);
+    while (m_bar->count())
+        m_bar->removeTab(0);
+    for (const QString& c : captions)
+        m_bar->addTab(c);
+    while (m_pages.size() < captions.size()) {
+        auto* page = new QWidget(this);
+        page->setGeometry(rect());
+        m_pages.append(page);
+    }
+    m_bar->raise();
+    showPage(m_bar->currentIndex());
+    resizeEvent(nullptr);
+}
+
+QWidget* TabPanel::page(int panelIndex) const
+{
+    return panelIndex >= 1 && panelIndex <= m_pages.size() ? m_pages[panelIndex - 1] : nullptr;
+}
+
+int TabPanel::value() const { return m_bar->currentIndex(); }
+void TabPanel::setValue(int v) { m_bar->setCurrentIndex(v); showPage(v); }
+
+void TabPanel::showPage(int v)
+{
+    for (int i = 0; i < m_pages.size(); ++i)
+        m_pages[i]->setVisible(i == v);
+    m_bar->raise();
+}
+
+void TabPanel::resizeEvent(QResizeEvent*)
+{
+    for (QWidget* p : m_pages)
+        p->setGeometry(rect());
+    const QSize hint = m_bar->sizeHint();
+    // Centred over the pages, as a tab panel's small tabs sit.
+    m_bar->setGeometry((width() - hint.width()) / 2, 0, hint.width(), hint.height());
+    m_bar->raise();
+}
+
+GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent), Control(Kind::GroupBox) {}
+Rectangle::Rectangle(QWidget* parent) : QFrame(parent), Control(Kind::Rectangle)
+{
+    setFrameShape(QFrame::Box);
+}
+
+MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent), Control(Kind::MoviePlayer)
+{
+    hide();
+}
+
+// ---- Timer -----------------------------------------------------------------------
+
+Timer::Timer(QObject* parent) : QObject(parent), Control(Kind::Timer)
+{
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (m_mode == ModeSingle) {
+            m_mode = ModeOff;
+            m_timer.stop();
+        }
+        fire(Event::Action);
+    });
+}
+
+void Timer::setMode(int m)
+{
+    m_mode = (m == ModeSingle || m == ModeMultiple) ? m : ModeOff;
+    if (m_mode == ModeOff) {
+        m_timer.stop();
+    } else {
+        m_timer.setSingleShot(m_mode == ModeSingle);
+        m_timer.start();
+    }
+}
+
+void Timer::setPeriod(int ms)
+{
+    m_timer.setInterval(qMax(0, ms));
+}
+
+void Timer::reset()
+{
+    if (m_mode != ModeOff)
+        m_timer.start();
+}
+
+// ---- NotePlayer ------------------------------------------------------------------
+
+static NotePlayer::Sink& noteSink()
+{
+    static NotePlayer::Sink sink;
+    return sink;
+}
+
+NotePlayer::NotePlayer(QObject* parent) : QObject(parent), Control(Kind::NotePlayer) {}
+
+void NotePlayer::setSink(Sink s) { noteSink() = std::move(s); }
+
+void NotePlayer::PlayNote(int note, int velocity)
+{
+    if (!noteSink())
+        return;
+    const int ch = isMember() ? int(qBound(qint64(0), index(), qint64(15))) : 0;
+    noteSink()(ch, m_instrument, qBound(0, note, 127), qBound(0, velocity, 127));
+}

@@ -1,0 +1,250 @@
+#include "window/mw.h"
+
+#include "window/filetypes.h"
+#include "window/mainmenubar.h"
+#include "window/handlertable.h"
+#include "window/tables/controltable.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHash>
+#include <QMimeData>
+#include <QUrl>
+
+namespace {
+MW* sInstance = nullptr;
+bool sClosed = false;
+} // namespace
+
+MW* MW::instance()
+{
+    if (sInstance || sClosed)
+        return sInstance && !sClosed ? sInstance : nullptr;
+    auto* w = new MW;
+    w->open();
+    return w;
+}
+
+void MW::shutdown()
+{
+    delete sInstance;
+}
+
+MW::MW()
+{
+    sInstance = this;
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("content"));
+    markContentRoot(m_content);
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
+    m_factory = std::make_unique<ControlFactory>(
+        m_reg, m_content, this,
+        [this](const QString& control, const QString& event) { return handlerFor(control, event); });
+}
+
+MW::~MW()
+{
+    // Controls die with their widgets; the registry must not outlive its entries' use.
+    if (sInstance == this)
+        sInstance = nullptr;
+}
+
+void MW::open()
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+    // Open events run once each on the finished controls, before the window's own.
+    m_factory->raiseOpenEvents();
+    Event_Open();
+    show();
+}
+
+void MW::Layout()
+{
+    setMenuBar(MainMenuBar::instance());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Velmora"));
+    // Sizes are those of the content area below the menu bar.
+    const int bar = menuBar()->sizeHint().height();
+    setMinimumSize(64, 64 + bar);
+    setMaximumSize(32000, 32000);
+    resize(m_designSize.width(), m_designSize.height() + bar);
+    m_content->resize(m_designSize);
+    QPalette pal = m_content->palette();
+    pal.setColor(QPalette::Window, QColor(0xb3, 0xb3, 0xb3));
+    m_content->setPalette(pal);
+    m_content->setAutoFillBackground(true);
+}
+
+void MW::runChunk(int chunk)
+{
+    if (m_layoutFailure)
+        return; // a failure is pending: nothing more is made
+    m_layoutFailure = m_factory->createAll(chunkRecords(chunk));
+}
+
+void MW::_CreateControls0() { runChunk(0); }
+void MW::_CreateControls1() { runChunk(1); }
+void MW::_CreateControls2() { runChunk(2); }
+void MW::_CreateControls3() { runChunk(3); }
+void MW::_CreateControls4() { runChunk(4); }
+void MW::_CreateControls5() { runChunk(5); }
+void MW::_CreateControls6() { runChunk(6); }
+void MW::_CreateControls7() { runChunk(7); }
+void MW::_CreateControls8() { runChunk(8); }
+void MW::_CreateControls9() { runChunk(9); }
+void MW::_CreateControls10() { runChunk(10); }
+void MW::_CreateControls11() { runChunk(11); }
+
+void MW::CreateControls()
+{
+    using Chunk = void (MW::*)();
+    static constexpr Chunk chunks[] = {
+        &MW::_CreateControls0, &MW::_CreateControls1, &MW::_CreateControls2, &MW::_CreateControls3,
+        &MW::_CreateControls4, &MW::_CreateControls5, &MW::_CreateControls6, &MW::_CreateControls7,
+        &MW::_CreateControls8, &MW::_CreateControls9, &MW::_CreateControls10, &MW::_CreateControls11,
+    };
+    for (Chunk c : chunks) {
+        (this->*c)();
+        if (m_layoutFailure) {
+            qWarning().noquote() << "layout stopped; later controls were not made";
+            return;
+        }
+    }
+}
+
+Control::Handler MW::handlerFor(const QString& control, const QString& event)
+{
+    static const QHash<QString, const HandlerRow*> byKey = [] {
+        QHash<QString, const HandlerRow*> h;
+        for (const HandlerRow& r : handlerRows())
+            h.insert(QString::fromLatin1(r.control) + QChar('_') + QString::fromLatin1(r.event), &r);
+        return h;
+    }();
+    const HandlerRow* row = byKey.value(control + QChar('_') + event, nullptr);
+    if (!row)
+        return {};
+    QPointer<MW> self(this);
+    return [self, row](Control& sender, EventArgs& e) -> bool {
+        return self ? row->call(*self, sender, e) : false;
+    };
+}
+
+void MW::AddMenuHandlers()
+{
+    MainMenuBar* bar = MainMenuBar::instance();
+    QPointer<MW> self(this);
+    bar->setHandler(QStringLiteral("FileOpen"), [self] { return self && self->_FileOpen_Action(); });
+    bar->setHandler(QStringLiteral("FileSave"), [self] { return self && self->_FileSave_Action(); });
+}
+
+bool MW::_FileOpen_Action()
+{
+    OpenFile();
+    return true;
+}
+
+bool MW::_FileSave_Action()
+{
+    SaveFile();
+    return true;
+}
+
+void MW::Event_Open()
+{
+    if (TextArea* t = TextEF())
+        t->setFocus(Qt::OtherFocusReason);
+    AcceptFileDrop(QStringLiteral("Any"));
+}
+
+void MW::AcceptFileDrop(const QString& fileTypeName)
+{
+    if (!FileTypeRegistry::byName(fileTypeName))
+        return;
+    m_dropTypes << fileTypeName;
+    setAcceptDrops(true);
+}
+
+void MW::Event_Close()
+{
+    QCoreApplication::exit(0);
+}
+
+bool MW::Event_KeyDown(const QString& key)
+{
+    Q_UNUSED(key);
+    return false; // the window consumes no key
+}
+
+void MW::closeEvent(QCloseEvent* e)
+{
+    sClosed = true;
+    e->accept();
+    Event_Close();
+}
+
+void MW::keyPressEvent(QKeyEvent* e)
+{
+    if (!Event_KeyDown(e->text()))
+        QMainWindow::keyPressEvent(e);
+}
+
+void MW::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!e->mimeData()->hasUrls())
+        return;
+    for (const QUrl& u : e->mimeData()->urls()) {
+        if (!u.isLocalFile())
+            continue;
+        for (const QString& t : std::as_const(m_dropTypes)) {
+            const FileType* ft = FileTypeRegistry::byName(t);
+            if (ft && ft->matches(u.fileName())) {
+                e->acceptProposedAction();
+                return;
+            }
+        }
+    }
+}
+
+void MW::dropEvent(QDropEvent* e)
+{
+    QStringList files;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile())
+            files << u.toLocalFile();
+    if (files.isEmpty())
+        return;
+    e->acceptProposedAction();
+    Event_DropObject(files);
+}
+
+bool MW::eventFilter(QObject* o, QEvent* e)
+{
+    // Controls locked to the right or bottom edge follow the content area's size.
+    if (o == m_content && e->type() == QEvent::Resize) {
+        const int dw = m_content->width() - m_designSize.width();
+        const int dh = m_content->height() - m_designSize.height();
+        for (Control* c : m_reg.all()) {
+            QWidget* w = c->widget();
+            if (!w)
+                continue;
+            const bool l = w->property("LockLeft").toBool(), r = w->property("LockRight").toBool();
+            const bool t = w->property("LockTop").toBool(), b = w->property("LockBottom").toBool();
+            if (!r && !b)
+                continue;
+            QRect g = w->property("designGeom").toRect();
+            if (r && l) g.setWidth(qMax(0, g.width() + dw));
+            else if (r) g.translate(dw, 0);
+            if (b && t) g.setHeight(qMax(0, g.height() + dh));
+            else if (b) g.translate(0, dh);
+            c->SetBounds(g.x(), g.y(), g.width(), g.height());
+        }
+    }
+    return QMainWindow::eventFilter(o, e);
+}

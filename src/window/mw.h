@@ -1,0 +1,269 @@
+#pragma once
+// The main window: owns every control of both pages and the program's shared state.
+
+#include "window/arrays.h"
+#include "window/controls.h"
+#include "window/factory.h"
+#include "window/registry.h"
+
+#include <QMainWindow>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+#include <optional>
+
+class QUrl;
+
+class MW : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one main window: made and opened on first use; nothing once it has closed.
+    static MW* instance();
+    // Ends the window at shutdown (after the event loop returned).
+    static void shutdown();
+    ~MW() override;
+
+    // ---- state --------------------------------------------------------------------
+    qint64 selectNNum = 0;
+    QVector<qint64> oldSBValue = QVector<qint64>(2, 0);
+    qint64 timeN = 0;
+    qint64 dCT = 0;
+    qint64 preNBB = 0;
+    qint64 preVBB = 0;
+    bool playflag = false;
+    qint64 noteNo = 0;
+    qint64 noteCount = 0;
+    QString voiceName;
+    QString speaktext;
+    QString headString;
+    QString fileName;
+    qint64 selectTF = 0;
+    QVector<qint64> noteOrder;
+    QVector<qint64> preNote = QVector<qint64>(2, 0);
+
+    // ---- control accessors: nullptr when the window has no such control ------------
+    TabPanel* MainTP() const { return m_reg.get<TabPanel>(QStringLiteral("MainTP")); }
+    PopupMenu* VoicePM() const { return m_reg.get<PopupMenu>(QStringLiteral("VoicePM")); }
+    Canvas* SpeakCV(qint64 i) const { return m_reg.get<Canvas>(QStringLiteral("SpeakCV"), i); }
+    Label* La(qint64 i) const { return m_reg.get<Label>(QStringLiteral("La"), i); }
+    TextField* WordText() const { return m_reg.get<TextField>(QStringLiteral("WordText")); }
+    Canvas* SpeakerCV() const { return m_reg.get<Canvas>(QStringLiteral("SpeakerCV")); }
+    Canvas* KCV() const { return m_reg.get<Canvas>(QStringLiteral("KCV")); }
+    TextArea* EFC() const { return m_reg.get<TextArea>(QStringLiteral("EFC")); }
+    Slider* VolumeSL() const { return m_reg.get<Slider>(QStringLiteral("VolumeSL")); }
+    Canvas* PlayCV(qint64 i) const { return m_reg.get<Canvas>(QStringLiteral("PlayCV"), i); }
+    BevelButton* NBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("NBB"), i); }
+    ScrollBar* MSB() const { return m_reg.get<ScrollBar>(QStringLiteral("MSB")); }
+    Canvas* RMCV() const { return m_reg.get<Canvas>(QStringLiteral("RMCV")); }
+    Canvas* MCV() const { return m_reg.get<Canvas>(QStringLiteral("MCV")); }
+    NoteCV* ICV(qint64 i) const { return m_reg.get<NoteCV>(QStringLiteral("ICV"), i); }
+    TextArea* PhoneEF() const { return m_reg.get<TextArea>(QStringLiteral("PhoneEF")); }
+    Label* ST(qint64 i) const { return m_reg.get<Label>(QStringLiteral("ST"), i); }
+    BevelButton* VoBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("VoBB"), i); }
+    BevelButton* CBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("CBB"), i); }
+    BevelButton* MBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("MBB"), i); }
+    BevelButton* PBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("PBB"), i); }
+    BevelButton* FBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("FBB"), i); }
+    BevelButton* BBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("BBB"), i); }
+    GroupBox* GB() const { return m_reg.get<GroupBox>(QStringLiteral("GB")); }
+    RadioButton* RBR(qint64 i) const { return m_reg.get<RadioButton>(QStringLiteral("RBR"), i); }
+    BevelButton* BBC() const { return m_reg.get<BevelButton>(QStringLiteral("BBC")); }
+    TextArea* TextEF() const { return m_reg.get<TextArea>(QStringLiteral("TextEF")); }
+    BevelButton* BBF() const { return m_reg.get<BevelButton>(QStringLiteral("BBF")); }
+    BevelButton* KBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("KBB"), i); }
+    BevelButton* YBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("YBB"), i); }
+    BevelButton* YBB2(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("YBB2"), i); }
+    BevelButton* DBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("DBB"), i); }
+    BevelButton* MakeMusicPB() const { return m_reg.get<BevelButton>(QStringLiteral("MakeMusicPB")); }
+    Canvas* HMCV() const { return m_reg.get<Canvas>(QStringLiteral("HMCV")); }
+    Canvas* PCV() const { return m_reg.get<Canvas>(QStringLiteral("PCV")); }
+    Canvas* TCV() const { return m_reg.get<Canvas>(QStringLiteral("TCV")); }
+    TextArea* EF(qint64 i) const { return m_reg.get<TextArea>(QStringLiteral("EF"), i); }
+    BevelButton* VBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("VBB"), i); }
+    NotePlayer* NP(qint64 i) const { return m_reg.get<NotePlayer>(QStringLiteral("NP"), i); }
+    Timer* Ti1() const { return m_reg.get<Timer>(QStringLiteral("Ti1")); }
+    MoviePlayer* MP() const { return m_reg.get<MoviePlayer>(QStringLiteral("MP")); }
+    Timer* Ti0() const { return m_reg.get<Timer>(QStringLiteral("Ti0")); }
+
+    ControlRegistry& registry() { return m_reg; }
+    const ControlRegistry& registry() const { return m_reg; }
+    ControlFactory& factory() { return *m_factory; }
+    // The content area: the origin of window coordinates, 1050x780 at start.
+    QWidget* content() const { return m_content; }
+    // The failure that stopped the layout, if one did.
+    const std::optional<LayoutFailure>& layoutFailure() const { return m_layoutFailure; }
+
+    // ---- hooks and window events ----------------------------------------------------
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void Event_Open();
+    void Event_Close();
+    bool Event_KeyDown(const QString& key);
+    void Event_DropObject(const QStringList& files);
+    // Whether the window takes drops of files of that type name.
+    void AcceptFileDrop(const QString& fileTypeName);
+
+    bool _FileOpen_Action();
+    bool _FileSave_Action();
+
+    // ---- layout chunks: each makes the next 30 controls of the stored order ---------
+    void _CreateControls0();
+    void _CreateControls1();
+    void _CreateControls2();
+    void _CreateControls3();
+    void _CreateControls4();
+    void _CreateControls5();
+    void _CreateControls6();
+    void _CreateControls7();
+    void _CreateControls8();
+    void _CreateControls9();
+    void _CreateControls10();
+    void _CreateControls11();
+
+    // ---- score page layout: window-level members, note-cell array ---------------------
+    // (layout section)
+    // A new note cell from the template's stored list (not from ICV(0)'s current
+    // fields): hidden in MCV, the member after the last, its Open already run. nullptr
+    // when it could not be made; the maker then stops.
+    NoteCV* NewICV();
+
+    // ---- note cells, note codes and pictures ------------------------------------------
+    // (note cells section)
+    // The cell last pressed or whose menu was opened, as the cell itself: the words
+    // window writes into it (selectNNum gives its index at that moment).
+    QPointer<NoteCV> selectedCell;
+    // Glyph of a duration code "0".."7": set n, set u or the rest set; nullptr for any
+    // other code.
+    static const Picture* nNotePicture(const QString& code);
+    static const Picture* uNotePicture(const QString& code);
+    static const Picture* rNotePicture(const QString& code);
+
+    // ---- score editing, score operations and the song file ----------------------------
+    void OpenFile();
+    void SaveFile();
+    // (score editing section)
+    // Staff canvas and the inert canvases beside it.
+    bool MCV_MouseDown(Canvas& canvas, int x, int y);
+    void MCV_MouseDrag(Canvas& canvas, int x, int y);
+    void MCV_Paint(Canvas& canvas, QPainter* g);
+    void MCV_MouseEnter(Canvas& canvas);
+    bool MCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool MCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    void KCV_MouseDrag(Canvas& canvas, int x, int y);
+    bool KCV_MouseDown(Canvas& canvas, int x, int y);
+    bool KCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool KCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    void RMCV_MouseDrag(Canvas& canvas, int x, int y);
+    bool RMCV_MouseDown(Canvas& canvas, int x, int y);
+    bool RMCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool RMCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    // Time signature.
+    void TCV_MouseDrag(Canvas& canvas, int x, int y);
+    bool TCV_MouseDown(Canvas& canvas, int x, int y);
+    bool TCV_ConstructContextualMenu(Canvas& canvas, QMenu* base, int x, int y);
+    bool TCV_ContextualMenuAction(Canvas& canvas, QAction* item);
+    // Palettes.
+    void NBB_Open(BevelButton& button);
+    void NBB_Action(BevelButton& button);
+    void VBB_Open(BevelButton& button);
+    void VBB_Action(BevelButton& button);
+    // Scrolling.
+    bool MSB_MouseDown(ScrollBar& bar, int x, int y);
+    void MSB_ValueChanged(ScrollBar& bar);
+    void MSB_MouseEnter(ScrollBar& bar);
+    void MSB_MouseExit(ScrollBar& bar);
+    // Audition on NP(0).
+    void ICV_MouseEnter(NoteCV& cell);
+    void ICV_MouseExit(NoteCV& cell);
+    void NP_Open(NotePlayer& player);
+    // Ends the audition's note, if one sounds (a cell's menu or a change of its pitch).
+    void EndAudition();
+    // Whole-score operations.
+    void ClearNotes();
+    void BarDouble();
+    void CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 nline, qint64 sf,
+                  qint64 sib, qint64 ks, const QString& ve, const QString& dr, const QString& note);
+    void PhoneToNote();
+    // The note that NP(0) sounds for the audition and its cell; -1 when none sounds.
+    QPointer<NoteCV> auditionCell;
+    int auditionNote = -1;
+
+    // ---- singing: playback, speech, voices, previews, volume, AIFF --------------------
+    // (singing section)
+    // Sung playback: the play and stop buttons and the playback tick.
+    bool PlayCV_MouseDown(mw::PlayCV& member, qint64 x, qint64 y);
+    void PlayCV_MouseUp(mw::PlayCV& member, qint64 x, qint64 y);
+    void PlayCV_MouseExit(mw::PlayCV& member);
+    void PlayCV_MouseEnter(mw::PlayCV& member);
+    void Ti0_Action(Timer& timer);
+    // The play order: cell indices by ascending Left, equal Left by ascending index.
+    void PlayNotes();
+    // Starts one sung syllable and returns at once; `sung` runs once it has been sung.
+    // False when `say` could not be started.
+    bool ShellSay(const QString& phonemes, const QString& pbas, const QString& volm,
+                  const QString& voice, const QString& rate, std::function<void()> sung);
+    // Speaks text in the background; returns at once.
+    void ShellSpeakText(const QString& text, const QString& voice);
+    static QString ChangeDraToRate(const QString& dr);
+    // Voice choice.
+    void VoicePM_Open(PopupMenu& pm);
+    void VoicePM_Change(PopupMenu& pm);
+    // Speaker buttons and their icon timer.
+    bool SpeakCV_MouseDown(mw::SpeakCV& member, qint64 x, qint64 y);
+    void SpeakCV_MouseUp(mw::SpeakCV& member, qint64 x, qint64 y);
+    void SpeakCV_MouseEnter(mw::SpeakCV& member);
+    void SpeakCV_MouseExit(mw::SpeakCV& member);
+    void Ti1_Action(Timer& timer);
+    // Output volume.
+    void VolumeSL_Open(Slider& sender);
+    void VolumeSL_ValueChanged(Slider& sender);
+    // Save as AIFF.
+    void BBF_Action(BevelButton& sender);
+    // The score page's phoneme area, the title field and the movie player.
+    bool EFC_KeyDown(TextArea& sender, const QString& key);
+    void EFC_GotFocus(TextArea& sender);
+    void EFC_TextChange(TextArea& sender);
+    void EF_LostFocus(mw::EF& member);
+    void EF_Open(mw::EF& member);
+    void EF_GotFocus(mw::EF& member);
+    void EF_TextChange(mw::EF& member);
+    void MP_Open(MoviePlayer& sender);
+
+    // Whether a syllable is being sung right now (a tick waits for it to end).
+    bool syllableInFlight() const { return m_sayInFlight; }
+
+private:
+    // Back to idle: flag, timer, cursor; the stop picture only when stop was pressed.
+    void stopSinging(bool stopPressed);
+    void syllableSung(quint64 run);
+    bool m_sayInFlight = false;
+    // Changes at every start and stop, so a syllable that ends later knows it is stale.
+    quint64 m_playRun = 0;
+
+public:
+
+    // ---- lyric page and kana keyboard -------------------------------------------------
+    // (lyric section)
+
+protected:
+    MW();
+    void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void open();
+    void runChunk(int chunk);
+    Control::Handler handlerFor(const QString& control, const QString& event);
+
+    ControlRegistry m_reg;
+    std::unique_ptr<ControlFactory> m_factory;
+    QWidget* m_content = nullptr;
+    QSize m_designSize{1050, 780};
+    std::optional<LayoutFailure> m_layoutFailure;
+    QStringList m_dropTypes;
+};

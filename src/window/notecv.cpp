@@ -1,0 +1,408 @@
+#include "window/notecv.h"
+
+#include "window/factory.h"
+#include "window/mw.h"
+#include "window/score/scoreedit.h"
+#include "window/picture.h"
+#include "window/record.h"
+#include "score/notecodes.h"
+#include "score/ticks.h"
+#include "window/score/wordswindow.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <functional>
+
+using namespace notecodes;
+
+namespace {
+
+const QString kVelocityMenu = QStringLiteral("音量の変更");
+const QString kDurationMenu = QStringLiteral("音長の変更");
+const QString kToggle = QStringLiteral("音符/休符変換");
+const QString kAccidentalMenu = QStringLiteral("臨時符号");
+const QString kVoiceMenu = QStringLiteral("音声入力");
+const QString kOpenWindow = QStringLiteral("ウインドウを開く");
+const QString kNoAccidental = QStringLiteral("0:  ");
+const QString kSharp = QStringLiteral("1:#");
+const QString kFlat = QStringLiteral("2:b");
+
+// Marks the first item the test accepts; a submenu carries one mark at most.
+void markFirst(QMenu* menu, const std::function<bool(const QString&)>& matches)
+{
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (matches(a->text())) {
+            a->setCheckable(true);
+            a->setChecked(true);
+            return;
+        }
+    }
+}
+
+QFont cellFont()
+{
+    return ControlFactory::fontFor(QString(), 14, false, false, false);
+}
+
+} // namespace
+
+NoteCV::NoteCV(QWidget* parent) : Canvas(parent, Kind::NoteCell)
+{
+    setAcceptFocus(true);
+    setHandler(Event::Open, [this](Control&, EventArgs&) { Event_Open(); return false; });
+    setHandler(Event::Paint, [this](Control&, EventArgs& a) {
+        if (a.g)
+            Event_Paint(*a.g);
+        return false;
+    });
+    setHandler(Event::MouseDown, [this](Control&, EventArgs& a) {
+        return Event_MouseDown(a.x, a.y, m_contextualPress);
+    });
+    setHandler(Event::MouseDrag, [this](Control&, EventArgs& a) { Event_MouseDrag(a.x, a.y); return false; });
+    setHandler(Event::MouseUp, [this](Control&, EventArgs& a) { Event_MouseUp(a.x, a.y); return false; });
+    setHandler(Event::KeyDown, [this](Control&, EventArgs& a) { return Event_KeyDown(a.key); });
+    setHandler(Event::ConstructContextualMenu, [this](Control&, EventArgs& a) {
+        return Event_ConstructContextualMenu(a.menu, a.x, a.y);
+    });
+    setHandler(Event::ContextualMenuAction, [this](Control&, EventArgs& a) {
+        return Event_ContextualMenuAction(a.item);
+    });
+}
+
+bool NoteCV::applyOwnProperty(const QString& key, const PropValue& v)
+{
+    auto str = [&](QString& f) { f = v.s; return v.type == PropValue::String; };
+    auto num = [&](qint64& f) { f = v.i; return v.type == PropValue::Int; };
+    if (key == QLatin1String("dr")) return str(dr);
+    if (key == QLatin1String("ve")) return str(ve);
+    if (key == QLatin1String("note")) return str(note);
+    if (key == QLatin1String("words")) return str(words);
+    if (key == QLatin1String("mX")) return num(mX);
+    if (key == QLatin1String("mY")) return num(mY);
+    if (key == QLatin1String("doubleCT")) return num(doubleCT);
+    if (key == QLatin1String("sib")) return num(sib);
+    if (key == QLatin1String("noteNo")) return num(noteNo);
+    if (key == QLatin1String("oldNoteNo")) return num(oldNoteNo);
+    if (key == QLatin1String("sf")) return num(sf);
+    if (key == QLatin1String("nline")) return num(nline);
+    if (key == QLatin1String("ks")) return num(ks);
+    if (key == QLatin1String("position")) {
+        position = v.b;
+        return v.type == PropValue::Bool;
+    }
+    return false;
+}
+
+// ---- codes and glyphs -----------------------------------------------------------------
+
+QString NoteCV::NoteStr(qint64 n) const
+{
+    return PitchName(n, sf);
+}
+
+const Picture* NoteCV::nNotePicture(const QString& code) const
+{
+    return MW::nNotePicture(code);
+}
+
+const Picture* NoteCV::uNotePicture(const QString& code) const
+{
+    return MW::uNotePicture(code);
+}
+
+void NoteCV::setGlyph(const QString& pictureName)
+{
+    // By name, so a picture that cannot be opened yet is tried again when drawn; an
+    // empty name (no glyph for the code) clears the backdrop.
+    setBackdrop(pictureName);
+}
+
+// ---- life of a cell -------------------------------------------------------------------
+
+void NoteCV::Event_Open()
+{
+    SetLeft(120);
+    SetTop(117);
+    noteNo = 60;
+    ve = QStringLiteral("4");
+    dr = QStringLiteral("3");
+    note = QStringLiteral("C434");
+    sib = 0;
+    sf = 0;
+    words = QStringLiteral("lAA");
+}
+
+void NoteCV::Close()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // Out of the array at once, so the cells after it answer one index lower and no
+    // walk over the song meets it again.
+    if (ControlRegistry* r = registry())
+        r->remove(this);
+    if (MW* w = MW::instance()) {
+        if (w->selectedCell == this)
+            w->selectedCell = nullptr;
+        // The pointer may still rest on it: end the note that sounds.
+        w->EndAudition();
+    }
+    hide();
+    deleteLater();
+}
+
+// ---- mouse and keys -------------------------------------------------------------------
+
+void NoteCV::mousePressEvent(QMouseEvent* e)
+{
+    if (m_closing) {
+        e->accept();
+        return;
+    }
+    if (e->button() == Qt::RightButton) {
+        // A contextual click is a mouse-down too: within 30 ticks of a plain one it
+        // deletes the cell instead of opening the menu.
+        EventArgs a;
+        a.x = int(e->position().x());
+        a.y = int(e->position().y());
+        m_contextualPress = true;
+        fire(Event::MouseDown, a);
+        m_contextualPress = false;
+        e->accept();
+        return;
+    }
+    Canvas::mousePressEvent(e);
+}
+
+void NoteCV::contextMenuEvent(QContextMenuEvent* e)
+{
+    e->accept();
+    if (m_closing)
+        return; // the press that came with it deleted the cell
+    Canvas::contextMenuEvent(e);
+}
+
+bool NoteCV::Event_MouseDown(int x, int y, bool contextual)
+{
+    if (m_closing)
+        return false;
+    const qint64 now = ticks::Ticks();
+    if (now - doubleCT < DoubleClickTicks) {
+        Close();
+        return false;
+    }
+    if (contextual)
+        return false;
+    if (MW* w = MW::instance()) {
+        w->selectNNum = index();
+        w->selectedCell = this;
+    }
+    doubleCT = now;
+    mX = x;
+    mY = y;
+    return true;
+}
+
+void NoteCV::Event_MouseDrag(int x, int y)
+{
+    SetLeft(int(Left() + (x - mX)));
+    SetTop(int(Top() + (y - mY)));
+}
+
+void NoteCV::Event_MouseUp(int, int)
+{
+    const int left = Snap(Left(), ColumnWidth);
+    int top = qBound(HighestTop, Snap(Top(), RowHeight), LowestTop);
+    if (ve == QLatin1String("0")) {
+        // Rests sit on their own rows and keep glyph, pitch and label.
+        SetLeft(left);
+        SetTop(RestRow(top));
+        return;
+    }
+    // Step down off any other cell on the same place; no lower than row 162, where a
+    // taken place leaves the note over the other cell.
+    if (MW* w = MW::instance()) {
+        for (qint64 i = 0; NoteCV* c = w->ICV(i); ++i) {
+            if (i == index() || c->Left() != left || c->Top() != top)
+                continue;
+            const int before = top;
+            top = qMin(top + RowHeight, LowestShiftTop);
+            if (top == before)
+                break;
+            i = 0;
+        }
+    }
+    SetLeft(left);
+    SetTop(top);
+    if (top <= LastUpperTop) {
+        position = true;
+        setGlyph(nNotePictureName(dr));
+    } else {
+        position = false;
+        setGlyph(uNotePictureName(dr));
+    }
+    nline = StaffRowPitch(top);
+    if (sib == 1)
+        sf = 1;
+    else if (sib == 2)
+        sf = -1;
+    else if (sib == 0)
+        sf = 0;
+    noteNo = nline + sf;
+    note = NoteStr(noteNo) + ve + dr;
+}
+
+bool NoteCV::Event_KeyDown(const QString& key)
+{
+    if (!key.isEmpty() && key.at(0).unicode() == 8) {
+        Close();
+        return true;
+    }
+    setCursor(Qt::OpenHandCursor);
+    return false;
+}
+
+// ---- painting -------------------------------------------------------------------------
+
+void NoteCV::Event_Paint(QPainter& g)
+{
+    QFont f = cellFont();
+    g.setFont(f);
+    g.setPen(QColor(0, 0, 255));
+    if (sib == 0)
+        g.drawText(QPointF(0, 28), QStringLiteral("  "));
+    else if (sib == 1)
+        g.drawText(QPointF(0, 28), QStringLiteral("#"));
+    else if (sib == 2)
+        g.drawText(QPointF(0, 28), QStringLiteral("b"));
+    if (ve != QLatin1String("0"))
+        g.drawText(QPointF(17, 48), ve);
+    g.setFont(f);
+    g.setPen(QColor(255, 0, 0));
+    g.drawText(QPointF(0, position ? 65 : 15), words);
+}
+
+// ---- context menu ---------------------------------------------------------------------
+
+bool NoteCV::Event_ConstructContextualMenu(QMenu* base, int, int)
+{
+    if (m_closing || !base)
+        return false;
+    if (MW* w = MW::instance()) {
+        w->selectNNum = index();
+        w->selectedCell = this;
+        if (NotePlayer* np = w->NP(1))
+            np->PlayNote(score::playableNote(noteNo), 0);
+    }
+
+    QMenu* vel = base->addMenu(kVelocityMenu);
+    for (const QString& t : VelCodeCaptions())
+        vel->addAction(t);
+    markFirst(vel, [this](const QString& t) { return t.left(1) == ve; });
+    base->addSeparator();
+
+    QMenu* dur = base->addMenu(kDurationMenu);
+    for (const QString& t : DurCodeCaptions())
+        dur->addAction(t);
+    dur->addSeparator();
+    dur->addAction(kToggle);
+    markFirst(dur, [this](const QString& t) { return t.left(1) == dr; });
+    base->addSeparator();
+
+    QMenu* acc = base->addMenu(kAccidentalMenu);
+    for (const QString& t : {kNoAccidental, kSharp, kFlat})
+        acc->addAction(t);
+    markFirst(acc, [this](const QString& t) { return TextToInt(t.left(1)) == sib; });
+    base->addSeparator();
+
+    QMenu* voice = base->addMenu(kVoiceMenu);
+    voice->addAction(kOpenWindow);
+    return true;
+}
+
+bool NoteCV::Event_ContextualMenuAction(QAction* item)
+{
+    if (!item || m_closing)
+        return false;
+    const QString t = item->text();
+
+    const QStringList& velocities = VelCodeCaptions();
+    if (t == velocities.at(0)) {
+        ve = QStringLiteral("0");
+        setGlyph(rNotePictureName(dr));
+        note = NoteStr(noteNo) + ve + dr;
+        SetTop(Top() < 234 ? 212 : 284);
+    } else if (const int k = int(velocities.indexOf(t)); k > 0) {
+        ve = QString::number(k);
+    }
+    update();
+
+    if (t == kNoAccidental) {
+        sib = 0;
+        sf = 0;
+    } else if (t == kSharp) {
+        sib = 1;
+        sf = 1;
+    } else if (t == kFlat) {
+        sib = 2;
+        sf = -1;
+    }
+
+    const int d = int(DurCodeCaptions().indexOf(t));
+    const QString code = d >= 0 ? QString::number(d) : QString();
+    if (ve == QLatin1String("0")) {
+        if (d >= 0) {
+            setGlyph(rNotePictureName(code));
+            dr = code;
+        } else if (t == kToggle) {
+            toggleRestToNote();
+        }
+    } else {
+        if (d >= 0) {
+            setGlyph(position ? nNotePictureName(code) : uNotePictureName(code));
+            dr = code;
+        } else if (t == kToggle) {
+            toggleNoteToRest();
+        }
+    }
+
+    if (t == kOpenWindow)
+        openWordsWindow();
+    update();
+    return false;
+}
+
+void NoteCV::toggleRestToNote()
+{
+    ve = QStringLiteral("9");
+    // 84-pixel bands from the top; the upper band of each pair shows set u.
+    const int top = Top();
+    const bool upper = top <= 150 || (top >= 235 && top <= 318);
+    position = upper;
+    setGlyph(upper ? uNotePictureName(dr) : nNotePictureName(dr));
+}
+
+void NoteCV::toggleNoteToRest()
+{
+    ve = QStringLiteral("0");
+    sib = 0;
+    sf = 0;
+    setGlyph(rNotePictureName(dr));
+    note = NoteStr(noteNo) + ve + dr;
+    SetTop(RestRow(Top()));
+}
+
+void NoteCV::openWordsWindow()
+{
+    WordsWindow* ww = WordsWindow::instance();
+    ww->SetLeft(Left() - 5);
+    ww->SetTop(Top() + 65);
+    if (TextField* tf = ww->WordsTextField())
+        tf->setText(words);
+    ww->Show();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The note cell: one note or rest of the song on the staff canvas.
+
+#include "window/controls.h"
+
+class Picture;
+
+class NoteCV : public Canvas {
+    Q_OBJECT
+public:
+    explicit NoteCV(QWidget* parent = nullptr);
+
+    bool applyOwnProperty(const QString& key, const PropValue& value) override;
+
+    qint64 mX = 0;
+    qint64 mY = 0;
+    QString dr = QStringLiteral("3");     // duration code "0".."7"
+    QString ve = QStringLiteral("4");     // velocity code, "0" a rest
+    qint64 doubleCT = 0;
+    qint64 sib = 0;      // accidental shown: 0 none, 1 sharp, 2 flat
+    QString note;        // note label, e.g. "C434"
+    qint64 noteNo = 0;   // MIDI note number with the accidental
+    qint64 oldNoteNo = 0;
+    qint64 sf = 0;       // semitone offset
+    bool position = false;
+    qint64 nline = 0;    // MIDI number of the staff row's natural pitch
+    QString words = QStringLiteral("あ"); // the syllable in phoneme codes
+    qint64 ks = 0;
+
+    // ---- the cell's own event handlers; the constructor connects them --------------
+    // Backspace deletes the cell (true: the key is consumed).
+    bool Event_KeyDown(const QString& key);
+    // Accidental, velocity digit and syllable over the glyph.
+    void Event_Paint(QPainter& g);
+    // Starting values of a new cell.
+    void Event_Open();
+    // Placement: snap to the grid, keep on the staff, step off taken places, take the
+    // row's pitch, label and glyph. x and y are not used.
+    void Event_MouseUp(int x, int y);
+    void Event_MouseDrag(int x, int y);
+    // A second press within 30 ticks deletes; a plain press selects the cell and
+    // anchors the drag (true: drag and release follow). contextual: the press that
+    // opens the context menu.
+    bool Event_MouseDown(int x, int y, bool contextual = false);
+    bool Event_ConstructContextualMenu(QMenu* base, int x, int y);
+    bool Event_ContextualMenuAction(QAction* item);
+
+    // Pitch name of n, with flat names when this cell's sf is -1.
+    QString NoteStr(qint64 n) const;
+    // Glyphs of the upper (n) and lower (u) set for a duration code; nullptr for any
+    // other code or while the picture cannot be opened.
+    const Picture* nNotePicture(const QString& code) const;
+    const Picture* uNotePicture(const QString& code) const;
+
+    // Deletes the cell: out of the song (the ICV array) and hidden at once, its
+    // auditioned note ended, the object destroyed once the event at hand is over.
+    void Close();
+    bool isClosing() const { return m_closing; }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void contextMenuEvent(QContextMenuEvent* e) override;
+
+private:
+    void setGlyph(const QString& pictureName);
+    void toggleRestToNote();
+    void toggleNoteToRest();
+    void openWordsWindow();
+
+    bool m_closing = false;
+    bool m_contextualPress = false;
+};

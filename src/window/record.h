@@ -1,0 +1,81 @@
+#pragma once
+// A control as stored: kind, name, index, picture, initial properties and events.
+// Records are plain data; the factory turns one into a live control.
+
+#include "window/controls.h"
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <initializer_list>
+#include <vector>
+
+// Stored colour bytes; the first three are red, green and blue, the fourth is unused.
+struct Rgb {
+    quint8 r = 0, g = 0, b = 0;
+    QColor color() const { return QColor(r, g, b); }
+};
+constexpr Rgb rgb(quint8 r, quint8 g, quint8 b) { return Rgb{r, g, b}; }
+
+struct PropValue {
+    enum Type { Int, Float, Bool, String, Color, List };
+    Type type;
+    qint64 i = 0;
+    double f = 0;
+    bool b = false;
+    QString s;
+    Rgb c;
+    QStringList list;
+
+    PropValue(int v) : type(Int), i(v) {}
+    PropValue(qint64 v) : type(Int), i(v) {}
+    PropValue(double v) : type(Float), f(v) {}
+    PropValue(bool v) : type(Bool), b(v) {}
+    PropValue(const char* v) : type(String), s(QString::fromUtf8(v)) {}
+    PropValue(const QString& v) : type(String), s(v) {}
+    PropValue(Rgb v) : type(Color), c(v) {}
+    PropValue(const QStringList& v) : type(List), list(v) {}
+    PropValue(std::initializer_list<const char*> v) : type(List)
+    {
+        for (const char* x : v)
+            list << QString::fromUtf8(x);
+    }
+    QString typeName() const;
+};
+
+struct Prop {
+    QString key;
+    PropValue value;
+    Prop(const char* k, PropValue v) : key(QString::fromLatin1(k)), value(std::move(v)) {}
+};
+
+struct ControlRecord {
+    int number = 0;          // place in the window's stored order, from 1
+    Kind kind = Kind::Canvas;
+    QString name;
+    qint64 index = NoIndex;  // NoIndex: not an array member
+    QString picture;         // backdrop of a canvas, icon of a bevel button
+    std::vector<Prop> props; // Left, Top, Width, Height, TabPanelIndex, InitialParent, ...
+    QStringList events;      // event names in stored connection order
+
+    const PropValue* prop(const QString& key) const;
+    QString label() const;
+};
+
+// A few spellings that keep the tables short and close to their source rows.
+inline ControlRecord record(int number, Kind kind, const char* name, qint64 index,
+                            const char* picture, std::vector<Prop> props,
+                            std::initializer_list<const char*> events = {})
+{
+    ControlRecord r;
+    r.number = number;
+    r.kind = kind;
+    r.name = QString::fromLatin1(name);
+    r.index = index;
+    r.picture = picture ? QString::fromLatin1(picture) : QString();
+    r.props = std::move(props);
+    for (const char* e : events)
+        r.events << QString::fromLatin1(e);
+    return r;
+}

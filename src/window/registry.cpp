@@ -1,0 +1,85 @@
+#include "window/registry.h"
+
+#include "window/controls.h"
+
+ControlRegistry::~ControlRegistry()
+{
+    for (Control* c : std::as_const(m_order))
+        c->setRegistry(nullptr);
+}
+
+bool ControlRegistry::add(Control* c)
+{
+    if (!c || c->name().isEmpty())
+        return false;
+    if (c->isMember()) {
+        auto& arr = m_arrays[c->name()];
+        if (arr.contains(c->index()))
+            return false;
+        arr.insert(c->index(), c);
+    } else {
+        if (m_single.contains(c->name()))
+            return false;
+        m_single.insert(c->name(), c);
+    }
+    m_order.append(c);
+    c->setRegistry(this);
+    return true;
+}
+
+void ControlRegistry::addNextMember(Control* c)
+{
+    auto& arr = m_arrays[c->name()];
+    c->setIndex(arr.isEmpty() ? 0 : arr.lastKey() + 1);
+    arr.insert(c->index(), c);
+    m_order.append(c);
+    c->setRegistry(this);
+}
+
+void ControlRegistry::remove(Control* c)
+{
+    if (!c || c->registry() != this)
+        return;
+    if (c->isMember()) {
+        auto it = m_arrays.find(c->name());
+        if (it != m_arrays.end() && it->value(c->index()) == c) {
+            QMap<qint64, Control*>& arr = *it;
+            const qint64 gone = c->index();
+            arr.remove(gone);
+            // Close the gap: every member above moves down by one.
+            QList<Control*> above;
+            for (auto m = arr.upperBound(gone); m != arr.end();)
+                above.append(m.value()), m = arr.erase(m);
+            for (Control* m : above) {
+                m->setIndex(m->index() - 1);
+                arr.insert(m->index(), m);
+            }
+        }
+    } else if (m_single.value(c->name()) == c) {
+        m_single.remove(c->name());
+    }
+    m_order.removeOne(c);
+    c->setRegistry(nullptr);
+}
+
+void ControlRegistry::forget(Control* c)
+{
+    remove(c);
+}
+
+Control* ControlRegistry::find(const QString& name) const
+{
+    return m_single.value(name, nullptr);
+}
+
+Control* ControlRegistry::find(const QString& name, qint64 index) const
+{
+    auto it = m_arrays.constFind(name);
+    return it == m_arrays.cend() ? nullptr : it->value(index, nullptr);
+}
+
+QList<Control*> ControlRegistry::members(const QString& name) const
+{
+    auto it = m_arrays.constFind(name);
+    return it == m_arrays.cend() ? QList<Control*>() : it->values();
+}

@@ -1,0 +1,21 @@
+#include "window/mw.h"
+
+#include "window/tables/controltable.h"
+
+#include <QDebug>
+
+NoteCV* MW::NewICV()
+{
+    const ControlRecord* tmpl = templateRecord(QStringLiteral("ICV"));
+    if (!tmpl) {
+        qWarning("ICV: the window has no note-cell template");
+        return nullptr;
+    }
+    try {
+        return dynamic_cast<NoteCV*>(m_factory->createMember(*tmpl));
+    } catch (const LayoutFailure& f) {
+        // Nothing may unwind through the event loop: the maker gets no cell instead.
+        qWarning().noquote() << "ICV:" << f.text();
+        return nullptr;
+    }
+}

@@ -1,0 +1,104 @@
+#include "window/mw.h"
+
+#include "window/notecv.h"
+#include "score/notecodes.h"
+#include "window/score/scoreedit.h"
+
+// Operations on the whole score: clearing, doubling, notes from the phoneme lyric.
+
+namespace {
+
+void scrollBack(MW& w)
+{
+    if (ScrollBar* bar = w.MSB())
+        bar->setValue(0);
+}
+
+} // namespace
+
+void MW::ClearNotes()
+{
+    scrollBack(*this);
+    EndAudition();
+    // From the last cell down: closing the first would renumber every cell above it
+    // each time, which costs the square of the count on a long score.
+    qint64 n = 0;
+    while (ICV(n + 1))
+        ++n;
+    for (; n >= 1; --n)
+        if (NoteCV* c = ICV(n))
+            score::closeCell(*this, c);
+}
+
+void MW::BarDouble()
+{
+    scrollBack(*this);
+    qint64 largest = 0;
+    qint64 n = 0;
+    for (qint64 i = 1; NoteCV* c = ICV(i); ++i) {
+        largest = qMax(largest, score::songLeft(c));
+        n = i;
+    }
+    const qint64 bars = largest / 144;
+    if (bars > 36)
+        return;
+    const qint64 shift = bars * 144;
+    for (qint64 i = 1; i <= n; ++i) {
+        NoteCV* c = ICV(i);
+        if (!c)
+            break;
+        CopyNote(score::songLeft(c) + shift, score::songTop(c), c->position, c->noteNo, c->nline,
+                 c->sf, c->sib, c->ks, c->ve, c->dr, c->note);
+    }
+}
+
+void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 nline, qint64 sf,
+                  qint64 sib, qint64 ks, const QString& ve, const QString& dr, const QString& note)
+{
+    NoteCV* c = NewICV();
+    if (!c)
+        return;
+    score::placeCell(c, left, top);
+    c->noteNo = noteNo;
+    c->nline = nline;
+    c->sf = sf;
+    c->sib = sib;
+    c->ks = ks;
+    c->ve = ve;
+    c->dr = dr;
+    c->note = note;
+    c->position = position;
+    // Copies pair the sets as loading does: upper half with set u.
+    QString glyph = position ? notecodes::uNotePictureName(dr)
+                             : notecodes::nNotePictureName(dr);
+    if (ve == QLatin1String("0"))
+        glyph = notecodes::rNotePictureName(dr);
+    c->setBackdrop(glyph);
+    c->SetVisible(true);
+    c->update();
+}
+
+void MW::PhoneToNote()
+{
+    ClearNotes();
+    TextArea* efc = EFC();
+    const QString text = efc ? efc->text() : QString();
+    const QStringList fields = text.split(QChar(','));
+    const qint64 m = fields.size() - 1;
+    for (qint64 k = 1; k <= m; ++k) {
+        NoteCV* c = NewICV();
+        if (!c)
+            return;
+        score::placeCell(c, 72 * k + 80, 180);
+        c->noteNo = 60;
+        c->ve = QStringLiteral("4");
+        c->dr = QStringLiteral("3");
+        c->note = QStringLiteral("C434");
+        c->sib = 0;
+        c->sf = 0;
+        c->words = fields[k - 1];
+        c->setBackdrop(QStringLiteral("n4"));
+        c->SetVisible(true);
+        c->update();
+    }
+}

@@ -1,0 +1,219 @@
+#include "window/mw.h"
+
+#include "window/notecv.h"
+#include "score/phonfile.h"
+#include "score/notecodes.h"
+#include "window/score/scoreedit.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+// The song file: opening, saving and dropping ".phon" files. A file is read and
+// checked whole before it replaces the score; a save replaces the old file only once
+// the new one is complete.
+
+namespace {
+
+QString fieldName(const phonfile::SeparatorProblem& p)
+{
+    switch (p.field) {
+    case phonfile::SeparatorProblem::Title: return QStringLiteral("曲名");
+    case phonfile::SeparatorProblem::PhonemeLyric: return QStringLiteral("音素歌詞");
+    case phonfile::SeparatorProblem::KanaLyric: return QStringLiteral("かな歌詞");
+    case phonfile::SeparatorProblem::Ve: return QStringLiteral("%1 番目の音符の音強").arg(p.record + 1);
+    case phonfile::SeparatorProblem::Dr: return QStringLiteral("%1 番目の音符の音長").arg(p.record + 1);
+    case phonfile::SeparatorProblem::Note: return QStringLiteral("%1 番目の音符の音名").arg(p.record + 1);
+    case phonfile::SeparatorProblem::Words: return QStringLiteral("%1 番目の音符の音素").arg(p.record + 1);
+    }
+    return {};
+}
+
+QString separatorName(QChar c)
+{
+    return c.isSpace() ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
+}
+
+// The whole file, or why it cannot be the song.
+std::optional<phonfile::Song> readSong(const QString& path, QString* why)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) {
+        *why = QStringLiteral("ファイルを読めません。\n%1").arg(f.errorString());
+        return std::nullopt;
+    }
+    // One byte past the bound tells a file that is too large without reading it all.
+    const QByteArray bytes = f.read(phonfile::MaxBytes + 1);
+    if (f.error() != QFileDevice::NoError) {
+        *why = QStringLiteral("ファイルを読めません。\n%1").arg(f.errorString());
+        return std::nullopt;
+    }
+    const phonfile::ReadResult r = phonfile::parse(bytes);
+    switch (r.error) {
+    case phonfile::ReadError::None: return r.song;
+    case phonfile::ReadError::TooLarge:
+        *why = QStringLiteral("ファイルが大きすぎます（16 MiB まで）。");
+        break;
+    case phonfile::ReadError::TooManyRecords:
+        *why = QStringLiteral("音符が多すぎます（%1 個まで）。").arg(phonfile::MaxRecords);
+        break;
+    case phonfile::ReadError::NotUtf8:
+        *why = QStringLiteral("UTF-8 のテキストではありません。");
+        break;
+    }
+    return std::nullopt;
+}
+
+QString timeSignaturePicture(qint64 code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("T4");
+    case 1: return QStringLiteral("T7");
+    case 2: return QStringLiteral("T3");
+    case 3: return QStringLiteral("T0");
+    default: return {};
+    }
+}
+
+// Replaces the score with a song that has been read whole.
+void applySong(MW& w, const phonfile::Song& song)
+{
+    w.ClearNotes();
+    if (ScrollBar* bar = w.MSB())
+        bar->setValue(0);
+    if (TextArea* t = w.EF(0))
+        t->setText(song.title);
+    w.timeN = song.timeN;
+    if (Canvas* tcv = w.TCV(); tcv && !timeSignaturePicture(song.timeN).isEmpty())
+        tcv->setBackdrop(timeSignaturePicture(song.timeN));
+    if (TextArea* t = w.EFC())
+        t->setText(song.phonemeLyric);
+    if (TextArea* t = w.PhoneEF())
+        t->setText(song.phonemeLyric);
+    if (TextArea* t = w.TextEF())
+        t->setText(song.kanaLyric);
+    for (const phonfile::NoteRecord& r : song.notes) {
+        NoteCV* c = w.NewICV();
+        if (!c)
+            return;
+        score::placeCell(c, r.left, r.top);
+        c->noteNo = r.noteNo;
+        c->nline = r.nline;
+        c->sf = r.sf;
+        c->sib = r.sib;
+        c->ks = r.ks;
+        c->ve = r.ve;
+        c->dr = r.dr;
+        c->note = r.note;
+        c->words = r.words;
+        c->position = r.position;
+        // Loading pairs the upper half with set u.
+        QString glyph = r.position ? notecodes::uNotePictureName(r.dr)
+                                   : notecodes::nNotePictureName(r.dr);
+        if (r.ve == QLatin1String("0"))
+            glyph = notecodes::rNotePictureName(r.dr);
+        c->setBackdrop(glyph);
+        c->SetVisible(true);
+        c->update();
+    }
+}
+
+void loadFile(MW& w, const QString& path)
+{
+    QString why;
+    const std::optional<phonfile::Song> song = readSong(path, &why);
+    if (!song) {
+        score::hooks().message(&w, QStringLiteral("楽譜ファイル「%1」を開けませんでした。\n%2")
+                                       .arg(QFileInfo(path).fileName(), why));
+        return;
+    }
+    applySong(w, *song);
+}
+
+} // namespace
+
+void MW::SaveFile()
+{
+    if (ScrollBar* bar = MSB())
+        bar->setValue(0);
+    phonfile::Song song;
+    for (qint64 i = 1; NoteCV* c = ICV(i); ++i) {
+        phonfile::NoteRecord r;
+        r.left = score::songLeft(c);
+        r.top = score::songTop(c);
+        r.position = c->position;
+        r.noteNo = c->noteNo;
+        r.nline = c->nline;
+        r.sf = c->sf;
+        r.sib = c->sib;
+        r.ks = c->ks;
+        r.ve = c->ve;
+        r.dr = c->dr;
+        r.note = c->note;
+        r.words = c->words;
+        song.notes.append(r);
+    }
+    TextArea* title = EF(0);
+    song.title = title ? title->text() : QString();
+    song.timeN = timeN;
+    song.phonemeLyric = EFC() ? EFC()->text() : QString();
+    song.kanaLyric = TextEF() ? TextEF()->text() : QString();
+
+    // A separator inside a field would cut it apart on reading: ask first.
+    const QList<phonfile::SeparatorProblem> problems = phonfile::separatorProblems(song);
+    if (!problems.isEmpty()) {
+        QStringList lines;
+        for (const phonfile::SeparatorProblem& p : problems.mid(0, 5))
+            lines << QStringLiteral("・%1に%2").arg(fieldName(p), separatorName(p.separator));
+        if (problems.size() > 5)
+            lines << QStringLiteral("・ほか %1 か所").arg(problems.size() - 5);
+        const QString text =
+            QStringLiteral("区切りに使う文字が含まれています。\n%1\nこのまま保存すると、開いたときにそこで分かれてしまいます。保存しますか？")
+                .arg(lines.join(QChar('\n')));
+        if (!score::hooks().question(this, text))
+            return;
+    }
+
+    // A song past the reader's bounds would be saved but never open again: say so.
+    const QByteArray bytes = phonfile::write(song);
+    if (song.notes.size() > phonfile::MaxRecords || bytes.size() > phonfile::MaxBytes) {
+        const QString text =
+            QStringLiteral("この楽譜は音符 %1 個、%2 バイトで、開ける大きさ（音符 %3 個、16 MiB まで）を超えています。保存しても開けません。保存しますか？")
+                .arg(song.notes.size())
+                .arg(bytes.size())
+                .arg(phonfile::MaxRecords);
+        if (!score::hooks().question(this, text))
+            return;
+    }
+
+    // The title names a file in the dialog's folder, never another folder.
+    QString defaultName = song.title + QStringLiteral(".phon");
+    defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
+    const QString path = score::hooks().saveFileName(this, defaultName);
+    if (path.isEmpty())
+        return;
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        score::hooks().message(this, QStringLiteral("楽譜ファイル「%1」を保存できませんでした。\n%2")
+                                         .arg(QFileInfo(path).fileName(), f.errorString()));
+    }
+}
+
+void MW::OpenFile()
+{
+    // The current song stays until a file has been read and checked whole.
+    const QString path = score::hooks().openFileName(this);
+    if (path.isEmpty())
+        return;
+    loadFile(*this, path);
+}
+
+void MW::Event_DropObject(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    const QString& first = files.first();
+    if (!QFileInfo(first).fileName().endsWith(QStringLiteral(".phon"), Qt::CaseInsensitive))
+        return;
+    loadFile(*this, first);
+}
