@@ -276,7 +276,7 @@ void Canvas::contextMenuEvent(QContextMenuEvent* e)
 
 void Canvas::openContextMenu(const QPoint& local)
 {
-    if (!hasHandler(Event::ConstructContextualMenu))
+    if (!handles(Event::ConstructContextualMenu))
         return;
     QPointer<Canvas> self(this);
     QMenu menu;

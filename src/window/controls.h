@@ -88,6 +88,8 @@ public:
 
     void setHandler(Event e, Handler h) { m_handlers[size_t(e)] = std::move(h); }
     bool hasHandler(Event e) const { return bool(m_handlers[size_t(e)]); }
+    // Whether anything answers the event: a connected handler or the class itself.
+    bool handles(Event e) const { return hasHandler(e) || handlesOwn(e); }
     // Runs the connected handler; without one, the control's own class handles the
     // event (a note cell's Open, say).
     bool fire(Event e, EventArgs& args);
@@ -122,6 +124,11 @@ protected:
     virtual bool handleOwn(Event e, EventArgs& args)
     {
         Q_UNUSED(e); Q_UNUSED(args);
+        return false;
+    }
+    virtual bool handlesOwn(Event e) const
+    {
+        Q_UNUSED(e);
         return false;
     }
 

@@ -434,9 +434,15 @@ void ControlFactory::connectEvents(const ControlRecord& rec, qint64 index)
         Control* c = lookup(rec, index);
         if (!c)
             fail(rec, "events", QStringLiteral("lookup gave nothing"));
-        Control::Handler h = m_handlers ? m_handlers(rec.name, ev) : Control::Handler();
+        Control::Handler h = m_handlers ? m_handlers(*c, ev) : Control::Handler();
         if (!h) {
-            ++m_unconnected; // its handler is not built (yet): left unconnected
+            // Left unconnected, and named, so a control that does nothing is seen.
+            ++m_unconnected;
+            const QString name = rec.name + QChar('.') + ev;
+            if (!m_unbound.contains(name)) {
+                m_unbound << name;
+                qInfo().noquote() << "no handler for" << name;
+            }
             continue;
         }
         c->setHandler(e, std::move(h));

@@ -23,7 +23,8 @@ struct LayoutFailure {
 
 class ControlFactory {
 public:
-    using HandlerResolver = std::function<Control::Handler(const QString& control, const QString& event)>;
+    // The handler for an event of a control just made; an empty one leaves it unconnected.
+    using HandlerResolver = std::function<Control::Handler(Control& sender, const QString& event)>;
 
     // contentRoot: the widget whose origin is the window's (0, 0); owner: parent of the
     // controls that are not widgets (timers, note players).
@@ -48,6 +49,9 @@ public:
 
     int connections() const { return m_connections; }
     int unconnected() const { return m_unconnected; }
+    // Every stored event left without a handler, once per control name and event:
+    // "MakeMusicPB.Action". Each is logged when first met.
+    const QStringList& unboundEvents() const { return m_unbound; }
     const std::vector<QPointer<QObject>>& made() const { return m_made; }
 
 private:
@@ -64,5 +68,6 @@ private:
     HandlerResolver m_handlers;
     int m_connections = 0;
     int m_unconnected = 0;
+    QStringList m_unbound;
     std::vector<QPointer<QObject>> m_made;
 };

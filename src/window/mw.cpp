@@ -2,7 +2,7 @@
 
 #include "window/filetypes.h"
 #include "window/mainmenubar.h"
-#include "window/handlertable.h"
+#include "window/binder.h"
 #include "window/tables/controltable.h"
 
 #include <QCloseEvent>
@@ -43,7 +43,7 @@ MW::MW()
     setCentralWidget(m_content);
     m_factory = std::make_unique<ControlFactory>(
         m_reg, m_content, this,
-        [this](const QString& control, const QString& event) { return handlerFor(control, event); });
+        [this](Control& sender, const QString& event) { return binder::handlerFor(*this, sender, event); });
 }
 
 MW::~MW()
@@ -117,23 +117,6 @@ void MW::CreateControls()
             return;
         }
     }
-}
-
-Control::Handler MW::handlerFor(const QString& control, const QString& event)
-{
-    static const QHash<QString, const HandlerRow*> byKey = [] {
-        QHash<QString, const HandlerRow*> h;
-        for (const HandlerRow& r : handlerRows())
-            h.insert(QString::fromLatin1(r.control) + QChar('_') + QString::fromLatin1(r.event), &r);
-        return h;
-    }();
-    const HandlerRow* row = byKey.value(control + QChar('_') + event, nullptr);
-    if (!row)
-        return {};
-    QPointer<MW> self(this);
-    return [self, row](Control& sender, EventArgs& e) -> bool {
-        return self ? row->call(*self, sender, e) : false;
-    };
 }
 
 void MW::AddMenuHandlers()

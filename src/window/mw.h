@@ -258,7 +258,6 @@ protected:
 private:
     void open();
     void runChunk(int chunk);
-    Control::Handler handlerFor(const QString& control, const QString& event);
 
     ControlRegistry m_reg;
     std::unique_ptr<ControlFactory> m_factory;

@@ -54,24 +54,30 @@ QFont cellFont()
 NoteCV::NoteCV(QWidget* parent) : Canvas(parent, Kind::NoteCell)
 {
     setAcceptFocus(true);
-    setHandler(Event::Open, [this](Control&, EventArgs&) { Event_Open(); return false; });
-    setHandler(Event::Paint, [this](Control&, EventArgs& a) {
+}
+
+bool NoteCV::handleOwn(Event e, EventArgs& a)
+{
+    // A cell handles its own events; the window binds only its entering and leaving.
+    switch (e) {
+    case Event::Open: Event_Open(); return false;
+    case Event::Paint:
         if (a.g)
             Event_Paint(*a.g);
         return false;
-    });
-    setHandler(Event::MouseDown, [this](Control&, EventArgs& a) {
-        return Event_MouseDown(a.x, a.y, m_contextualPress);
-    });
-    setHandler(Event::MouseDrag, [this](Control&, EventArgs& a) { Event_MouseDrag(a.x, a.y); return false; });
-    setHandler(Event::MouseUp, [this](Control&, EventArgs& a) { Event_MouseUp(a.x, a.y); return false; });
-    setHandler(Event::KeyDown, [this](Control&, EventArgs& a) { return Event_KeyDown(a.key); });
-    setHandler(Event::ConstructContextualMenu, [this](Control&, EventArgs& a) {
-        return Event_ConstructContextualMenu(a.menu, a.x, a.y);
-    });
-    setHandler(Event::ContextualMenuAction, [this](Control&, EventArgs& a) {
-        return Event_ContextualMenuAction(a.item);
-    });
+    case Event::MouseDown: return Event_MouseDown(a.x, a.y, m_contextualPress);
+    case Event::MouseDrag: Event_MouseDrag(a.x, a.y); return false;
+    case Event::MouseUp: Event_MouseUp(a.x, a.y); return false;
+    case Event::KeyDown: return Event_KeyDown(a.key);
+    case Event::ConstructContextualMenu: return Event_ConstructContextualMenu(a.menu, a.x, a.y);
+    case Event::ContextualMenuAction: return Event_ContextualMenuAction(a.item);
+    default: return false;
+    }
+}
+
+bool NoteCV::handlesOwn(Event e) const
+{
+    return e != Event::MouseEnter && e != Event::MouseExit;
 }
 
 bool NoteCV::applyOwnProperty(const QString& key, const PropValue& v)

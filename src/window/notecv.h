@@ -27,7 +27,7 @@ public:
     QString words = QStringLiteral("あ"); // the syllable in phoneme codes
     qint64 ks = 0;
 
-    // ---- the cell's own event handlers; the constructor connects them --------------
+    // ---- the cell's own event handlers, run by handleOwn -----------------------------
     // Backspace deletes the cell (true: the key is consumed).
     bool Event_KeyDown(const QString& key);
     // Accidental, velocity digit and syllable over the glyph.
@@ -58,6 +58,8 @@ public:
     bool isClosing() const { return m_closing; }
 
 protected:
+    bool handleOwn(Event e, EventArgs& args) override;
+    bool handlesOwn(Event e) const override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 

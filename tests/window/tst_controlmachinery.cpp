@@ -16,10 +16,10 @@ struct Fixture {
     ControlFactory factory;
 
     Fixture()
-        : factory(reg, &root, &root, [this](const QString& control, const QString& event) -> Control::Handler {
-              if (control == QLatin1String("Unbound"))
+        : factory(reg, &root, &root, [this](Control& sender, const QString& event) -> Control::Handler {
+              if (sender.name() == QLatin1String("Unbound"))
                   return {};
-              return [this, control, event](Control& c, EventArgs& e) {
+              return [this, event](Control& c, EventArgs& e) {
                   log << QStringLiteral("%1.%2").arg(c.label(), event)
                              + (e.x || e.y ? QStringLiteral("@%1,%2").arg(e.x).arg(e.y) : QString());
                   return true;
