@@ -1,6 +1,7 @@
 #include "window/controls.h"
 
 #include "window/picture.h"
+#include "window/record.h"
 #include "window/registry.h"
 
 #include <QContextMenuEvent>
@@ -9,6 +10,24 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+
+namespace {
+
+// Keys that are read and checked but change nothing a Qt widget shows.
+template <class T> void acceptInt(T&, const PropIn& v) { v.toInt(); }
+template <class T> void acceptBool(T&, const PropIn& v) { v.toBool(); }
+template <class T> void acceptColor(T&, const PropIn& v) { v.toColor(); }
+
+Qt::Alignment alignmentOf(qint64 code)
+{
+    switch (code) {
+    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
+    case 3: return Qt::AlignRight | Qt::AlignVCenter;
+    default: return Qt::AlignLeft | Qt::AlignVCenter;
+    }
+}
+
+} // namespace
 
 QIcon Picture::icon() const
 {
@@ -297,6 +316,17 @@ void Canvas::openContextMenu(const QPoint& local)
 
 // ---- BevelButton -----------------------------------------------------------------
 
+bool Canvas::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<Canvas> keys = {
+        {"Transparent", [](Canvas& c, const PropIn& v) { c.setTransparent(v.toBool()); }},
+        {"EraseBackground", [](Canvas& c, const PropIn& v) { c.setEraseBackground(v.toBool()); }},
+        {"AcceptFocus", [](Canvas& c, const PropIn& v) { c.setAcceptFocus(v.toBool()); }},
+        {"Backdrop", [](Canvas& c, const PropIn& v) { c.setBackdrop(v.toString()); }},
+    };
+    return keys.apply(*this, value);
+}
+
 BevelButton::BevelButton(QWidget* parent) : QToolButton(parent), Control(Kind::BevelButton)
 {
     setCheckable(true);
@@ -349,6 +379,22 @@ void BevelButton::nextCheckState()
 }
 
 // ---- Text controls ---------------------------------------------------------------
+
+bool BevelButton::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<BevelButton> keys = {
+        {"Caption", [](BevelButton& b, const PropIn& v) { b.setCaption(v.toString()); }},
+        {"Value", [](BevelButton& b, const PropIn& v) { b.setValue(v.toBool()); }},
+        {"ButtonType", [](BevelButton& b, const PropIn& v) { b.setButtonType(int(v.toInt())); }},
+        {"Icon", [](BevelButton& b, const PropIn& v) { b.setIconPicture(v.toString()); }},
+        {"AcceptFocus", [](BevelButton& b, const PropIn& v) {
+             b.setFocusPolicy(v.toBool() ? Qt::StrongFocus : Qt::NoFocus);
+         }},
+        {"TextAlign", &acceptInt<BevelButton>},
+        {"Transparent", &acceptBool<BevelButton>},
+    };
+    return keys.apply(*this, value);
+}
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent), Control(Kind::TextArea)
 {
@@ -422,6 +468,32 @@ void TextArea::focusOutEvent(QFocusEvent* e)
     fire(Event::LostFocus);
 }
 
+bool TextArea::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<TextArea> keys = {
+        {"Text", [](TextArea& t, const PropIn& v) { t.setText(v.toString()); }},
+        {"ReadOnly", [](TextArea& t, const PropIn& v) { t.setReadOnly(v.toBool()); }},
+        {"Multiline", [](TextArea& t, const PropIn& v) {
+             t.setLineWrapMode(v.toBool() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+         }},
+        {"Border", [](TextArea& t, const PropIn& v) {
+             t.setFrameShape(v.toBool() ? QFrame::StyledPanel : QFrame::NoFrame);
+         }},
+        {"ScrollbarVertical", [](TextArea& t, const PropIn& v) {
+             t.setVerticalScrollBarPolicy(v.toBool() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+         }},
+        {"ScrollbarHorizontal", [](TextArea& t, const PropIn& v) {
+             t.setHorizontalScrollBarPolicy(v.toBool() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+         }},
+        {"CueText", [](TextArea& t, const PropIn& v) { t.setPlaceholderText(v.toString()); }},
+        {"Alignment", &acceptInt<TextArea>},
+        {"LimitText", &acceptInt<TextArea>},
+        {"AcceptFocus", &acceptBool<TextArea>},
+        {"Transparent", &acceptBool<TextArea>},
+    };
+    return keys.apply(*this, value);
+}
+
 TextField::TextField(QWidget* parent) : QLineEdit(parent), Control(Kind::TextField)
 {
     connect(this, &QLineEdit::textChanged, this, [this] { fire(Event::TextChange); });
@@ -448,9 +520,41 @@ void TextField::focusOutEvent(QFocusEvent* e)
     fire(Event::LostFocus);
 }
 
+bool TextField::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<TextField> keys = {
+        {"Text", [](TextField& t, const PropIn& v) { t.setText(v.toString()); }},
+        {"ReadOnly", [](TextField& t, const PropIn& v) { t.setReadOnly(v.toBool()); }},
+        {"Border", [](TextField& t, const PropIn& v) { t.setFrame(v.toBool()); }},
+        {"Alignment", [](TextField& t, const PropIn& v) { t.setAlignment(alignmentOf(v.toInt())); }},
+        {"LimitText", [](TextField& t, const PropIn& v) {
+             const qint64 n = v.toInt();
+             t.setMaxLength(n > 0 ? int(qMin<qint64>(n, 32767)) : 32767);
+         }},
+        {"CueText", [](TextField& t, const PropIn& v) { t.setPlaceholderText(v.toString()); }},
+        {"Transparent", &acceptBool<TextField>},
+        {"AcceptFocus", &acceptBool<TextField>},
+    };
+    return keys.apply(*this, value);
+}
+
 Label::Label(QWidget* parent) : QLabel(parent), Control(Kind::Label)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+bool Label::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<Label> keys = {
+        {"Text", [](Label& l, const PropIn& v) { l.setText(v.toString()); }},
+        {"TextAlign", [](Label& l, const PropIn& v) {
+             l.setAlignment(alignmentOf(v.toInt()) & ~Qt::AlignVCenter);
+         }},
+        {"Multiline", [](Label& l, const PropIn& v) { l.setWordWrap(v.toBool()); }},
+        // Labels always draw over their parent, so the staff head shows through them.
+        {"Transparent", &acceptBool<Label>},
+    };
+    return keys.apply(*this, value);
 }
 
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent), Control(Kind::RadioButton)
@@ -458,9 +562,60 @@ RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent), Control(Kind::
     connect(this, &QRadioButton::clicked, this, [this] { fire(Event::Action); });
 }
 
+bool RadioButton::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<RadioButton> keys = {
+        {"Caption", [](RadioButton& r, const PropIn& v) { r.setText(v.toString()); }},
+        {"Value", [](RadioButton& r, const PropIn& v) { r.setValue(v.toBool()); }},
+        {"Transparent", &acceptBool<RadioButton>},
+    };
+    return keys.apply(*this, value);
+}
+
 PopupMenu::PopupMenu(QWidget* parent) : QComboBox(parent), Control(Kind::PopupMenu)
 {
     connect(this, &QComboBox::currentIndexChanged, this, [this] { fire(Event::Change); });
+}
+
+bool PopupMenu::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<PopupMenu> keys = {
+        {"InitialValue", [](PopupMenu& p, const PropIn& v) {
+             p.clear();
+             if (v.value().type == PropValue::List)
+                 p.addItems(v.value().list);
+             else
+                 p.addItems(v.toString().split(QChar('\r'), Qt::SkipEmptyParts));
+         }},
+        {"ListIndex", [](PopupMenu& p, const PropIn& v) { p.setCurrentIndex(int(v.toInt())); }},
+        {"Transparent", &acceptBool<PopupMenu>},
+    };
+    return keys.apply(*this, value);
+}
+
+// Scroll bars and sliders share their range keys.
+static bool applySliderProperty(QAbstractSlider& slider, const PropIn& value)
+{
+    static const PropertyTable<QAbstractSlider> keys = {
+        {"Minimum", [](QAbstractSlider& s, const PropIn& v) { s.setMinimum(int(v.toInt())); }},
+        {"Maximum", [](QAbstractSlider& s, const PropIn& v) { s.setMaximum(int(v.toInt())); }},
+        {"Value", [](QAbstractSlider& s, const PropIn& v) { s.setValue(int(v.toInt())); }},
+        {"LineStep", [](QAbstractSlider& s, const PropIn& v) { s.setSingleStep(int(v.toInt())); }},
+        {"PageStep", [](QAbstractSlider& s, const PropIn& v) { s.setPageStep(int(v.toInt())); }},
+        {"LiveScroll", [](QAbstractSlider& s, const PropIn& v) { s.setTracking(v.toBool()); }},
+        {"Transparent", &acceptBool<QAbstractSlider>},
+    };
+    return keys.apply(slider, value);
+}
+
+bool ScrollBar::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<ScrollBar> keys = {
+        {"AcceptFocus", [](ScrollBar& s, const PropIn& v) {
+             s.setFocusPolicy(v.toBool() ? Qt::StrongFocus : Qt::NoFocus);
+         }},
+    };
+    return keys.apply(*this, value) || applySliderProperty(*this, value);
 }
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), Control(Kind::ScrollBar)
@@ -496,6 +651,14 @@ Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent), Control(Kind:
 }
 
 // ---- TabPanel --------------------------------------------------------------------
+
+bool Slider::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<Slider> keys = {
+        {"TickStyle", &acceptInt<Slider>},
+    };
+    return keys.apply(*this, value) || applySliderProperty(*this, value);
+}
 
 TabPanel::TabPanel(QWidget* parent) : QWidget(parent), Control(Kind::TabPanel), m_bar(new QTabBar(this))
 {
@@ -549,6 +712,19 @@ void TabPanel::resizeEvent(QResizeEvent*)
     m_bar->raise();
 }
 
+bool TabPanel::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<TabPanel> keys = {
+        {"TabDefinition", [](TabPanel& t, const PropIn& v) {
+             t.setTabDefinition(v.value().type == PropValue::List ? v.value().list
+                                                                  : v.toString().split(QChar('\r')));
+         }},
+        {"Value", [](TabPanel& t, const PropIn& v) { t.setValue(int(v.toInt())); }},
+        {"Transparent", &acceptBool<TabPanel>},
+    };
+    return keys.apply(*this, value);
+}
+
 GroupBox::GroupBox(QWidget* parent) : QGroupBox(parent), Control(Kind::GroupBox) {}
 Rectangle::Rectangle(QWidget* parent) : QFrame(parent), Control(Kind::Rectangle)
 {
@@ -561,6 +737,33 @@ MoviePlayer::MoviePlayer(QWidget* parent) : QWidget(parent), Control(Kind::Movie
 }
 
 // ---- Timer -----------------------------------------------------------------------
+
+bool GroupBox::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<GroupBox> keys = {
+        {"Caption", [](GroupBox& g, const PropIn& v) { g.setTitle(v.toString()); }},
+        {"Transparent", &acceptBool<GroupBox>},
+    };
+    return keys.apply(*this, value);
+}
+
+// A rectangle and the movie player take their box's keys and show none of them.
+static bool applyBoxProperty(QWidget& box, const PropIn& value)
+{
+    static const PropertyTable<QWidget> keys = {
+        {"Transparent", &acceptBool<QWidget>},
+        {"Border", &acceptBool<QWidget>},
+        {"BorderWidth", &acceptInt<QWidget>},
+        {"CornerHeight", &acceptInt<QWidget>},
+        {"CornerWidth", &acceptInt<QWidget>},
+        {"BorderColor", &acceptColor<QWidget>},
+        {"FillColor", &acceptColor<QWidget>},
+    };
+    return keys.apply(box, value);
+}
+
+bool Rectangle::applyKindProperty(const PropIn& value) { return applyBoxProperty(*this, value); }
+bool MoviePlayer::applyKindProperty(const PropIn& value) { return applyBoxProperty(*this, value); }
 
 Timer::Timer(QObject* parent) : QObject(parent), Control(Kind::Timer)
 {
@@ -603,6 +806,15 @@ static NotePlayer::Sink& noteSink()
     return sink;
 }
 
+bool Timer::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<Timer> keys = {
+        {"Mode", [](Timer& t, const PropIn& v) { t.setMode(int(v.toInt())); }},
+        {"Period", [](Timer& t, const PropIn& v) { t.setPeriod(int(v.toInt())); }},
+    };
+    return keys.apply(*this, value);
+}
+
 NotePlayer::NotePlayer(QObject* parent) : QObject(parent), Control(Kind::NotePlayer) {}
 
 void NotePlayer::setSink(Sink s) { noteSink() = std::move(s); }
@@ -613,4 +825,15 @@ void NotePlayer::PlayNote(int note, int velocity)
         return;
     const int ch = isMember() ? int(qBound(qint64(0), index(), qint64(15))) : 0;
     noteSink()(ch, m_instrument, qBound(0, note, 127), qBound(0, velocity, 127));
+}
+
+bool NotePlayer::applyKindProperty(const PropIn& value)
+{
+    static const PropertyTable<NotePlayer> keys = {
+        {"Instrument", [](NotePlayer& n, const PropIn& v) { n.setInstrument(int(v.toInt())); }},
+        // Its place in the window has no meaning for a player.
+        {"Left", &acceptInt<NotePlayer>},
+        {"Top", &acceptInt<NotePlayer>},
+    };
+    return keys.apply(*this, value);
 }

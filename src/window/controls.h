@@ -29,7 +29,7 @@ class QMenu;
 class QAction;
 class QPainter;
 class ControlRegistry;
-struct PropValue;
+class PropIn;
 
 // Stored index of a control that belongs to no control array.
 constexpr qint64 NoIndex = std::numeric_limits<qint32>::min();
@@ -110,13 +110,10 @@ public:
     QString HelpTag() const;
     void SetHelpTag(const QString& t);
 
-    // Fields of a control's own class that a stored property list may set (a note
-    // cell's codes); true when the key was one of them.
-    virtual bool applyOwnProperty(const QString& key, const PropValue& value)
-    {
-        Q_UNUSED(key); Q_UNUSED(value);
-        return false;
-    }
+    // Sets a stored property of the control's own kind from the key -> setter table
+    // beside its class; false when the kind has no such key. The keys all kinds share
+    // (geometry, font, colours, visibility, locks, help tag) are the factory's.
+    virtual bool applyKindProperty(const PropIn& value) = 0;
 
     ControlRegistry* registry() const { return m_registry; }
 
@@ -155,6 +152,7 @@ class Canvas : public QWidget, public Control {
 public:
     explicit Canvas(QWidget* parent = nullptr, Kind kind = Kind::Canvas);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 
     // The backdrop by picture name; a picture that cannot be opened yet is tried
     // again at the next paint.
@@ -193,6 +191,7 @@ class BevelButton : public QToolButton, public Control {
 public:
     explicit BevelButton(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     bool value() const { return isChecked(); }
     void setValue(bool v) { setChecked(v); }
     QString caption() const { return text(); }
@@ -219,6 +218,7 @@ class TextArea : public QPlainTextEdit, public Control {
 public:
     explicit TextArea(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     QString text() const { return toPlainText(); }
     void setText(const QString& t);
     int selStart() const;
@@ -240,6 +240,7 @@ class TextField : public QLineEdit, public Control {
 public:
     explicit TextField(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 
 protected:
     void keyPressEvent(QKeyEvent*) override;
@@ -252,6 +253,7 @@ class Label : public QLabel, public Control {
 public:
     explicit Label(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 };
 
 class RadioButton : public QRadioButton, public Control {
@@ -259,6 +261,7 @@ class RadioButton : public QRadioButton, public Control {
 public:
     explicit RadioButton(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     bool value() const { return isChecked(); }
     void setValue(bool v) { setChecked(v); }
 };
@@ -268,6 +271,7 @@ class PopupMenu : public QComboBox, public Control {
 public:
     explicit PopupMenu(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     int listIndex() const { return currentIndex(); }
     void setListIndex(int i) { setCurrentIndex(i); }
     QString text() const { return currentText(); }
@@ -278,6 +282,7 @@ class ScrollBar : public QScrollBar, public Control {
 public:
     explicit ScrollBar(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 
 protected:
     void mousePressEvent(QMouseEvent*) override;
@@ -290,6 +295,7 @@ class Slider : public QSlider, public Control {
 public:
     explicit Slider(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 };
 
 // A tab bar over pages; each page covers the whole panel, so a page's own coordinates
@@ -299,6 +305,7 @@ class TabPanel : public QWidget, public Control {
 public:
     explicit TabPanel(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     void setTabDefinition(const QStringList& captions);
     int pageCount() const { return int(m_pages.size()); }
     // Pages counted from 1, as TabPanelIndex counts them.
@@ -321,6 +328,7 @@ class GroupBox : public QGroupBox, public Control {
 public:
     explicit GroupBox(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 };
 
 class Rectangle : public QFrame, public Control {
@@ -328,6 +336,7 @@ class Rectangle : public QFrame, public Control {
 public:
     explicit Rectangle(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 };
 
 // Stands in for the window's hidden movie player: nothing plays through it.
@@ -336,6 +345,7 @@ class MoviePlayer : public QWidget, public Control {
 public:
     explicit MoviePlayer(QWidget* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
 };
 
 class Timer : public QObject, public Control {
@@ -344,6 +354,7 @@ public:
     enum Mode { ModeOff = 0, ModeSingle = 1, ModeMultiple = 2 };
     explicit Timer(QObject* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     int mode() const { return m_mode; }
     void setMode(int m);
     int period() const { return m_timer.interval(); }
@@ -363,6 +374,7 @@ public:
     using Sink = std::function<void(int channel, int program, int note, int velocity)>;
     explicit NotePlayer(QObject* parent = nullptr);
     QObject* object() override { return this; }
+    bool applyKindProperty(const PropIn& value) override;
     int instrument() const { return m_instrument; }
     void setInstrument(int i) { m_instrument = i; }
     void PlayNote(int note, int velocity);

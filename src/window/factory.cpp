@@ -165,15 +165,6 @@ struct Pending {
     std::optional<Rgb> back;
 };
 
-Qt::Alignment alignment(qint64 code)
-{
-    switch (code) {
-    case 2: return Qt::AlignHCenter | Qt::AlignVCenter;
-    case 3: return Qt::AlignRight | Qt::AlignVCenter;
-    default: return Qt::AlignLeft | Qt::AlignVCenter;
-    }
-}
-
 void setTextColor(QWidget* w, const QColor& c)
 {
     QPalette pal = w->palette();
@@ -185,204 +176,61 @@ void setTextColor(QWidget* w, const QColor& c)
 
 } // namespace
 
+// Keys every widget kind shares, handled here once; false for any other key.
+static bool applySharedProperty(QWidget& w, const PropIn& v)
+{
+    static const PropertyTable<QWidget> keys = {
+        // Geometry, fonts and back colours are gathered by applyProperties and set in one step.
+        {"Left", [](QWidget&, const PropIn& in) { in.toInt(); }},
+        {"Top", [](QWidget&, const PropIn& in) { in.toInt(); }},
+        {"Width", [](QWidget&, const PropIn& in) { in.toInt(); }},
+        {"Height", [](QWidget&, const PropIn& in) { in.toInt(); }},
+        {"TextFont", [](QWidget&, const PropIn&) {}},
+        {"TextSize", [](QWidget&, const PropIn&) {}},
+        {"Bold", [](QWidget&, const PropIn&) {}},
+        {"Italic", [](QWidget&, const PropIn&) {}},
+        {"Underline", [](QWidget&, const PropIn&) {}},
+        {"BackColor", [](QWidget&, const PropIn&) {}},
+        {"HasBackColor", [](QWidget&, const PropIn&) {}},
+        {"Visible", [](QWidget& w, const PropIn& in) { w.setVisible(in.toBool()); }},
+        {"Enabled", [](QWidget& w, const PropIn& in) { w.setEnabled(in.toBool()); }},
+        {"HelpTag", [](QWidget& w, const PropIn& in) { w.setToolTip(in.toString()); }},
+        {"LockLeft", [](QWidget& w, const PropIn& in) { w.setProperty("LockLeft", in.toBool()); }},
+        {"LockTop", [](QWidget& w, const PropIn& in) { w.setProperty("LockTop", in.toBool()); }},
+        {"LockRight", [](QWidget& w, const PropIn& in) { w.setProperty("LockRight", in.toBool()); }},
+        {"LockBottom", [](QWidget& w, const PropIn& in) { w.setProperty("LockBottom", in.toBool()); }},
+        {"TextColor", [](QWidget& w, const PropIn& in) { setTextColor(&w, in.toColor()); }},
+    };
+    return keys.apply(w, v);
+}
+
 void ControlFactory::applyProperty(Control& c, const QString& key, const PropValue& v)
 {
-    auto wrong = [&](const char* want) {
-        failOn(c, QStringLiteral("%1 wants a %2 value, got a %3").arg(key, QString::fromLatin1(want), v.typeName()));
-    };
-    auto wantInt = [&] { if (v.type != PropValue::Int) wrong("integer"); return v.i; };
-    auto wantBool = [&] { if (v.type != PropValue::Bool) wrong("boolean"); return v.b; };
-    auto wantStr = [&] { if (v.type != PropValue::String) wrong("string"); return v.s; };
-    auto wantColor = [&] { if (v.type != PropValue::Color) wrong("colour"); return v.c.color(); };
-    auto unknown = [&] { failOn(c, QStringLiteral("a %1 has no property %2").arg(kindName(c.kind()), key)); };
-
-    if (c.applyOwnProperty(key, v))
-        return;
     if (inertKeys().contains(key))
         return;
-    QWidget* w = c.widget();
-
-    if (key == QLatin1String("Name")) {
-        if (wantStr() != c.name())
-            failOn(c, QStringLiteral("Name %1 differs from the registered name").arg(v.s));
-        return;
-    }
-    if (key == QLatin1String("Index")) {
-        const qint64 i = wantInt();
-        if (i != c.index() && !(i == NoIndex && !c.isMember()))
-            failOn(c, QStringLiteral("Index %1 differs from the member's index").arg(i));
-        return;
-    }
-    if (key == QLatin1String("InitialParent") || key == QLatin1String("TabPanelIndex")) {
-        return; // used when the control was made
-    }
-
-    // Controls that are not widgets.
-    if (auto* t = dynamic_cast<Timer*>(&c)) {
-        if (key == QLatin1String("Mode")) t->setMode(int(wantInt()));
-        else if (key == QLatin1String("Period")) t->setPeriod(int(wantInt()));
-        else unknown();
-        return;
-    }
-    if (auto* np = dynamic_cast<NotePlayer*>(&c)) {
-        if (key == QLatin1String("Instrument")) np->setInstrument(int(wantInt()));
-        else if (key == QLatin1String("Left") || key == QLatin1String("Top")) wantInt();
-        else unknown();
-        return;
-    }
-    if (!w)
-        unknown();
-
-    // Geometry is gathered by applyProperties and set in one step.
-    if (key == QLatin1String("Left") || key == QLatin1String("Top") || key == QLatin1String("Width")
-        || key == QLatin1String("Height")) {
-        wantInt();
-        return;
-    }
-    if (key == QLatin1String("Visible")) { w->setVisible(wantBool()); return; }
-    if (key == QLatin1String("Enabled")) { w->setEnabled(wantBool()); return; }
-    if (key == QLatin1String("HelpTag")) { w->setToolTip(wantStr()); return; }
-    if (key.startsWith(QLatin1String("Lock"))) {
-        static const QStringList locks{"LockLeft", "LockTop", "LockRight", "LockBottom"};
-        if (!locks.contains(key))
-            unknown();
-        w->setProperty(key.toLatin1().constData(), wantBool());
-        return;
-    }
-    if (key == QLatin1String("TextFont") || key == QLatin1String("TextSize") || key == QLatin1String("Bold")
-        || key == QLatin1String("Italic") || key == QLatin1String("Underline")) {
-        return; // gathered by applyProperties
-    }
-    if (key == QLatin1String("TextColor")) { setTextColor(w, wantColor()); return; }
-    if (key == QLatin1String("BackColor") || key == QLatin1String("HasBackColor")) {
-        return; // gathered by applyProperties
-    }
-
-    if (auto* cv = dynamic_cast<Canvas*>(&c)) {
-        if (key == QLatin1String("Transparent")) cv->setTransparent(wantBool());
-        else if (key == QLatin1String("EraseBackground")) cv->setEraseBackground(wantBool());
-        else if (key == QLatin1String("AcceptFocus")) cv->setAcceptFocus(wantBool());
-        else if (key == QLatin1String("Backdrop")) cv->setBackdrop(wantStr());
-        else unknown();
-        return;
-    }
-    if (auto* bb = dynamic_cast<BevelButton*>(&c)) {
-        if (key == QLatin1String("Caption")) bb->setCaption(wantStr());
-        else if (key == QLatin1String("Value")) bb->setValue(wantBool());
-        else if (key == QLatin1String("ButtonType")) bb->setButtonType(int(wantInt()));
-        else if (key == QLatin1String("Icon")) bb->setIconPicture(wantStr());
-        else if (key == QLatin1String("TextAlign")) wantInt();
-        else if (key == QLatin1String("Transparent")) wantBool();
-        else if (key == QLatin1String("AcceptFocus")) bb->setFocusPolicy(wantBool() ? Qt::StrongFocus : Qt::NoFocus);
-        else unknown();
-        return;
-    }
-    if (auto* ta = dynamic_cast<TextArea*>(&c)) {
-        if (key == QLatin1String("Text")) ta->setText(wantStr());
-        else if (key == QLatin1String("ReadOnly")) ta->setReadOnly(wantBool());
-        else if (key == QLatin1String("Multiline")) ta->setLineWrapMode(wantBool() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
-        else if (key == QLatin1String("Border")) ta->setFrameShape(wantBool() ? QFrame::StyledPanel : QFrame::NoFrame);
-        else if (key == QLatin1String("ScrollbarVertical")) ta->setVerticalScrollBarPolicy(wantBool() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        else if (key == QLatin1String("ScrollbarHorizontal")) ta->setHorizontalScrollBarPolicy(wantBool() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-        else if (key == QLatin1String("Alignment") || key == QLatin1String("LimitText")) wantInt();
-        else if (key == QLatin1String("AcceptFocus") || key == QLatin1String("Transparent")) wantBool();
-        else if (key == QLatin1String("CueText")) ta->setPlaceholderText(wantStr());
-        else unknown();
-        return;
-    }
-    if (auto* tf = dynamic_cast<TextField*>(&c)) {
-        if (key == QLatin1String("Text")) tf->setText(wantStr());
-        else if (key == QLatin1String("ReadOnly")) tf->setReadOnly(wantBool());
-        else if (key == QLatin1String("Border")) tf->setFrame(wantBool());
-        else if (key == QLatin1String("Alignment")) tf->setAlignment(alignment(wantInt()));
-        else if (key == QLatin1String("LimitText")) { const qint64 n = wantInt(); tf->setMaxLength(n > 0 ? int(qMin<qint64>(n, 32767)) : 32767); }
-        else if (key == QLatin1String("CueText")) tf->setPlaceholderText(wantStr());
-        else if (key == QLatin1String("Transparent") || key == QLatin1String("AcceptFocus")) wantBool();
-        else unknown();
-        return;
-    }
-    if (auto* la = dynamic_cast<Label*>(&c)) {
-        if (key == QLatin1String("Text")) la->setText(wantStr());
-        else if (key == QLatin1String("TextAlign")) la->setAlignment(alignment(wantInt()) & ~Qt::AlignVCenter);
-        else if (key == QLatin1String("Multiline")) la->setWordWrap(wantBool());
-        // Labels always draw over their parent, so the staff head shows through them.
-        else if (key == QLatin1String("Transparent")) wantBool();
-        else unknown();
-        return;
-    }
-    if (auto* rb = dynamic_cast<RadioButton*>(&c)) {
-        if (key == QLatin1String("Caption")) rb->setText(wantStr());
-        else if (key == QLatin1String("Value")) rb->setValue(wantBool());
-        else if (key == QLatin1String("Transparent")) wantBool();
-        else unknown();
-        return;
-    }
-    if (auto* pm = dynamic_cast<PopupMenu*>(&c)) {
-        if (key == QLatin1String("InitialValue")) {
-            pm->clear();
-            if (v.type == PropValue::List)
-                pm->addItems(v.list);
-            else
-                pm->addItems(wantStr().split(QChar('\r'), Qt::SkipEmptyParts));
-        } else if (key == QLatin1String("ListIndex")) {
-            pm->setCurrentIndex(int(wantInt()));
-        } else if (key == QLatin1String("Transparent")) {
-            wantBool();
-        } else {
-            unknown();
+    const PropIn in(key, v);
+    try {
+        if (key == QLatin1String("Name")) {
+            if (in.toString() != c.name())
+                failOn(c, QStringLiteral("Name %1 differs from the registered name").arg(v.s));
+            return;
         }
-        return;
-    }
-    if (auto* sb = dynamic_cast<ScrollBar*>(&c)) {
-        if (key == QLatin1String("Minimum")) sb->setMinimum(int(wantInt()));
-        else if (key == QLatin1String("Maximum")) sb->setMaximum(int(wantInt()));
-        else if (key == QLatin1String("Value")) sb->setValue(int(wantInt()));
-        else if (key == QLatin1String("LineStep")) sb->setSingleStep(int(wantInt()));
-        else if (key == QLatin1String("PageStep")) sb->setPageStep(int(wantInt()));
-        else if (key == QLatin1String("LiveScroll")) sb->setTracking(wantBool());
-        else if (key == QLatin1String("AcceptFocus")) sb->setFocusPolicy(wantBool() ? Qt::StrongFocus : Qt::NoFocus);
-        else if (key == QLatin1String("Transparent")) wantBool();
-        else unknown();
-        return;
-    }
-    if (auto* sl = dynamic_cast<Slider*>(&c)) {
-        if (key == QLatin1String("Minimum")) sl->setMinimum(int(wantInt()));
-        else if (key == QLatin1String("Maximum")) sl->setMaximum(int(wantInt()));
-        else if (key == QLatin1String("Value")) sl->setValue(int(wantInt()));
-        else if (key == QLatin1String("LineStep")) sl->setSingleStep(int(wantInt()));
-        else if (key == QLatin1String("PageStep")) sl->setPageStep(int(wantInt()));
-        else if (key == QLatin1String("LiveScroll")) sl->setTracking(wantBool());
-        else if (key == QLatin1String("TickStyle")) wantInt();
-        else if (key == QLatin1String("Transparent")) wantBool();
-        else unknown();
-        return;
-    }
-    if (auto* tp = dynamic_cast<TabPanel*>(&c)) {
-        if (key == QLatin1String("TabDefinition")) {
-            tp->setTabDefinition(v.type == PropValue::List ? v.list : wantStr().split(QChar('\r')));
-        } else if (key == QLatin1String("Value")) {
-            tp->setValue(int(wantInt()));
-        } else if (key == QLatin1String("Transparent")) {
-            wantBool();
-        } else {
-            unknown();
+        if (key == QLatin1String("Index")) {
+            const qint64 i = in.toInt();
+            if (i != c.index() && !(i == NoIndex && !c.isMember()))
+                failOn(c, QStringLiteral("Index %1 differs from the member's index").arg(i));
+            return;
         }
-        return;
+        if (key == QLatin1String("InitialParent") || key == QLatin1String("TabPanelIndex"))
+            return; // used when the control was made
+        if (QWidget* w = c.widget(); w && applySharedProperty(*w, in))
+            return;
+        if (c.applyKindProperty(in))
+            return;
+    } catch (const PropertyError& e) {
+        failOn(c, e.message);
     }
-    if (auto* gb = dynamic_cast<GroupBox*>(&c)) {
-        if (key == QLatin1String("Caption")) gb->setTitle(wantStr());
-        else if (key == QLatin1String("Transparent")) wantBool();
-        else unknown();
-        return;
-    }
-    if (dynamic_cast<Rectangle*>(&c) || dynamic_cast<MoviePlayer*>(&c)) {
-        if (key == QLatin1String("Transparent") || key == QLatin1String("Border")) wantBool();
-        else if (key == QLatin1String("BorderWidth") || key == QLatin1String("CornerHeight") || key == QLatin1String("CornerWidth")) wantInt();
-        else if (key == QLatin1String("BorderColor") || key == QLatin1String("FillColor")) wantColor();
-        else unknown();
-        return;
-    }
-    unknown();
+    failOn(c, QStringLiteral("a %1 has no property %2").arg(kindName(c.kind()), key));
 }
 
 void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)

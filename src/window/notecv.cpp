@@ -80,28 +80,26 @@ bool NoteCV::handlesOwn(Event e) const
     return e != Event::MouseEnter && e != Event::MouseExit;
 }
 
-bool NoteCV::applyOwnProperty(const QString& key, const PropValue& v)
+bool NoteCV::applyKindProperty(const PropIn& value)
 {
-    auto str = [&](QString& f) { f = v.s; return v.type == PropValue::String; };
-    auto num = [&](qint64& f) { f = v.i; return v.type == PropValue::Int; };
-    if (key == QLatin1String("dr")) return str(dr);
-    if (key == QLatin1String("ve")) return str(ve);
-    if (key == QLatin1String("note")) return str(note);
-    if (key == QLatin1String("words")) return str(words);
-    if (key == QLatin1String("mX")) return num(mX);
-    if (key == QLatin1String("mY")) return num(mY);
-    if (key == QLatin1String("doubleCT")) return num(doubleCT);
-    if (key == QLatin1String("sib")) return num(sib);
-    if (key == QLatin1String("noteNo")) return num(noteNo);
-    if (key == QLatin1String("oldNoteNo")) return num(oldNoteNo);
-    if (key == QLatin1String("sf")) return num(sf);
-    if (key == QLatin1String("nline")) return num(nline);
-    if (key == QLatin1String("ks")) return num(ks);
-    if (key == QLatin1String("position")) {
-        position = v.b;
-        return v.type == PropValue::Bool;
-    }
-    return false;
+    // The cell's own fields, then a canvas's keys.
+    static const PropertyTable<NoteCV> keys = {
+        {"dr", [](NoteCV& c, const PropIn& v) { c.dr = v.toString(); }},
+        {"ve", [](NoteCV& c, const PropIn& v) { c.ve = v.toString(); }},
+        {"note", [](NoteCV& c, const PropIn& v) { c.note = v.toString(); }},
+        {"words", [](NoteCV& c, const PropIn& v) { c.words = v.toString(); }},
+        {"mX", [](NoteCV& c, const PropIn& v) { c.mX = v.toInt(); }},
+        {"mY", [](NoteCV& c, const PropIn& v) { c.mY = v.toInt(); }},
+        {"doubleCT", [](NoteCV& c, const PropIn& v) { c.doubleCT = v.toInt(); }},
+        {"sib", [](NoteCV& c, const PropIn& v) { c.sib = v.toInt(); }},
+        {"noteNo", [](NoteCV& c, const PropIn& v) { c.noteNo = v.toInt(); }},
+        {"oldNoteNo", [](NoteCV& c, const PropIn& v) { c.oldNoteNo = v.toInt(); }},
+        {"sf", [](NoteCV& c, const PropIn& v) { c.sf = v.toInt(); }},
+        {"nline", [](NoteCV& c, const PropIn& v) { c.nline = v.toInt(); }},
+        {"ks", [](NoteCV& c, const PropIn& v) { c.ks = v.toInt(); }},
+        {"position", [](NoteCV& c, const PropIn& v) { c.position = v.toBool(); }},
+    };
+    return keys.apply(*this, value) || Canvas::applyKindProperty(value);
 }
 
 // ---- codes and glyphs -----------------------------------------------------------------

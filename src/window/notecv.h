@@ -10,7 +10,7 @@ class NoteCV : public Canvas {
 public:
     explicit NoteCV(QWidget* parent = nullptr);
 
-    bool applyOwnProperty(const QString& key, const PropValue& value) override;
+    bool applyKindProperty(const PropIn& value) override;
 
     qint64 mX = 0;
     qint64 mY = 0;

@@ -25,3 +25,10 @@ QString ControlRecord::label() const
 {
     return index != NoIndex ? QStringLiteral("%1(%2)").arg(name).arg(index) : name;
 }
+
+void PropIn::want(PropValue::Type t, const char* name) const
+{
+    if (m_v.type != t)
+        throw PropertyError{QStringLiteral("%1 wants a %2 value, got a %3")
+                                .arg(m_key, QString::fromLatin1(name), m_v.typeName())};
+}

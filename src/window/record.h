@@ -5,10 +5,12 @@
 #include "window/controls.h"
 
 #include <QColor>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 // Stored colour bytes; the first three are red, green and blue, the fourth is unused.
@@ -42,6 +44,50 @@ struct PropValue {
             list << QString::fromUtf8(x);
     }
     QString typeName() const;
+};
+
+// A stored value read as the type its key wants; another type throws PropertyError.
+struct PropertyError {
+    QString message;
+};
+class PropIn {
+public:
+    PropIn(const QString& key, const PropValue& v) : m_key(key), m_v(v) {}
+    const QString& key() const { return m_key; }
+    const PropValue& value() const { return m_v; }
+    qint64 toInt() const { want(PropValue::Int, "integer"); return m_v.i; }
+    bool toBool() const { want(PropValue::Bool, "boolean"); return m_v.b; }
+    QString toString() const { want(PropValue::String, "string"); return m_v.s; }
+    QColor toColor() const { want(PropValue::Color, "colour"); return m_v.c.color(); }
+
+private:
+    void want(PropValue::Type t, const char* name) const;
+    const QString& m_key;
+    const PropValue& m_v;
+};
+
+// The keys of one kind and how each is set: a table beside each control class.
+template <class T>
+class PropertyTable {
+public:
+    using Setter = void (*)(T&, const PropIn&);
+    PropertyTable(std::initializer_list<std::pair<const char*, Setter>> rows)
+    {
+        for (const auto& [key, set] : rows)
+            m_setters.insert(QString::fromLatin1(key), set);
+    }
+    // False when the kind has no such key.
+    bool apply(T& control, const PropIn& v) const
+    {
+        const Setter set = m_setters.value(v.key(), nullptr);
+        if (!set)
+            return false;
+        set(control, v);
+        return true;
+    }
+
+private:
+    QHash<QString, Setter> m_setters;
 };
 
 struct Prop {
