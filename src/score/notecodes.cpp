@@ -40,14 +40,22 @@ int RestRow(int top)
     return top < 192 ? 160 : 232;
 }
 
-const char* const StaffRowPitches =
-    "93,91,89,88,86,84,83,81,79,77,76,74,72,71,69,67,65,64,62,60,59,57,55,53,52,50,48,47,45,43,41,40,38,36,35";
+namespace {
+constexpr qint64 kStaffRows[StaffRowCount] = {
+    93, 91, 89, 88, 86, 84, 83, 81, 79, 77, 76, 74, 72, 71, 69, 67, 65, 64, 62, 60, 59, 57,
+    55, 53, 52, 50, 48, 47, 45, 43, 41, 40, 38, 36, 35, 33, 31, 29, 28, 26, 24, 23, 21, 19};
+} // namespace
+
+qint64 StaffRowPitchOfRow(qint64 row)
+{
+    return row >= 1 && row <= StaffRowCount ? kStaffRows[row - 1] : 0;
+}
 
 qint64 StaffRowPitch(int top)
 {
-    static const QString rows = QString::fromLatin1(StaffRowPitches);
-    const int k = (top - 60) / 6;
-    return TextToInt(Field(rows, QLatin1Char(','), k));
+    // Integer division toward zero, as the row of a Top has always been taken.
+    const int row = (top - 60) / 6;
+    return row >= 1 && row <= PlacementRowCount ? kStaffRows[row - 1] : 0;
 }
 
 const char* const SharpPitchNames =
@@ -124,6 +132,29 @@ static QString glyphName(char set, const QString& code)
 QString nNotePictureName(const QString& code) { return glyphName('n', code); }
 QString uNotePictureName(const QString& code) { return glyphName('u', code); }
 QString rNotePictureName(const QString& code) { return glyphName('r', code); }
+
+QString StoredCellPictureName(bool position, const QString& ve, const QString& dr)
+{
+    if (ve == QLatin1String("0"))
+        return rNotePictureName(dr);
+    return position ? uNotePictureName(dr) : nNotePictureName(dr);
+}
+
+const TimeSignature TimeSignatures[4] = {
+    {"0:4/4", "T4", 0}, {"1:6/8", "T7", 1}, {"2:3/4", "T3", 2}, {"3:なし", "T0", 3}};
+
+QString TimeSignaturePicture(qint64 code)
+{
+    for (const TimeSignature& t : TimeSignatures)
+        if (t.code == code)
+            return QString::fromLatin1(t.picture);
+    return {};
+}
+
+int PlayableNote(qint64 noteNo)
+{
+    return int(qBound(qint64(0), noteNo, qint64(127)));
+}
 
 QString ChangepreNBB(qint64 index)
 {

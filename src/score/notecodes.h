@@ -31,10 +31,16 @@ constexpr int DoubleClickTicks = 30;
 // Rows of a rest dropped or toggled: 160 above 192, 232 from there.
 int RestRow(int top);
 
-// The natural pitch of each 6-pixel staff row, top row first (A6 down to B1).
-extern const char* const StaffRowPitches;
-// The MIDI number of the staff row at that Top: field (top - 60) / 6 of the table,
-// 0 outside it.
+// The natural pitch of each 6-pixel staff row, row 1 (Top 66, A6) first, down to
+// row 44 (Top 324, G0): one past the lowest row a note is entered on, where entry may
+// push a note stepping off taken places.
+constexpr int StaffRowCount = 44;
+// Rows a placed cell takes its pitch from: row 1 (A6) to row 35 (B1).
+constexpr int PlacementRowCount = 35;
+// The MIDI number of staff row `row` (1..44); 0 outside the table.
+qint64 StaffRowPitchOfRow(qint64 row);
+// The MIDI number of the placement row at that Top: row (top - 60) / 6, 0 outside
+// rows 1..35.
 qint64 StaffRowPitch(int top);
 
 // ---- pitch names and labels ---------------------------------------------------------
@@ -62,8 +68,28 @@ int DurCodeNumber(const QString& code);
 QString nNotePictureName(const QString& code);
 QString uNotePictureName(const QString& code);
 QString rNotePictureName(const QString& code);
+// The glyph of a cell made from stored fields (loading a song, copying a cell): the
+// upper half (position true) pairs with set u, the lower with set n; a rest (ve "0")
+// takes the rest set.
+QString StoredCellPictureName(bool position, const QString& ve, const QString& dr);
+
+// ---- time signatures ------------------------------------------------------------------
+
+// The time signatures of the staff head, in menu order: the menu caption, the picture
+// of the signature canvas and the code the song keeps (timeN).
+struct TimeSignature {
+    const char* caption;
+    const char* picture;
+    qint64 code;
+};
+extern const TimeSignature TimeSignatures[4];
+// The picture of a kept code; empty for any other code.
+QString TimeSignaturePicture(qint64 code);
 
 // The DurCode of a note-length palette index (0..15); empty outside.
 QString ChangepreNBB(qint64 index);
+
+// The MIDI number of a cell as the note player takes it: 0 to 127.
+int PlayableNote(qint64 noteNo);
 
 } // namespace notecodes

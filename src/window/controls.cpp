@@ -1,6 +1,6 @@
 #include "window/controls.h"
 
-#include "window/picture.h"
+#include "window/pictures.h"
 #include "window/record.h"
 #include "window/registry.h"
 
@@ -28,22 +28,6 @@ Qt::Alignment alignmentOf(qint64 code)
 }
 
 } // namespace
-
-QIcon Picture::icon() const
-{
-    QIcon icon;
-    for (qreal dpr : {1.0, 2.0}) {
-        QPixmap pm(size() * dpr);
-        pm.setDevicePixelRatio(dpr);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        draw(p, QRectF(QPointF(0, 0), QSizeF(size())));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
-}
 
 QString kindName(Kind k)
 {

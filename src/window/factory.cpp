@@ -1,7 +1,7 @@
 #include "window/factory.h"
 
 #include "window/arrays.h"
-#include "window/picture.h"
+#include "window/pictures.h"
 #include "window/registry.h"
 
 #include <QDebug>

@@ -4,6 +4,7 @@
 #include "window/arrays.h"
 #include "window/controls.h"
 #include "window/factory.h"
+#include "window/pictures.h"
 #include "window/registry.h"
 
 #include <QMainWindow>
@@ -136,9 +137,9 @@ public:
     QPointer<NoteCV> selectedCell;
     // Glyph of a duration code "0".."7": set n, set u or the rest set; nullptr for any
     // other code.
-    static const Picture* nNotePicture(const QString& code);
-    static const Picture* uNotePicture(const QString& code);
-    static const Picture* rNotePicture(const QString& code);
+    static const Picture* nNotePicture(const QString& code) { return pictures::nNote(code); }
+    static const Picture* uNotePicture(const QString& code) { return pictures::uNote(code); }
+    static const Picture* rNotePicture(const QString& code) { return pictures::rNote(code); }
 
     // ---- score editing, score operations and the song file ----------------------------
     void OpenFile();

@@ -3,7 +3,7 @@
 #include "window/factory.h"
 #include "window/mw.h"
 #include "window/score/scoreedit.h"
-#include "window/picture.h"
+#include "window/pictures.h"
 #include "window/record.h"
 #include "score/notecodes.h"
 #include "score/ticks.h"
@@ -111,12 +111,12 @@ QString NoteCV::NoteStr(qint64 n) const
 
 const Picture* NoteCV::nNotePicture(const QString& code) const
 {
-    return MW::nNotePicture(code);
+    return pictures::nNote(code);
 }
 
 const Picture* NoteCV::uNotePicture(const QString& code) const
 {
-    return MW::uNotePicture(code);
+    return pictures::uNote(code);
 }
 
 void NoteCV::setGlyph(const QString& pictureName)
@@ -301,7 +301,7 @@ bool NoteCV::Event_ConstructContextualMenu(QMenu* base, int, int)
         w->selectNNum = index();
         w->selectedCell = this;
         if (NotePlayer* np = w->NP(1))
-            np->PlayNote(score::playableNote(noteNo), 0);
+            np->PlayNote(notecodes::PlayableNote(noteNo), 0);
     }
 
     QMenu* vel = base->addMenu(kVelocityMenu);

@@ -1,8 +1,11 @@
 #include "window/pictures.h"
 
+#include "score/notecodes.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmap>
 #include <QSvgRenderer>
 
 #include <memory>
@@ -22,6 +25,22 @@ private:
 };
 
 } // namespace
+
+QIcon Picture::icon() const
+{
+    QIcon icon;
+    for (qreal dpr : {1.0, 2.0}) {
+        QPixmap pm(size() * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        draw(p, QRectF(QPointF(0, 0), QSizeF(size())));
+        p.end();
+        icon.addPixmap(pm);
+    }
+    return icon;
+}
 
 // The pictures are compiled into a static library; nothing else refers to them, so the
 // linker would leave them out of the program without this reference.
@@ -118,5 +137,15 @@ VELMORA_PICTURE(Speaker3)
 VELMORA_PICTURE(Speaker2B)
 
 #undef VELMORA_PICTURE
+
+// Codes "0" to "7" give the pictures of a set in the order 0, 2, 3, 4, 6, 8, 9, B.
+static const Picture* glyph(const QString& name)
+{
+    return name.isEmpty() ? nullptr : namedPicture(name);
+}
+
+const Picture* nNote(const QString& code) { return glyph(notecodes::nNotePictureName(code)); }
+const Picture* uNote(const QString& code) { return glyph(notecodes::uNotePictureName(code)); }
+const Picture* rNote(const QString& code) { return glyph(notecodes::rNotePictureName(code)); }
 
 } // namespace pictures

@@ -1,11 +1,32 @@
 #pragma once
-// The 41 named pictures, each reached through an accessor of the picture's own name.
-// An accessor opens its picture at the first use and keeps it for the whole run; while
-// the picture cannot be opened it gives nullptr and tries again at the next call.
+// The window's pictures in one place: the Picture type, pictures by name, the 41
+// named pictures each through an accessor of its own name, and the note glyphs of the
+// duration codes. A picture is opened at its first use and kept for the whole run;
+// while it cannot be opened it gives nullptr and is tried again at the next call.
 
-#include "window/picture.h"
-
+#include <QIcon>
+#include <QRectF>
+#include <QSize>
 #include <QStringList>
+
+class QPainter;
+
+// A named picture as the window's canvases and buttons show it. Drawn as vectors,
+// so it stays crisp at any display scale.
+class Picture {
+public:
+    virtual ~Picture() = default;
+    virtual QString name() const = 0;
+    virtual QSize size() const = 0;
+    virtual void draw(QPainter& p, const QRectF& target) const = 0;
+    void draw(QPainter& p, const QPointF& at) const { draw(p, QRectF(at, QSizeF(size()))); }
+    // Rendered at 1x and 2x for bevel buttons.
+    QIcon icon() const;
+};
+
+// The picture of that name, opened on first use and kept; nullptr while it cannot be
+// opened (a later call tries again).
+const Picture* namedPicture(const QString& name);
 
 namespace pictures {
 
@@ -58,5 +79,11 @@ const Picture* Speaker1();
 const Picture* Speaker2();
 const Picture* Speaker3();
 const Picture* Speaker2B();
+
+// Glyph of a duration code "0".."7": set n, set u or the rest set; nullptr for any
+// other code.
+const Picture* nNote(const QString& code);
+const Picture* uNote(const QString& code);
+const Picture* rNote(const QString& code);
 
 } // namespace pictures

@@ -131,9 +131,18 @@ void TstNoteCodes::staffRows()
 
 void TstNoteCodes::staffRowsCoverPlacement()
 {
-    // 35 rows, all natural pitches, falling one scale step per row.
-    const QStringList rows = QString::fromLatin1(StaffRowPitches).split(',');
-    QCOMPARE(rows.size(), 35);
+    // 35 placement rows of the one staff table, all natural pitches, falling one scale
+    // step per row; entry reaches nine rows further, down to G0.
+    QCOMPARE(PlacementRowCount, 35);
+    for (qint64 row = 1; row <= PlacementRowCount; ++row)
+        QCOMPARE(StaffRowPitch(int(60 + 6 * row)), StaffRowPitchOfRow(row));
+    QCOMPARE(StaffRowPitchOfRow(StaffRowCount), qint64(19));
+    QCOMPARE(StaffRowPitchOfRow(StaffRowCount + 1), qint64(0));
+    QCOMPARE(StaffRowPitchOfRow(0), qint64(0));
+    for (qint64 row = 1; row < StaffRowCount; ++row) {
+        const qint64 step = StaffRowPitchOfRow(row) - StaffRowPitchOfRow(row + 1);
+        QVERIFY2(step == 1 || step == 2, qPrintable(QString::number(row)));
+    }
     for (int top = HighestTop; top <= LowestTop; top += RowHeight) {
         const qint64 p = StaffRowPitch(top);
         QVERIFY(!PitchName(p, 0).contains('#'));

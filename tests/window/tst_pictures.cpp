@@ -4,7 +4,7 @@
 
 #include "window/factory.h"
 #include "window/mw.h"
-#include "window/picture.h"
+#include "window/pictures.h"
 #include "window/pictures.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "window/mw.h"
 
+#include "score/notecodes.h"
 #include "window/notecv.h"
 #include "window/score/scoreedit.h"
 
@@ -27,7 +28,7 @@ public:
                 QPointer<MW> w(m_w);
                 QTimer::singleShot(0, this, [w] {
                     if (w && w->auditionCell
-                        && score::playableNote(w->auditionCell->noteNo) != w->auditionNote)
+                        && notecodes::PlayableNote(w->auditionCell->noteNo) != w->auditionNote)
                         w->EndAudition();
                 });
             }
@@ -70,7 +71,7 @@ void MW::ICV_MouseEnter(NoteCV& cell)
     NotePlayer* np = NP(0);
     if (!np)
         return;
-    auditionNote = score::playableNote(cell.noteNo);
+    auditionNote = notecodes::PlayableNote(cell.noteNo);
     auditionCell = &cell;
     cell.installEventFilter(watch(this));
     // A cell closed under the pointer (double click, Backspace, clearing) ends it too.

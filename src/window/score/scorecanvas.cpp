@@ -1,6 +1,6 @@
 #include "window/mw.h"
 
-#include "window/picture.h"
+#include "window/pictures.h"
 #include "window/notecv.h"
 #include "score/notecodes.h"
 #include "window/score/scoreedit.h"
@@ -49,7 +49,7 @@ void makeEntryCell(MW& w, int x, int y)
         c->position = c->Top() <= 180;
         c->setBackdrop(c->position ? notecodes::nNotePictureName(c->dr)
                                    : notecodes::uNotePictureName(c->dr));
-        c->nline = score::staffRowPitch((c->Top() - 60) / 6);
+        c->nline = notecodes::StaffRowPitchOfRow((c->Top() - 60) / 6);
         c->sf = c->sib == 1 ? 1 : c->sib == 2 ? -1 : 0;
         c->ve = QString::number(w.preVBB);
         c->noteNo = c->nline + c->sf;

@@ -1,6 +1,7 @@
 #include "window/score/scoreedit.h"
 
 #include "window/mw.h"
+#include "score/notecodes.h"
 #include "window/notecv.h"
 
 #include <QFileDialog>
@@ -86,20 +87,41 @@ qint64 songTop(const NoteCV* cell)
     return atPlacedPosition(cell) ? cell->property(kSongTop).toLongLong() : cell->Top();
 }
 
-qint64 staffRowPitch(qint64 row)
+phonfile::NoteRecord cellRecord(const NoteCV* cell)
 {
-    static constexpr qint64 rows[] = {93, 91, 89, 88, 86, 84, 83, 81, 79, 77, 76, 74, 72, 71, 69,
-                                      67, 65, 64, 62, 60, 59, 57, 55, 53, 52, 50, 48, 47, 45, 43,
-                                      41, 40, 38, 36, 35, 33, 31, 29, 28, 26, 24, 23, 21,
-                                      // one row past the list: G0
-                                      19};
-    return row >= 1 && row <= qint64(std::size(rows)) ? rows[row - 1] : 0;
+    phonfile::NoteRecord r;
+    r.left = songLeft(cell);
+    r.top = songTop(cell);
+    r.position = cell->position;
+    r.noteNo = cell->noteNo;
+    r.nline = cell->nline;
+    r.sf = cell->sf;
+    r.sib = cell->sib;
+    r.ks = cell->ks;
+    r.ve = cell->ve;
+    r.dr = cell->dr;
+    r.note = cell->note;
+    r.words = cell->words;
+    return r;
 }
 
-int playableNote(qint64 noteNo)
+void fillCell(NoteCV* cell, const phonfile::NoteRecord& r, bool withWords)
 {
-    return int(qBound(qint64(0), noteNo, qint64(127)));
+    placeCell(cell, r.left, r.top);
+    cell->noteNo = r.noteNo;
+    cell->nline = r.nline;
+    cell->sf = r.sf;
+    cell->sib = r.sib;
+    cell->ks = r.ks;
+    cell->ve = r.ve;
+    cell->dr = r.dr;
+    cell->note = r.note;
+    if (withWords)
+        cell->words = r.words;
+    cell->position = r.position;
+    cell->setBackdrop(notecodes::StoredCellPictureName(r.position, r.ve, r.dr));
+    cell->SetVisible(true);
+    cell->update();
 }
-
 
 } // namespace score

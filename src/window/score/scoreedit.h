@@ -1,6 +1,8 @@
 #pragma once
 // Shared pieces of the score editor: the replaceable dialogs, closing and placing a
-// cell, and the staff rows of the score canvas.
+// cell, and a cell's fields as the song file keeps them.
+
+#include "score/phonfile.h"
 
 #include <QString>
 
@@ -37,11 +39,10 @@ qint64 songTop(const NoteCV* cell);
 // The range of window coordinates handed to the toolkit.
 constexpr qint64 kGeometryLimit = 1000000;
 
-// Natural pitch of a row of the score canvas (row 1 at Top 66). Row 44 (Top 324),
-// where entry may push a note past the list, gives G0, the next natural pitch below.
-qint64 staffRowPitch(qint64 row);
-
-// The MIDI number of a cell as the note player takes it: 0 to 127.
-int playableNote(qint64 noteNo);
+// A cell's fields as the song file keeps them, at its place in the song.
+phonfile::NoteRecord cellRecord(const NoteCV* cell);
+// Gives a new cell a stored note's place, fields and glyph, and shows it. The syllable
+// comes along only with `withWords`: a copied cell keeps its own.
+void fillCell(NoteCV* cell, const phonfile::NoteRecord& r, bool withWords);
 
 } // namespace score

@@ -1,5 +1,7 @@
 #include "window/mw.h"
 
+#include "score/notecodes.h"
+
 #include <QAction>
 #include <QMenu>
 
@@ -47,18 +49,18 @@ bool MW::MCV_ContextualMenuAction(Canvas&, QAction* item)
 
 bool MW::TCV_ConstructContextualMenu(Canvas&, QMenu* base, int, int)
 {
-    fill(base, {"(拍子の選択)", "-", "0:4/4", "1:6/8", "2:3/4", "3:なし"});
+    fill(base, {"(拍子の選択)", "-"});
+    if (base)
+        for (const notecodes::TimeSignature& t : notecodes::TimeSignatures)
+            base->addAction(QString::fromUtf8(t.caption));
     return true;
 }
 
 bool MW::TCV_ContextualMenuAction(Canvas& canvas, QAction* item)
 {
-    struct Choice { const char* text; const char* picture; qint64 code; };
-    static const Choice choices[] = {
-        {"0:4/4", "T4", 0}, {"1:6/8", "T7", 1}, {"2:3/4", "T3", 2}, {"3:なし", "T0", 3}};
     const QString t = item ? item->text() : QString();
-    for (const Choice& c : choices) {
-        if (t == QString::fromUtf8(c.text)) {
+    for (const notecodes::TimeSignature& c : notecodes::TimeSignatures) {
+        if (t == QString::fromUtf8(c.caption)) {
             canvas.setBackdrop(QString::fromLatin1(c.picture));
             timeN = c.code;
             break;

@@ -58,24 +58,20 @@ void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 
     NoteCV* c = NewICV();
     if (!c)
         return;
-    score::placeCell(c, left, top);
-    c->noteNo = noteNo;
-    c->nline = nline;
-    c->sf = sf;
-    c->sib = sib;
-    c->ks = ks;
-    c->ve = ve;
-    c->dr = dr;
-    c->note = note;
-    c->position = position;
-    // Copies pair the sets as loading does: upper half with set u.
-    QString glyph = position ? notecodes::uNotePictureName(dr)
-                             : notecodes::nNotePictureName(dr);
-    if (ve == QLatin1String("0"))
-        glyph = notecodes::rNotePictureName(dr);
-    c->setBackdrop(glyph);
-    c->SetVisible(true);
-    c->update();
+    phonfile::NoteRecord r;
+    r.left = left;
+    r.top = top;
+    r.position = position;
+    r.noteNo = noteNo;
+    r.nline = nline;
+    r.sf = sf;
+    r.sib = sib;
+    r.ks = ks;
+    r.ve = ve;
+    r.dr = dr;
+    r.note = note;
+    // A copy keeps the new cell's own syllable.
+    score::fillCell(c, r, false);
 }
 
 void MW::PhoneToNote()

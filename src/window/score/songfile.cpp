@@ -64,17 +64,6 @@ std::optional<phonfile::Song> readSong(const QString& path, QString* why)
     return std::nullopt;
 }
 
-QString timeSignaturePicture(qint64 code)
-{
-    switch (code) {
-    case 0: return QStringLiteral("T4");
-    case 1: return QStringLiteral("T7");
-    case 2: return QStringLiteral("T3");
-    case 3: return QStringLiteral("T0");
-    default: return {};
-    }
-}
-
 // Replaces the score with a song that has been read whole.
 void applySong(MW& w, const phonfile::Song& song)
 {
@@ -84,8 +73,8 @@ void applySong(MW& w, const phonfile::Song& song)
     if (TextArea* t = w.EF(0))
         t->setText(song.title);
     w.timeN = song.timeN;
-    if (Canvas* tcv = w.TCV(); tcv && !timeSignaturePicture(song.timeN).isEmpty())
-        tcv->setBackdrop(timeSignaturePicture(song.timeN));
+    if (Canvas* tcv = w.TCV(); tcv && !notecodes::TimeSignaturePicture(song.timeN).isEmpty())
+        tcv->setBackdrop(notecodes::TimeSignaturePicture(song.timeN));
     if (TextArea* t = w.EFC())
         t->setText(song.phonemeLyric);
     if (TextArea* t = w.PhoneEF())
@@ -96,25 +85,7 @@ void applySong(MW& w, const phonfile::Song& song)
         NoteCV* c = w.NewICV();
         if (!c)
             return;
-        score::placeCell(c, r.left, r.top);
-        c->noteNo = r.noteNo;
-        c->nline = r.nline;
-        c->sf = r.sf;
-        c->sib = r.sib;
-        c->ks = r.ks;
-        c->ve = r.ve;
-        c->dr = r.dr;
-        c->note = r.note;
-        c->words = r.words;
-        c->position = r.position;
-        // Loading pairs the upper half with set u.
-        QString glyph = r.position ? notecodes::uNotePictureName(r.dr)
-                                   : notecodes::nNotePictureName(r.dr);
-        if (r.ve == QLatin1String("0"))
-            glyph = notecodes::rNotePictureName(r.dr);
-        c->setBackdrop(glyph);
-        c->SetVisible(true);
-        c->update();
+        score::fillCell(c, r, true);
     }
 }
 
@@ -137,22 +108,8 @@ void MW::SaveFile()
     if (ScrollBar* bar = MSB())
         bar->setValue(0);
     phonfile::Song song;
-    for (qint64 i = 1; NoteCV* c = ICV(i); ++i) {
-        phonfile::NoteRecord r;
-        r.left = score::songLeft(c);
-        r.top = score::songTop(c);
-        r.position = c->position;
-        r.noteNo = c->noteNo;
-        r.nline = c->nline;
-        r.sf = c->sf;
-        r.sib = c->sib;
-        r.ks = c->ks;
-        r.ve = c->ve;
-        r.dr = c->dr;
-        r.note = c->note;
-        r.words = c->words;
-        song.notes.append(r);
-    }
+    for (qint64 i = 1; NoteCV* c = ICV(i); ++i)
+        song.notes.append(score::cellRecord(c));
     TextArea* title = EF(0);
     song.title = title ? title->text() : QString();
     song.timeN = timeN;

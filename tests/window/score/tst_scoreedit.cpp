@@ -2,7 +2,7 @@
 
 #include "scorefixture.h"
 
-#include "window/picture.h"
+#include "window/pictures.h"
 
 #include <QAction>
 #include <QImage>
