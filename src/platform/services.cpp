@@ -13,7 +13,6 @@ namespace platform {
 namespace {
 // The defaults live until the process ends: threads of theirs may still be finishing then.
 std::mutex g_mutex;
-Speech* g_speech = nullptr;
 ScriptRunner* g_scripts = nullptr;
 NoteSynth* g_notes = nullptr;
 InputSource* g_input = nullptr;
@@ -26,8 +25,6 @@ InputSource* g_defaultInput = nullptr;
 Speech& speech()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_speech)
-        return *g_speech;
     if (!g_defaultSpeech)
         g_defaultSpeech = new EngineSpeech;
     return *g_defaultSpeech;
@@ -61,12 +58,6 @@ InputSource& inputSource()
     if (!g_defaultInput)
         g_defaultInput = new LinuxInputSource;
     return *g_defaultInput;
-}
-
-void setSpeech(Speech* s)
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_speech = s;
 }
 
 void setScripts(ScriptRunner* s)

@@ -1,7 +1,8 @@
 #pragma once
 // What the singing code needs of the speech engine and of the script runner. The
-// window talks only to these two ports; the platform layer puts its engine behind
-// them, and tests put recorders in their place.
+// window talks only to these two ports: the program puts the platform's engine and
+// script host behind them at start-up (installPlatformServices), and tests put
+// recorders in their place. This is the one seam for a fake speech engine.
 
 #include <QString>
 #include <QVariantList>

@@ -266,13 +266,15 @@ private slots:
 
     void servicesTakeFakes()
     {
-        RecordingSpeech rec;
-        setSpeech(&rec);
-        QCOMPARE(&speech(), static_cast<Speech*>(&rec));
-        setSpeech(nullptr);
-        QVERIFY(&speech() != static_cast<Speech*>(&rec));
-        QCOMPARE(&speech(), &speech()); // one default, made once
-        QCOMPARE(&scripts(), &scripts());
+        QCOMPARE(&speech(), &speech()); // one engine, made once
+        struct NoScripts : ScriptRunner {
+            void run(const QString&, const QVariantList&) override {}
+        } fake;
+        ScriptRunner& standard = scripts();
+        setScripts(&fake);
+        QCOMPARE(&scripts(), static_cast<ScriptRunner*>(&fake));
+        setScripts(nullptr);
+        QCOMPARE(&scripts(), &standard);
         QCOMPARE(&platform::inputSource(), &platform::inputSource());
     }
 };
