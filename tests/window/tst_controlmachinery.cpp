@@ -1,8 +1,12 @@
 // The control machinery: records made into controls, the registry, events and failures.
 
 #include "window/arrays.h"
+#include "window/binder.h"
 #include "window/factory.h"
+#include "window/mw.h"
 #include "window/registry.h"
+
+#include <QAction>
 
 #include <QtTest>
 
@@ -42,6 +46,7 @@ ControlRecord tabPanel()
 } // namespace
 
 Q_DECLARE_METATYPE(ControlRecord)
+Q_DECLARE_METATYPE(binder::Binding)
 
 class TestControlMachinery : public QObject {
     Q_OBJECT
@@ -53,6 +58,10 @@ private slots:
     void failureStopsAndKeepsWhatWasMade_data();
     void failureStopsAndKeepsWhatWasMade();
     void timersAndNotePlayers();
+    void bindingTakesSenderAndArgumentsFromTheMethod_data();
+    void bindingTakesSenderAndArgumentsFromTheMethod();
+    void boundHandlerGetsTheEventsArguments();
+    void wrongSenderClassIsAFault();
 };
 
 void TestControlMachinery::makesEachKindWithItsProperties()
@@ -330,6 +339,85 @@ void TestControlMachinery::timersAndNotePlayers()
     NotePlayer::setSink({});
     np->PlayNote(60, 0);
     QCOMPARE(sent, (QList<QList<int>>{{1, 1, 60, 100}, {1, 1, 127, 0}}));
+}
+
+void TestControlMachinery::bindingTakesSenderAndArgumentsFromTheMethod_data()
+{
+    QTest::addColumn<binder::Binding>("row");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<int>("args");
+    QTest::newRow("point, kind") << binder::bind("MCV", "MouseDown", &MW::MCV_MouseDown) << "Canvas"
+                                 << int(binder::Args::Point);
+    QTest::newRow("painter") << binder::bind("MCV", "Paint", &MW::MCV_Paint) << "Canvas" << int(binder::Args::Painter);
+    QTest::newRow("menu") << binder::bind("TCV", "ConstructContextualMenu", &MW::TCV_ConstructContextualMenu)
+                          << "Canvas" << int(binder::Args::Menu);
+    QTest::newRow("item") << binder::bind("TCV", "ContextualMenuAction", &MW::TCV_ContextualMenuAction)
+                          << "Canvas" << int(binder::Args::MenuItem);
+    QTest::newRow("key") << binder::bind("EFC", "KeyDown", &MW::EFC_KeyDown) << "TextArea" << int(binder::Args::Key);
+    QTest::newRow("array class, wide point") << binder::bind("PlayCV", "MouseDown", &MW::PlayCV_MouseDown)
+                                             << "MW.PlayCV" << int(binder::Args::Point);
+    QTest::newRow("none") << binder::bind("Ti0", "Action", &MW::Ti0_Action) << "Timer" << int(binder::Args::None);
+}
+
+void TestControlMachinery::bindingTakesSenderAndArgumentsFromTheMethod()
+{
+    QFETCH(binder::Binding, row);
+    QFETCH(QString, sender);
+    QFETCH(int, args);
+    QCOMPARE(QString::fromLatin1(row.senderClass), sender);
+    QCOMPARE(int(row.args), args);
+    QCOMPARE(int(binder::argsOf(QString::fromLatin1(row.event))), args);
+}
+
+void TestControlMachinery::boundHandlerGetsTheEventsArguments()
+{
+    MW* w = MW::instance();
+    QVERIFY(w);
+    const qint64 timeN = w->timeN;
+    Canvas tcv;
+    tcv.setName(QStringLiteral("TCV"));
+    Control::Handler h = binder::handlerFor(*w, tcv, QStringLiteral("ContextualMenuAction"));
+    QVERIFY(h);
+    QAction item(QStringLiteral("1:6/8"));
+    EventArgs e;
+    e.item = &item;
+    QVERIFY(h(tcv, e)); // the handler's own result
+    QCOMPARE(w->timeN, qint64(1));
+    QCOMPARE(tcv.backdropName(), QStringLiteral("T7"));
+    w->timeN = timeN;
+
+    // A method without a result leaves the event unhandled.
+    Canvas kcv;
+    kcv.setName(QStringLiteral("KCV"));
+    Control::Handler drag = binder::handlerFor(*w, kcv, QStringLiteral("MouseDrag"));
+    QVERIFY(drag);
+    QVERIFY(!drag(kcv, e));
+    // No row: nothing to connect.
+    QVERIFY(!binder::handlerFor(*w, kcv, QStringLiteral("Paint")));
+}
+
+void TestControlMachinery::wrongSenderClassIsAFault()
+{
+    const binder::Binding row = binder::bind("MSB", "MouseDown", &MW::MSB_MouseDown);
+    Canvas canvas;
+    canvas.setName(QStringLiteral("MSB"));
+    const std::optional<QString> fault = row.faultWith(canvas);
+    QVERIFY(fault);
+    QVERIFY2(fault->contains("MSB.MouseDown") && fault->contains("ScrollBar") && fault->contains("Canvas"),
+             qPrintable(*fault));
+    ScrollBar bar;
+    QVERIFY(!row.faultWith(bar));
+    // An array's handler takes none but its own members.
+    const binder::Binding member = binder::bind("PlayCV", "MouseUp", &MW::PlayCV_MouseUp);
+    QVERIFY(member.faultWith(canvas));
+    mw::PlayCV play(0);
+    QVERIFY(!member.faultWith(play));
+#ifdef NDEBUG
+    // Outside a debug build the window logs it and leaves the event unconnected.
+    MW* w = MW::instance();
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("binding: MSB.MouseDown: the handler takes a ScrollBar"));
+    QVERIFY(!binder::handlerFor(*w, canvas, QStringLiteral("MouseDown")));
+#endif
 }
 
 QTEST_MAIN(TestControlMachinery)

@@ -6,14 +6,15 @@
 #include "window/registry.h"
 #include "window/tables/controltable.h"
 
-#include <QSet>
 #include <QtTest>
 
 namespace {
 
-// One control of the page as designed: stored number, name, index, kind, window
-// position and size, caption or text, parent ("page" for the score page, "window",
-// a canvas's name, or "-" for a control that is no widget), events in stored order.
+// Spot rows of the page as designed, a few of each kind, so that a wrong value in the
+// table still fails here (the table's rules are tst_controltable's): stored number,
+// name, index, kind, window position and size, caption or text, parent ("page" for
+// the score page, "window", a canvas's name, or "-" for a control that is no widget),
+// events in stored order.
 struct Row {
     int no;
     const char* name;
@@ -35,56 +36,23 @@ const Row kRows[] = {
     {1, "MainTP", None, "TabPanel", 0, 0, 1050, 780, "", "window", "Change Open"},
     {2, "VoicePM", None, "PopupMenu", 733, 378, 250, 22, "01.アグネス：上品な女性の声", "page", "Open Change"},
     {3, "SpeakCV", 1, "Canvas", 995, 444, 23, 25, "", "page", kSpeak},
-    {4, "SpeakCV", 0, "Canvas", 444, 543, 23, 25, "", "page", kSpeak},
     {5, "La", 4, "Label", 161, 543, 160, 22, "1 音符への歌詞(音素)設定", "page", ""},
-    {6, "La", 3, "Label", 44, 416, 100, 26, "歌詞の音素表現", "page", ""},
     {7, "WordText", None, "TextField", 336, 542, 100, 26, "lAA", "page", ""},
-    {8, "SpeakerCV", None, "Canvas", 995, 29, 23, 25, "", "page", ""},
-    {9, "KCV", None, "Canvas", 135, 172, 30, 76, "", "page", kInert},
     {10, "EFC", None, "TextArea", 90, 445, 900, 80, "", "page", "GotFocus KeyDown TextChange"},
     {11, "VolumeSL", None, "Slider", 839, 25, 140, 30, "", "page", "Open ValueChanged"},
     {12, "PlayCV", 0, "Canvas", 743, 583, 38, 38, "", "page", kPlay},
     {13, "NBB", 15, "BevelButton", 478, 637, 32, 48, "", "page", kPalette},
-    {14, "NBB", 14, "BevelButton", 444, 637, 32, 48, "", "page", kPalette},
-    {15, "NBB", 13, "BevelButton", 410, 637, 32, 48, "", "page", kPalette},
-    {16, "NBB", 12, "BevelButton", 376, 637, 32, 48, "", "page", kPalette},
-    {17, "NBB", 11, "BevelButton", 343, 637, 32, 48, "", "page", kPalette},
-    {18, "NBB", 10, "BevelButton", 309, 637, 32, 48, "", "page", kPalette},
-    {19, "NBB", 9, "BevelButton", 276, 637, 32, 48, "", "page", kPalette},
-    {20, "NBB", 8, "BevelButton", 243, 637, 32, 48, "", "page", kPalette},
-    {21, "NBB", 7, "BevelButton", 477, 588, 32, 48, "", "page", kPalette},
-    {22, "NBB", 6, "BevelButton", 443, 588, 32, 48, "", "page", kPalette},
-    {23, "NBB", 5, "BevelButton", 409, 588, 32, 48, "", "page", kPalette},
-    {24, "NBB", 4, "BevelButton", 375, 588, 32, 48, "", "page", kPalette},
     {25, "NBB", 3, "BevelButton", 342, 588, 32, 48, "", "page", kPalette},
-    {26, "NBB", 2, "BevelButton", 308, 588, 32, 48, "", "page", kPalette},
-    {27, "NBB", 1, "BevelButton", 275, 588, 32, 48, "", "page", kPalette},
-    {28, "PlayCV", 1, "Canvas", 703, 583, 38, 38, "", "page", kPlay},
-    {29, "NBB", 0, "BevelButton", 243, 588, 32, 48, "", "page", kPalette},
     {30, "MSB", None, "ScrollBar", 119, 340, 870, 10, "", "page", "MouseDown ValueChanged MouseEnter MouseExit"},
-    {31, "RMCV", None, "Canvas", 988, 60, 10, 290, "", "page", kInert},
     {32, "MCV", None, "Canvas", 120, 60, 868, 280, "", "page",
      "MouseDrag MouseDown Paint MouseEnter ConstructContextualMenu ContextualMenuAction"},
     // Stored at 120, 60; the cell's own Open then moves every cell, the template too, to Top 117.
     {33, "ICV", 0, "NoteCV", 120, 117, 30, 70, "", "MCV", "MouseExit MouseEnter"},
     {333, "MakeMusicPB", None, "BevelButton", 287, 377, 220, 50, "↑歌詞の音素で楽譜を作る", "page", "Action"},
-    {334, "HMCV", None, "Canvas", 45, 60, 75, 290, "", "page", ""},
     {335, "PCV", None, "Canvas", 52, 80, 30, 30, "", "HMCV", ""},
     {336, "La", 0, "Label", 83, 85, 35, 20, "120", "HMCV", ""},
     {337, "TCV", None, "Canvas", 95, 154, 24, 122, "", "HMCV", kInert},
-    {338, "La", 1, "Label", 48, 60, 68, 20, "Moderato", "HMCV", ""},
-    {340, "La", 5, "Label", 699, 377, 30, 22, "歌手", "page", ""},
-    {341, "La", 6, "Label", 717, 556, 70, 22, "再生/中止", "page", ""},
-    {346, "VBB", 0, "BevelButton", 243, 681, 32, 32, "0", "page", kPalette},
-    {347, "VBB", 1, "BevelButton", 276, 681, 32, 32, "pp", "page", kPalette},
-    {348, "VBB", 2, "BevelButton", 309, 681, 32, 32, "p", "page", kPalette},
-    {349, "VBB", 3, "BevelButton", 343, 681, 32, 32, "mp", "page", kPalette},
-    {350, "VBB", 4, "BevelButton", 376, 681, 32, 32, "m", "page", kPalette},
-    {351, "VBB", 5, "BevelButton", 410, 681, 32, 32, "mf", "page", kPalette},
-    {352, "VBB", 6, "BevelButton", 445, 681, 32, 32, "f", "page", kPalette},
     {353, "VBB", 7, "BevelButton", 479, 681, 32, 32, "ff", "page", kPalette},
-    {354, "La", 7, "Label", 119, 594, 120, 22, "音符の音長と音強", "page", ""},
-    {355, "NP", 0, "NotePlayer", 0, 0, 0, 0, "", "-", "Open"},
     {356, "NP", 1, "NotePlayer", 0, 0, 0, 0, "", "-", "Open"},
     {357, "Ti1", None, "Timer", 0, 0, 0, 0, "", "-", "Action"},
     {358, "MP", None, "MoviePlayer", 894, -9, 5, 5, "", "window", "Open"},
@@ -136,9 +104,9 @@ private slots:
     void initTestCase();
     void cleanup();
 
-    void everyControlAtItsPlace_data();
-    void everyControlAtItsPlace();
-    void tableHoldsTheseControlsOnly();
+    void spotRows_data();
+    void spotRows();
+    void pageHoldsItsControls();
     void tooltipsPicturesAndFonts_data();
     void tooltipsPicturesAndFonts();
     void startState();
@@ -181,7 +149,7 @@ void TestScorePage::clearCells()
         delete c;
 }
 
-void TestScorePage::everyControlAtItsPlace_data()
+void TestScorePage::spotRows_data()
 {
     QTest::addColumn<int>("no");
     QTest::addColumn<QString>("name");
@@ -201,7 +169,7 @@ void TestScorePage::everyControlAtItsPlace_data()
     }
 }
 
-void TestScorePage::everyControlAtItsPlace()
+void TestScorePage::spotRows()
 {
     QFETCH(int, no);
     QFETCH(QString, name);
@@ -238,17 +206,10 @@ void TestScorePage::everyControlAtItsPlace()
     QCOMPARE(rec->events.join(QChar(' ')), events);
 }
 
-void TestScorePage::tableHoldsTheseControlsOnly()
+void TestScorePage::pageHoldsItsControls()
 {
-    // The page's table holds exactly the controls above, each number once.
-    QSet<int> expected;
-    for (const Row& r : kRows)
-        expected.insert(r.no);
-    QList<int> stored;
-    for (const ControlRecord& r : scorePageRecords())
-        stored << r.number;
-    QCOMPARE(QSet<int>(stored.begin(), stored.end()), expected);
-    QCOMPARE(stored.size(), expected.size());
+    // The score page's file holds its 55 controls; the first layout chunk is full.
+    QCOMPARE(scorePageRecords().size(), size_t(55));
     QCOMPARE(chunkRecords(0).size(), size_t(30));
 }
 
