@@ -20,17 +20,31 @@ const QStringList kUnboundEvents = {
     "MainTP.Change",
     "MainTP.Open",
     "MakeMusicPB.Action",
+    // The lyric page: its lyric areas, palette, edit keys, reading-mode switch and
+    // conversion button.
+    "PhoneEF.GotFocus",
+    "PhoneEF.KeyDown",
+    "PhoneEF.KeyUp",
+    "TextEF.GotFocus",
+    "TextEF.KeyDown",
+    "TextEF.KeyUp",
+    "VoBB.Open",
+    "VoBB.Action",
+    "CBB.Action",
+    "MBB.Action",
+    "PBB.Action",
+    "FBB.Action",
+    "BBB.Action",
+    "DBB.Action",
+    "DBB.Open",
+    "RBR.Action",
+    "RBR.Open",
+    "BBC.Action",
 };
 
-// Handlers bound before the rows of their controls are in the table (the lyric page's
-// rows bring them); each row that arrives takes its lines out.
-const QStringList kBoundBeforeTheirRows = {
-    "BBF.Action",
-    "EF.GotFocus",
-    "EF.LostFocus",
-    "EF.Open",
-    "EF.TextChange",
-};
+// Handlers bound before the rows of their controls are in the table; each row that
+// arrives takes its lines out.
+const QStringList kBoundBeforeTheirRows = {};
 
 QString key(const QString& control, const QString& event)
 {
@@ -147,8 +161,11 @@ void TestControlTable::handlerRowsNameRecordedEvents()
     for (const QString& k : kUnboundEvents) {
         const QStringList parts = k.split(QChar('.'));
         QCOMPARE(parts.size(), 2);
-        const ControlRecord* r = firstOf(parts[0]);
-        QVERIFY2(r && r->events.contains(parts[1]), qPrintable(k + " is on the unbound list but stored nowhere"));
+        // Any member will do: an array need not start at 0 (DBB's first is 31).
+        bool stored = false;
+        for (const ControlRecord& r : table())
+            stored = stored || (r.name == parts[0] && r.events.contains(parts[1]));
+        QVERIFY2(stored, qPrintable(k + " is on the unbound list but stored nowhere"));
     }
 }
 

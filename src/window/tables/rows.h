@@ -162,4 +162,131 @@ inline ControlRecord timer(int no, const char* name, int period)
                   {"Action"});
 }
 
+// ---- lyric page and kana keyboard ----------------------------------------------------------
+
+constexpr Rgb kBlack = rgb(0x00, 0x00, 0x00);
+constexpr Rgb kGrey = rgb(0x33, 0x33, 0x33);
+constexpr Rgb kWhite = rgb(0xff, 0xff, 0xff);
+
+// Labels of ST: the lyric page's titles and hints.
+struct TitleRow {
+    int no;
+    qint64 index;
+    Geo geo;
+    int tabIndex;
+    const char* text;
+    double size = 12.0;
+    Rgb color = kGrey;
+};
+
+inline ControlRecord title(int panel, const TitleRow& r)
+{
+    return record(r.no, Kind::Label, "ST", r.index, nullptr,
+                  head("ST", r.index, r.geo, Free)
+                      + Props{{"TabIndex", r.tabIndex}, {"TabPanelIndex", panel},
+                              {"TabStop", true}, {"AutoDeactivate", true}, {"Enabled", true},
+                              {"HelpTag", ""}, {"Multiline", false}, {"Selectable", false},
+                              {"Text", r.text}, {"TextAlign", 0}, {"TextColor", r.color},
+                              {"Transparent", false}, {"Visible", true}, {"Bold", false},
+                              {"Italic", false}, {"TextFont", "Osaka"}, {"TextSize", r.size},
+                              {"TextUnit", 0}, {"Underline", false}, {"DataSource", ""},
+                              {"DataField", ""}, {"InitialParent", "MainTP"}});
+}
+
+// Bevel buttons with a caption: the palette, kana and edit keys and the lyric page's
+// two command buttons. A key never takes the focus (AcceptFocus false), so typing
+// stays in the lyric areas.
+struct KeyRow {
+    int no;
+    const char* name;
+    qint64 index = NoIndex;
+    Geo geo;
+    int tabIndex;
+    const char* caption;
+    int bevel = 0;
+    const char* font = "Osaka";
+    double size = 12.0;
+    bool bold = false;
+};
+
+inline ControlRecord key(int panel, const KeyRow& r, Events events)
+{
+    return record(r.no, Kind::BevelButton, r.name, r.index, nullptr,
+                  Props{{"Transparent", true}} + head(r.name, r.index, r.geo, Free)
+                      + Props{{"TabPanelIndex", panel}, {"TabIndex", r.tabIndex},
+                              {"TabStop", true}, {"InitialParent", "MainTP"}, {"Visible", true},
+                              {"HelpTag", ""}, {"AutoDeactivate", true}, {"Enabled", true},
+                              {"Caption", r.caption}, {"CaptionAlign", 3},
+                              {"CaptionPlacement", 1}, {"CaptionDelta", 0}, {"IconAlign", 0},
+                              {"IconDX", 0}, {"IconDY", 0}, {"Bevel", r.bevel}, {"HasMenu", 0},
+                              {"HasBackColor", false}, {"BackColor", kBlack},
+                              {"TextColor", kBlack}, {"Value", false}, {"MenuValue", 0},
+                              {"ButtonType", 0}, {"AcceptFocus", false}, {"TextFont", r.font},
+                              {"TextSize", r.size}, {"TextUnit", 0}, {"Bold", r.bold},
+                              {"Italic", false}, {"Underline", false}},
+                  events);
+}
+
+// Borderless text areas; the defaults are those of the two lyric areas.
+struct AreaRow {
+    int no;
+    const char* name;
+    qint64 index = NoIndex;
+    Geo geo;
+    int tabIndex;
+    const char* text = "";
+    bool scrollbar = true;
+    Rgb color = kBlack;
+    bool transparent = true;
+    bool bold = true;
+    double size = 14.0;
+};
+
+inline ControlRecord area(int panel, const AreaRow& r, Events events)
+{
+    return record(r.no, Kind::TextArea, r.name, r.index, nullptr,
+                  head(r.name, r.index, r.geo, Free)
+                      + Props{{"TabIndex", r.tabIndex}, {"TabPanelIndex", panel},
+                              {"TabStop", true}, {"AutoDeactivate", true}, {"BackColor", kWhite},
+                              {"Border", false}, {"Enabled", true}, {"Format", ""},
+                              {"HelpTag", ""}, {"HideSelection", true}, {"LineHeight", 0.0},
+                              {"LineSpacing", 1.0}, {"Multiline", true},
+                              {"ScrollbarHorizontal", false}, {"ScrollbarVertical", r.scrollbar},
+                              {"Styled", false}, {"TextColor", r.color},
+                              {"Transparent", r.transparent}, {"UseFocusRing", false},
+                              {"Visible", true}, {"Bold", r.bold}, {"Italic", false},
+                              {"TextFont", "Osaka"}, {"TextSize", r.size}, {"TextUnit", 0},
+                              {"Underline", false}, {"Text", r.text}, {"AcceptTabs", false},
+                              {"Alignment", 0}, {"AutomaticallyCheckSpelling", true},
+                              {"LimitText", 0}, {"Mask", ""}, {"ReadOnly", false},
+                              {"DataSource", ""}, {"DataField", ""}, {"InitialParent", "MainTP"}},
+                  events);
+}
+
+inline ControlRecord groupBox(int panel, int no, const char* name, Geo geo, int tabIndex)
+{
+    return record(no, Kind::GroupBox, name, NoIndex, nullptr,
+                  head(name, NoIndex, geo, Free)
+                      + Props{{"TabIndex", tabIndex}, {"TabPanelIndex", panel},
+                              {"TabStop", true}, {"AutoDeactivate", true}, {"Caption", ""},
+                              {"Enabled", true}, {"HelpTag", ""}, {"Transparent", true},
+                              {"Visible", true}, {"Bold", false}, {"Italic", false},
+                              {"TextFont", "Osaka"}, {"TextSize", 12.0}, {"TextUnit", 0},
+                              {"Underline", false}, {"InitialParent", "MainTP"}});
+}
+
+// A radio button of RBR: no caption of its own; the label across it gives the words.
+inline ControlRecord radio(int panel, int no, qint64 index, Geo geo, int tabIndex, bool value)
+{
+    return record(no, Kind::RadioButton, "RBR", index, nullptr,
+                  head("RBR", index, geo, Free)
+                      + Props{{"TabIndex", tabIndex}, {"TabPanelIndex", panel},
+                              {"TabStop", true}, {"AutoDeactivate", true}, {"Caption", ""},
+                              {"Enabled", true}, {"HelpTag", ""}, {"Transparent", true},
+                              {"Visible", true}, {"TextFont", "Osaka"}, {"TextSize", 12.0},
+                              {"TextUnit", 0}, {"Bold", false}, {"Italic", false},
+                              {"Underline", false}, {"Value", value}, {"InitialParent", "MainTP"}},
+                  {"Action", "Open"});
+}
+
 } // namespace rows
