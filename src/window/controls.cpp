@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 
 namespace {
 
@@ -149,6 +151,54 @@ bool Control::Enabled() const { const QWidget* w = widget(); return w ? w->isEna
 void Control::SetEnabled(bool e) { if (QWidget* w = widget()) w->setEnabled(e); }
 QString Control::HelpTag() const { const QWidget* w = widget(); return w ? w->toolTip() : QString(); }
 void Control::SetHelpTag(const QString& t) { if (QWidget* w = widget()) w->setToolTip(t); }
+
+// ---- Captions ----------------------------------------------------------------------
+
+// One line of text in r. A text wider than r is made to fit rather than cut off: its
+// ideographic spaces give up width first, down to a quarter of their own, then the
+// glyphs narrow.
+static void drawFittedLine(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, QFont f)
+{
+    const QChar ideographicSpace(0x3000);
+    const QStringList runs = text.split(ideographicSpace);
+    const int gaps = int(runs.size()) - 1;
+    const qreal room = r.width() - 1;
+    auto runsWidth = [&runs](const QFontMetricsF& fm) {
+        qreal w = 0;
+        for (const QString& run : runs)
+            w += fm.horizontalAdvance(run);
+        return w;
+    };
+    QFontMetricsF fm(f);
+    qreal gap = fm.horizontalAdvance(ideographicSpace);
+    qreal width = runsWidth(fm) + gaps * gap;
+    if (width > room && gaps > 0) {
+        gap = qMax(gap / 4, gap - (width - room) / gaps);
+        width = runsWidth(fm) + gaps * gap;
+    }
+    if (width > room) {
+        const int stretch = qMax(60, int(100 * room / width));
+        f.setStretch(stretch);
+        fm = QFontMetricsF(f);
+        gap = gap * stretch / 100;
+        width = runsWidth(fm) + gaps * gap;
+    }
+    qreal x = r.left();
+    if (align & Qt::AlignHCenter)
+        x += (r.width() - width) / 2;
+    else if (align & Qt::AlignRight)
+        x += r.width() - width;
+    qreal y = r.top() + fm.ascent();
+    if (align & Qt::AlignVCenter)
+        y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
+    else if (align & Qt::AlignBottom)
+        y = r.bottom() + 1 - fm.descent();
+    p.setFont(f);
+    for (int i = 0; i < runs.size(); ++i) {
+        p.drawText(QPointF(x, y), runs[i]);
+        x += fm.horizontalAdvance(runs[i]) + gap;
+    }
+}
 
 // ---- Canvas ----------------------------------------------------------------------
 
@@ -306,6 +356,7 @@ bool Canvas::applyKindProperty(const PropIn& value)
         {"Transparent", [](Canvas& c, const PropIn& v) { c.setTransparent(v.toBool()); }},
         {"EraseBackground", [](Canvas& c, const PropIn& v) { c.setEraseBackground(v.toBool()); }},
         {"AcceptFocus", [](Canvas& c, const PropIn& v) { c.setAcceptFocus(v.toBool()); }},
+        {"AcceptTabs", &acceptBool<Canvas>},
         {"Backdrop", [](Canvas& c, const PropIn& v) { c.setBackdrop(v.toString()); }},
     };
     return keys.apply(*this, value);
@@ -332,7 +383,54 @@ void BevelButton::paintEvent(QPaintEvent* e)
         if (const Picture* p = namedPicture(m_iconName))
             setIconPicture(p);
     }
-    QToolButton::paintEvent(e);
+    if (m_icon || text().isEmpty()) {
+        QToolButton::paintEvent(e);
+        return;
+    }
+    // A caption-only button draws its caption itself, over the whole face, so a
+    // caption as wide as a small palette key stays whole.
+    QStylePainter p(this);
+    QStyleOptionToolButton opt;
+    initStyleOption(&opt);
+    opt.text.clear();
+    if (m_bevel == 3) {
+        const bool sunken = opt.state & (QStyle::State_Sunken | QStyle::State_On);
+        const QRectF face = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QLinearGradient fill(face.topLeft(), face.bottomLeft());
+        const QColor base = palette().color(QPalette::Button);
+        fill.setColorAt(0, sunken ? base.darker(118) : base.lighter(106));
+        fill.setColorAt(1, sunken ? base.darker(108) : base.darker(104));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(palette().color(QPalette::Dark));
+        p.setBrush(fill);
+        p.drawRoundedRect(face, 8, 8);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+        p.drawComplexControl(QStyle::CC_ToolButton, opt);
+    }
+    paintCaption(p, rect().adjusted(1, 0, -1, 0));
+}
+
+QString BevelButton::shownCaption() const
+{
+    QString shown;
+    const QString t = text();
+    for (int i = 0; i < t.size(); ++i) {
+        if (t[i] == QLatin1Char('&')) {
+            if (i + 1 < t.size() && t[i + 1] == QLatin1Char('&'))
+                shown += t[++i];
+            continue; // a single "&" marks a mnemonic and is not drawn
+        }
+        shown += t[i];
+    }
+    return shown;
+}
+
+void BevelButton::paintCaption(QPainter& p, const QRect& face)
+{
+    // Drawn as plain text, so no "&" is taken for a mnemonic.
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+    drawFittedLine(p, face, Qt::AlignCenter, shownCaption(), font());
 }
 
 void BevelButton::setIconPicture(const Picture* p)
@@ -370,6 +468,7 @@ bool BevelButton::applyKindProperty(const PropIn& value)
         {"Caption", [](BevelButton& b, const PropIn& v) { b.setCaption(v.toString()); }},
         {"Value", [](BevelButton& b, const PropIn& v) { b.setValue(v.toBool()); }},
         {"ButtonType", [](BevelButton& b, const PropIn& v) { b.setButtonType(int(v.toInt())); }},
+        {"Bevel", [](BevelButton& b, const PropIn& v) { b.setBevel(int(v.toInt())); }},
         {"Icon", [](BevelButton& b, const PropIn& v) { b.setIconPicture(v.toString()); }},
         {"AcceptFocus", [](BevelButton& b, const PropIn& v) {
              b.setFocusPolicy(v.toBool() ? Qt::StrongFocus : Qt::NoFocus);
@@ -470,6 +569,8 @@ bool TextArea::applyKindProperty(const PropIn& value)
              t.setHorizontalScrollBarPolicy(v.toBool() ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
          }},
         {"CueText", [](TextArea& t, const PropIn& v) { t.setPlaceholderText(v.toString()); }},
+        // Without AcceptTabs, Tab moves on to the next control.
+        {"AcceptTabs", [](TextArea& t, const PropIn& v) { t.setTabChangesFocus(!v.toBool()); }},
         {"Alignment", &acceptInt<TextArea>},
         {"LimitText", &acceptInt<TextArea>},
         {"AcceptFocus", &acceptBool<TextArea>},
@@ -518,6 +619,7 @@ bool TextField::applyKindProperty(const PropIn& value)
         {"CueText", [](TextField& t, const PropIn& v) { t.setPlaceholderText(v.toString()); }},
         {"Transparent", &acceptBool<TextField>},
         {"AcceptFocus", &acceptBool<TextField>},
+        {"AcceptTabs", &acceptBool<TextField>},
     };
     return keys.apply(*this, value);
 }
@@ -541,8 +643,24 @@ bool Label::applyKindProperty(const PropIn& value)
     return keys.apply(*this, value);
 }
 
+void Label::paintEvent(QPaintEvent* e)
+{
+    const QString t = text();
+    const QRect r = contentsRect();
+    if (wordWrap() || t.isEmpty() || Qt::mightBeRichText(t)
+        || QFontMetricsF(font()).horizontalAdvance(t) <= r.width()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    drawFittedLine(p, r, alignment(), t, font());
+}
+
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent), Control(Kind::RadioButton)
 {
+    // A click chooses without taking the keyboard from the text being typed.
+    setFocusPolicy(Qt::TabFocus);
     connect(this, &QRadioButton::clicked, this, [this] { fire(Event::Action); });
 }
 

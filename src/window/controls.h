@@ -201,16 +201,24 @@ public:
     QString iconName() const { return m_iconName; }
     void setButtonType(int t) { m_buttonType = t; }
     int buttonType() const { return m_buttonType; }
+    // The stored bevel code: 3 draws a rounded face, any other the usual square one.
+    void setBevel(int b) { m_bevel = b; update(); }
+    int bevel() const { return m_bevel; }
     void setBackColor(const QColor& c, bool has);
+    // The caption as it is drawn: "&&" shows as one "&".
+    QString shownCaption() const;
 
 protected:
     void nextCheckState() override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintCaption(QPainter& p, const QRect& face);
+
     const Picture* m_icon = nullptr;
     QString m_iconName;
     int m_buttonType = 0;
+    int m_bevel = 0;
 };
 
 class TextArea : public QPlainTextEdit, public Control {
@@ -254,6 +262,9 @@ public:
     explicit Label(QWidget* parent = nullptr);
     QObject* object() override { return this; }
     bool applyKindProperty(const PropIn& value) override;
+
+protected:
+    void paintEvent(QPaintEvent*) override;
 };
 
 class RadioButton : public QRadioButton, public Control {

@@ -142,7 +142,7 @@ const QSet<QString>& inertKeys()
     static const QSet<QString> keys = [] {
         QSet<QString> s;
         for (const char* k : {"TabIndex", "TabStop", "AutoDeactivate", "UseFocusRing", "DoubleBuffer",
-                              "AcceptTabs", "TextUnit", "DataField", "DataSource", "Bevel",
+                              "TextUnit", "DataField", "DataSource",
                               "CaptionAlign", "CaptionDelta", "CaptionPlacement", "HasMenu",
                               "IconAlign", "IconDX", "IconDY", "MenuValue", "Controller",
                               "PlayerType", "AutoPlay", "AutoResize", "Looping", "Palindrome",
