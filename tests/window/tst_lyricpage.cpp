@@ -121,6 +121,21 @@ struct KanaTables {
     }
 };
 
+// Whether a control is an object of its array's own class, as the handlers expect.
+bool ofArrayClass(const QString& array, Control* c)
+{
+    if (array == QLatin1String("ST")) return dynamic_cast<mw::ST*>(c);
+    if (array == QLatin1String("VoBB")) return dynamic_cast<mw::VoBB*>(c);
+    if (array == QLatin1String("CBB")) return dynamic_cast<mw::CBB*>(c);
+    if (array == QLatin1String("MBB")) return dynamic_cast<mw::MBB*>(c);
+    if (array == QLatin1String("PBB")) return dynamic_cast<mw::PBB*>(c);
+    if (array == QLatin1String("FBB")) return dynamic_cast<mw::FBB*>(c);
+    if (array == QLatin1String("BBB")) return dynamic_cast<mw::BBB*>(c);
+    if (array == QLatin1String("RBR")) return dynamic_cast<mw::RBR*>(c);
+    if (array == QLatin1String("EF")) return dynamic_cast<mw::EF*>(c);
+    return false;
+}
+
 const ControlRecord* storedRecord(const QString& name, qint64 index)
 {
     static const std::vector<ControlRecord> table = controlTable();
@@ -153,6 +168,8 @@ private slots:
     void startState();
     void keysLeaveTheFocusInTheLyric();
     void sampleLyricConvertsWhole();
+    void runTimeMemberCopiesTheTemplate_data();
+    void runTimeMemberCopiesTheTemplate(); // last: it adds members for a while
 };
 
 void TestLyricPage::initTestCase()
@@ -517,6 +534,44 @@ void TestLyricPage::sampleLyricConvertsWhole()
         }
     }
     QCOMPARE(joined, 1); // one small katakana joins its katakana, the other stands alone
+}
+
+void TestLyricPage::runTimeMemberCopiesTheTemplate_data()
+{
+    QTest::addColumn<QString>("name");
+    for (const char* name : {"ST", "VoBB", "CBB", "MBB", "PBB", "FBB", "BBB", "RBR", "EF"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void TestLyricPage::runTimeMemberCopiesTheTemplate()
+{
+    QFETCH(QString, name);
+
+    const ControlRecord* tmpl = templateRecord(name);
+    QVERIFY(tmpl);
+    Control* first = w->registry().find(name, 0);
+    QVERIFY(first);
+    const qint64 next = w->registry().members(name).last()->index() + 1;
+
+    Control* c = w->factory().createMember(*tmpl);
+    QVERIFY(c);
+    QVERIFY(ofArrayClass(name, c));
+    QCOMPARE(c->index(), next);
+    QCOMPARE(w->registry().find(name, next), c);
+    QCOMPARE(QRect(c->Left(), c->Top(), c->Width(), c->Height()),
+             QRect(first->Left(), first->Top(), first->Width(), first->Height()));
+    QCOMPARE(textOf(c), textOf(first));
+    QCOMPARE(c->widget()->parentWidget(), page());
+    for (const QString& ev : tmpl->events) {
+        Event e;
+        QVERIFY(eventFromName(ev, &e));
+        QCOMPARE(c->hasHandler(e), first->hasHandler(e));
+    }
+
+    delete c->object();
+    QVERIFY(!w->registry().find(name, next));
+    // A new radio button took the choice: the stored one is the phoneme mode.
+    w->RBR(0)->setValue(true);
 }
 
 QTEST_MAIN(TestLyricPage)
