@@ -1,4 +1,5 @@
 #include "window/tables/controltable.h"
+#include "window/tables/rows.h"
 
 // The kana keyboard of the lyric page, in stored order: the fifty-sound keys KBB, the
 // two-kana keys YBB and YBB2, the voiced-kana keys DBB and the titles of their blocks.
@@ -9,31 +10,27 @@
 
 namespace {
 
-using Props = std::vector<Prop>;
-
-// The lyric page of MainTP.
-constexpr int LyricPage = 1;
+using namespace rows;
 
 enum State { On, Off };
 
+// A key: a member of its family's array, 35x20, its caption in "Osaka".
 ControlRecord key(int no, const char* array, qint64 index, int left, int top, int tabIndex,
                   const char* caption, State state = On, double size = 12.0)
 {
     const Rgb black = rgb(0, 0, 0);
     return record(no, Kind::BevelButton, array, index, nullptr,
-                  Props{{"Transparent", true}, {"Name", array}, {"Index", index}, {"Left", left},
-                        {"Top", top}, {"Width", 35}, {"Height", 20}, {"LockLeft", false},
-                        {"LockTop", false}, {"LockRight", false}, {"LockBottom", false},
-                        {"TabPanelIndex", LyricPage}, {"TabIndex", tabIndex}, {"TabStop", true},
-                        {"InitialParent", "MainTP"}, {"Visible", true}, {"HelpTag", ""},
-                        {"AutoDeactivate", true}, {"Enabled", state == On}, {"Caption", caption},
-                        {"CaptionAlign", 3}, {"CaptionPlacement", 1}, {"CaptionDelta", 0},
-                        {"IconAlign", 0}, {"IconDX", 0}, {"IconDY", 0}, {"Bevel", 0},
-                        {"HasMenu", 0}, {"HasBackColor", false}, {"BackColor", black},
-                        {"TextColor", black}, {"Value", false}, {"MenuValue", 0},
-                        {"ButtonType", 0}, {"AcceptFocus", false}, {"TextFont", "Osaka"},
-                        {"TextSize", size}, {"TextUnit", 0}, {"Bold", false}, {"Italic", false},
-                        {"Underline", false}},
+                  Props{{"Transparent", true}} + head(array, index, {left, top, 35, 20}, Free)
+                      + Props{{"TabPanelIndex", LyricPage}, {"TabIndex", tabIndex},
+                              {"TabStop", true}, {"InitialParent", "MainTP"}, {"Visible", true},
+                              {"HelpTag", ""}, {"AutoDeactivate", true}, {"Enabled", state == On},
+                              {"Caption", caption}, {"CaptionAlign", 3}, {"CaptionPlacement", 1},
+                              {"CaptionDelta", 0}, {"IconAlign", 0}, {"IconDX", 0}, {"IconDY", 0},
+                              {"Bevel", 0}, {"HasMenu", 0}, {"HasBackColor", false},
+                              {"BackColor", black}, {"TextColor", black}, {"Value", false},
+                              {"MenuValue", 0}, {"ButtonType", 0}, {"AcceptFocus", false},
+                              {"TextFont", "Osaka"}, {"TextSize", size}, {"TextUnit", 0},
+                              {"Bold", false}, {"Italic", false}, {"Underline", false}},
                   {"Action", "Open"});
 }
 
@@ -41,16 +38,15 @@ ControlRecord key(int no, const char* array, qint64 index, int left, int top, in
 ControlRecord title(int no, qint64 index, int left, int top, int width, int tabIndex, const char* text)
 {
     return record(no, Kind::Label, "ST", index, nullptr,
-                  Props{{"Name", "ST"}, {"Index", index}, {"Left", left}, {"Top", top},
-                        {"Width", width}, {"Height", 20}, {"LockLeft", false}, {"LockTop", false},
-                        {"LockRight", false}, {"LockBottom", false}, {"TabIndex", tabIndex},
-                        {"TabPanelIndex", LyricPage}, {"TabStop", true}, {"AutoDeactivate", true},
-                        {"Enabled", true}, {"HelpTag", ""}, {"Multiline", false},
-                        {"Selectable", false}, {"Text", text}, {"TextAlign", 0},
-                        {"TextColor", rgb(0x33, 0x33, 0x33)}, {"Transparent", false},
-                        {"Visible", true}, {"Bold", false}, {"Italic", false}, {"TextFont", "Osaka"},
-                        {"TextSize", 12.0}, {"TextUnit", 0}, {"Underline", false},
-                        {"DataSource", ""}, {"DataField", ""}, {"InitialParent", "MainTP"}});
+                  head("ST", index, {left, top, width, 20}, Free)
+                      + Props{{"TabIndex", tabIndex}, {"TabPanelIndex", LyricPage},
+                              {"TabStop", true}, {"AutoDeactivate", true}, {"Enabled", true},
+                              {"HelpTag", ""}, {"Multiline", false}, {"Selectable", false},
+                              {"Text", text}, {"TextAlign", 0}, {"TextColor", rgb(0x33, 0x33, 0x33)},
+                              {"Transparent", false}, {"Visible", true}, {"Bold", false},
+                              {"Italic", false}, {"TextFont", "Osaka"}, {"TextSize", 12.0},
+                              {"TextUnit", 0}, {"Underline", false}, {"DataSource", ""},
+                              {"DataField", ""}, {"InitialParent", "MainTP"}});
 }
 
 } // namespace
