@@ -165,12 +165,16 @@ struct Pending {
     std::optional<Rgb> back;
 };
 
+// The stored colour is that of an enabled control; a disabled one keeps the style's
+// greyed text, so a key that cannot be pressed looks it.
 void setTextColor(QWidget* w, const QColor& c)
 {
     QPalette pal = w->palette();
-    pal.setColor(QPalette::WindowText, c);
-    pal.setColor(QPalette::Text, c);
-    pal.setColor(QPalette::ButtonText, c);
+    for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
+        pal.setColor(g, QPalette::WindowText, c);
+        pal.setColor(g, QPalette::Text, c);
+        pal.setColor(g, QPalette::ButtonText, c);
+    }
     w->setPalette(pal);
 }
 

@@ -362,6 +362,12 @@ void TestKanaKeyboard::exactlyTheNamedKeysAreDisabled()
         const bool want = !s || s->enabled;
         QVERIFY2(c->Enabled() == want, qPrintable(r.label()));
         disabled += want ? 0 : 1;
+        // A key that cannot be pressed shows its caption greyed, not in the stored black.
+        const QPalette pal = c->widget()->palette();
+        const QPalette::ColorGroup group = want ? QPalette::Active : QPalette::Disabled;
+        if (isKey(r))
+            QVERIFY2((pal.color(group, QPalette::ButtonText) == QColor(Qt::black)) == want,
+                     qPrintable(r.label()));
     }
     QCOMPARE(disabled, 14);
 }
