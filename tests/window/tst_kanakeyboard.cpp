@@ -223,8 +223,8 @@ void TestKanaKeyboard::tableRules()
     for (size_t i = 0; i < rows.size(); ++i)
         QCOMPARE(rows[i].number, 126 + int(i));
     QSet<int> others;
-    for (auto&& part : {scorePageRecords(), lyricPageRecords()})
-        for (const ControlRecord& r : part)
+    for (auto&& table : {scorePageRecords(), lyricPageRecords()})
+        for (const ControlRecord& r : table)
             others.insert(r.number);
     for (const ControlRecord& r : rows)
         QVERIFY2(!others.contains(r.number), qPrintable(r.label()));
