@@ -40,6 +40,13 @@ const QStringList kUnboundEvents = {
     "RBR.Action",
     "RBR.Open",
     "BBC.Action",
+    // The kana keyboard's fifty-sound and two-kana keys (its voiced keys are DBB's).
+    "KBB.Action",
+    "KBB.Open",
+    "YBB.Action",
+    "YBB.Open",
+    "YBB2.Action",
+    "YBB2.Open",
 };
 
 // Handlers bound before the rows of their controls are in the table; each row that

@@ -1,5 +1,6 @@
 // The kana keyboard as the real window builds it: the rules every key keeps, the keys
-// worth naming one by one, and what a key of each family writes and speaks.
+// worth naming one by one, and what a key of each family writes and speaks. Which of
+// their events are still unbound is the control table test's list.
 
 #include "window/arrays.h"
 #include "window/mw.h"
@@ -13,14 +14,6 @@
 #include <optional>
 
 namespace {
-
-// The events of the keyboard's rows that no window handler takes yet, as
-// "Control.Event". They go into the window's list of unbound events; a name leaves it
-// when its handler is built.
-const QStringList kKanaKeyboardUnbound = {
-    "KBB.Action", "KBB.Open", "YBB.Action", "YBB.Open",
-    "YBB2.Action", "YBB2.Open", "DBB.Action", "DBB.Open",
-};
 
 // The key families in stored order, with their member counts here (DBB(31), the
 // long-vowel mark, comes with the lyric page).
@@ -201,7 +194,6 @@ private slots:
     void spotRows();
     void keysOffTheGridAreTheNamedOnes();
     void exactlyTheNamedKeysAreDisabled();
-    void eventsLeftUnbound();
     void pressWritesAndSpeaks_data();
     void pressWritesAndSpeaks();
 };
@@ -370,22 +362,6 @@ void TestKanaKeyboard::exactlyTheNamedKeysAreDisabled()
                      qPrintable(r.label()));
     }
     QCOMPARE(disabled, 14);
-}
-
-void TestKanaKeyboard::eventsLeftUnbound()
-{
-    for (const ControlRecord& r : kanaKeyboardRecords()) {
-        Control* c = w->registry().find(r.name, r.index);
-        QVERIFY(c);
-        for (const QString& ev : r.events) {
-            Event e;
-            QVERIFY(eventFromName(ev, &e));
-            const bool listed = kKanaKeyboardUnbound.contains(r.name + QChar('.') + ev);
-            QVERIFY2(c->hasHandler(e) != listed,
-                     qPrintable(QStringLiteral("%1.%2 is %3").arg(r.label(), ev,
-                                                                 listed ? "bound" : "unbound")));
-        }
-    }
 }
 
 void TestKanaKeyboard::pressWritesAndSpeaks_data()
