@@ -207,6 +207,7 @@ struct KeyRow {
     const char* font = "Osaka";
     double size = 12.0;
     bool bold = false;
+    bool enabled = true; // a few kana keys start disabled, for good
 };
 
 inline ControlRecord key(int panel, const KeyRow& r, Events events)
@@ -215,7 +216,7 @@ inline ControlRecord key(int panel, const KeyRow& r, Events events)
                   Props{{"Transparent", true}} + head(r.name, r.index, r.geo, Free)
                       + Props{{"TabPanelIndex", panel}, {"TabIndex", r.tabIndex},
                               {"TabStop", true}, {"InitialParent", "MainTP"}, {"Visible", true},
-                              {"HelpTag", ""}, {"AutoDeactivate", true}, {"Enabled", true},
+                              {"HelpTag", ""}, {"AutoDeactivate", true}, {"Enabled", r.enabled},
                               {"Caption", r.caption}, {"CaptionAlign", 3},
                               {"CaptionPlacement", 1}, {"CaptionDelta", 0}, {"IconAlign", 0},
                               {"IconDX", 0}, {"IconDY", 0}, {"Bevel", r.bevel}, {"HasMenu", 0},
