@@ -220,6 +220,11 @@ void TestKanaKeyboard::tableRules()
             others.insert(r.number);
     for (const ControlRecord& r : rows)
         QVERIFY2(!others.contains(r.number), qPrintable(r.label()));
+    // With the two pages' tables the window is complete: 359 controls, 1 to 359.
+    const std::vector<ControlRecord> all = controlTable();
+    QCOMPARE(all.size(), size_t(359));
+    for (size_t i = 0; i < all.size(); ++i)
+        QCOMPARE(all[i].number, int(i) + 1);
 
     // Each family's members come in index order from 0; the rest are the three titles.
     QHash<QString, qint64> next;
