@@ -11,6 +11,7 @@ PACKAGES=(
   portaudio19-dev libsndfile1-dev
   fonts-noto-cjk
   clang libclang-rt-14-dev
+  python3
 )
 
 missing=()

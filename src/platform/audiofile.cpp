@@ -39,7 +39,7 @@ sf_count_t vWrite(const void* ptr, sf_count_t count, void* u)
 {
     auto* m = static_cast<MemFile*>(u);
     if (m->pos + count > m->data.size())
-        m->data.resize(qsizetype(m->pos + count));
+        m->data.resize(qsizetype(m->pos) + qsizetype(count));
     std::memcpy(m->data.data() + m->pos, ptr, size_t(count));
     m->pos += count;
     return count;

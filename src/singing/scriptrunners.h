@@ -1,7 +1,9 @@
 #pragma once
-// The five compiled scripts that live in the bundle's "Resources" folder, beside the
-// folder of the executable. Each call finds its file anew and hands it, with the
-// parameter list unchanged, to the script port. A list element is a QString, a qint64
+// The five scripts the window runs, each named by a file in the "Resources" folder
+// beside the program's own folder (<folder of the executable>/../Resources). The
+// platform's script host knows each script by that file name alone, so the folder
+// need not exist. Each call works out its file anew and hands it, with the parameter
+// list unchanged, to the script port. A list element is a QString, a qint64
 // or a double; the callers build them with those exact types.
 //
 // Each returns false when the folder of the script cannot be worked out (no running

@@ -17,7 +17,7 @@ const ArrayClass* arrayClass(const QString& arrayName)
     // Built once, on first use, and shared by every member.
     static const QHash<QString, ArrayClass> classes = [] {
         QHash<QString, ArrayClass> h;
-        auto add = [&h](ArrayClass c) { h.insert(QString::fromLatin1(c.arrayName), std::move(c)); };
+        auto add = [&h](const ArrayClass& c) { h.insert(QString::fromLatin1(c.arrayName), c); };
         add(widgetArray<SpeakCV>("SpeakCV", Kind::Canvas));
         add(widgetArray<La>("La", Kind::Label));
         add(widgetArray<PlayCV>("PlayCV", Kind::Canvas));

@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QSet>
 
+#include <cmath>
+
 QString LayoutFailure::text() const
 {
     return QStringLiteral("control %1 %2: %3 failed: %4").arg(number).arg(control, step, message);
@@ -39,7 +41,7 @@ QFont ControlFactory::fontFor(const QString& family, double pixelSize, bool bold
     else
         f.setFamilies({family, QStringLiteral("Noto Sans CJK JP")});
     // Size 0 is the platform's default size.
-    f.setPixelSize(pixelSize > 0 ? int(pixelSize + 0.5) : 13);
+    f.setPixelSize(pixelSize > 0 ? int(std::lround(pixelSize)) : 13);
     f.setBold(bold);
     f.setItalic(italic);
     f.setUnderline(underline);

@@ -54,9 +54,9 @@ QAction* MainMenuBar::addItem(const QString& menuName, const QString& name, cons
     return a;
 }
 
-void MainMenuBar::setHandler(const QString& itemName, MenuHandler h)
+void MainMenuBar::setHandler(const QString& itemName, const MenuHandler& h)
 {
-    m_handlers.insert(itemName, std::move(h));
+    m_handlers.insert(itemName, h);
 }
 
 void MainMenuBar::Untitled0()

@@ -18,7 +18,7 @@ public:
 
     // A handler for a named item; it returns true when it handled the command.
     using MenuHandler = std::function<bool()>;
-    void setHandler(const QString& itemName, MenuHandler h);
+    void setHandler(const QString& itemName, const MenuHandler& h);
     void clearHandlers() { m_handlers.clear(); }
 
 private:

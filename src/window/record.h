@@ -109,7 +109,8 @@ struct ControlRecord {
     QString label() const;
 };
 
-// A few spellings that keep the tables short and close to their source rows.
+// A few spellings that keep the tables short: one row per control, in stored order,
+// with the values the window was laid out with.
 inline ControlRecord record(int number, Kind kind, const char* name, qint64 index,
                             const char* picture, std::vector<Prop> props,
                             std::initializer_list<const char*> events = {})

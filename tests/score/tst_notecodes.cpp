@@ -173,7 +173,7 @@ void TstNoteCodes::glyphNames_data()
     QTest::addColumn<QString>("r");
     const char* suffix = "0234689B";
     for (int k = 0; k < 8; ++k) {
-        const QString s(QChar(suffix[k]));
+        const QString s{QChar(suffix[k])};
         QTest::addRow("code %d", k) << QString::number(k) << "n" + s << "u" + s << "r" + s;
     }
     for (const char* bad : {"", "8", "9", "A", "F", "03", " ", " 3"})

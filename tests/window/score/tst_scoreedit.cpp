@@ -164,7 +164,8 @@ void TstScoreEdit::entryInScrolledView()
 void TstScoreEdit::inertCanvases()
 {
     for (Canvas* cv : {f.w->KCV(), f.w->RMCV()}) {
-        EventArgs press{4, 4};
+        EventArgs press;
+        press.x = press.y = 4;
         QVERIFY(!cv->fire(Event::MouseDown, press));
         QVERIFY(!cv->fire(Event::MouseDown, press));
         QMenu menu;
@@ -175,7 +176,8 @@ void TstScoreEdit::inertCanvases()
     }
     QCOMPARE(f.cellCount(), 0);
     // A plain press on the time signature does nothing either.
-    EventArgs press{4, 4};
+    EventArgs press;
+    press.x = press.y = 4;
     QVERIFY(!f.w->TCV()->fire(Event::MouseDown, press));
 }
 
