@@ -8,7 +8,8 @@ PACKAGES=(
   libespeak-ng-dev espeak-ng-data
   libsamplerate0-dev librubberband-dev
   libfluidsynth-dev timgm6mb-soundfont
-  portaudio19-dev libsndfile1-dev
+  libpulse-dev libasound2-dev libsndfile1-dev
+  pulseaudio pulseaudio-utils
   fonts-noto-cjk
   clang libclang-rt-14-dev
   python3

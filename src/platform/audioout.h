@@ -1,7 +1,10 @@
 #pragma once
-// Sound out: one PortAudio stream that mixes whatever plays; with no device, a silent sink
-// that still takes the audio's real time, so waiting callers keep their pace.
+// Sound out: through the desktop's sound server (libpulse), straight to ALSA where no server
+// answers, and a silent sink that still takes the audio's real time where neither exists, so
+// waiting callers keep their pace. Each sound gets a stream of its own from a small pool, so
+// overlapping sounds mix; a song, one sound after the other, runs on one stream.
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -9,24 +12,41 @@ namespace platform {
 
 class AudioOut {
 public:
+    enum class Route { Server, Alsa, Silent };
+
     static AudioOut& instance();
 
-    // Plays the samples (mono, any rate) and returns when the last one has been heard, or
-    // when `cancel` turns true.
-    void playAndWait(const std::vector<float>& samples, int sampleRate, const std::atomic<bool>* cancel = nullptr);
+    // Plays the samples (mono, any rate) and returns once the last one has been heard. Returns
+    // early when `cancel` turns true (what is left is dropped at once) or when the output goes
+    // away; a wait never outlasts the sound's length by much. True when the sound was heard
+    // whole (or took its time on the silent sink).
+    bool playAndWait(const std::vector<float>& samples, int sampleRate, const std::atomic<bool>* cancel = nullptr);
 
-    // True when a sound device is in use; false for the silent sink.
-    bool hasDevice();
+    // A stream the output pulls from while it plays, for sound made as it goes (the note
+    // player). `fill` writes `frames` interleaved frames; it runs on the output's own thread.
+    class Pull {
+    public:
+        virtual ~Pull() = default;
+        // False once its output has gone away.
+        virtual bool alive() const = 0;
+    };
+    // Null on the silent sink.
+    std::unique_ptr<Pull> openPull(int sampleRate, int channels, std::function<void(float*, int)> fill);
 
-    // Tests and the bench can force the silent sink before the first use.
+    // The output in use (found on first use, and again after the one in use went away).
+    Route route();
+    bool hasDevice() { return route() != Route::Silent; }
+
+    // Tests and benchmarks choose the output before the first use: the silent sink, or a route
+    // tried first (a route that cannot be opened falls back as usual).
     static void forceSilent(bool silent);
+    static void preferRoute(Route route);
 
-    struct Impl;
+    struct Backend;
 
 private:
-    AudioOut();
-    ~AudioOut();
-    std::unique_ptr<Impl> d;
+    AudioOut() = default;
+    std::shared_ptr<Backend> backend();
 };
 
 } // namespace platform

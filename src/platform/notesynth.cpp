@@ -1,17 +1,17 @@
 #include "platform/notesynth.h"
 
+#include "platform/audioout.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <fluidsynth.h>
-#include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace platform {
-
-PaError quietPaInitialize(); // audioout.cpp
 
 struct NoteSynth::Impl {
     fluid_settings_t* settings = nullptr;
@@ -19,17 +19,25 @@ struct NoteSynth::Impl {
     int sfont = -1;
     int rate = 44100;
     int programs[16];
-    PaStream* stream = nullptr;
-    bool paUp = false;
+    bool withAudioOut = false;
+    std::unique_ptr<AudioOut::Pull> out;
+    std::chrono::steady_clock::time_point lastOpen{};
     std::mutex mutex;
 
-    static int callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* user)
+    // The synthesizer plays into the output as it pulls; an output that went away (the sound
+    // server restarted) is looked for again with the next note, at most once a second.
+    void openOut()
     {
-        auto* self = static_cast<Impl*>(user);
-        float* out = static_cast<float*>(output); // interleaved stereo
-        fluid_synth_write_float(self->synth, int(frames), out, 0, 2, out, 1, 2);
-        return paContinue;
+        if (!withAudioOut || (out && out->alive()))
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (lastOpen != std::chrono::steady_clock::time_point{} && now - lastOpen < std::chrono::seconds(1))
+            return;
+        lastOpen = now;
+        out.reset();
+        out = AudioOut::instance().openPull(rate, 2, [this](float* frames, int n) {
+            fluid_synth_write_float(synth, n, frames, 0, 2, frames, 1, 2); // interleaved stereo
+        });
     }
 };
 
@@ -63,28 +71,13 @@ NoteSynth::NoteSynth(const QString& soundfont, bool withAudioOut) : d(std::make_
         d->sfont = fluid_synth_sfload(d->synth, QFile::encodeName(path).constData(), 1);
     if (d->sfont < 0 || !withAudioOut)
         return;
-    if (quietPaInitialize() != paNoError)
-        return;
-    d->paUp = true;
-    if (Pa_GetDefaultOutputDevice() == paNoDevice)
-        return;
-    if (Pa_OpenDefaultStream(&d->stream, 0, 2, paFloat32, d->rate, paFramesPerBufferUnspecified, &Impl::callback,
-                             d.get()) != paNoError ||
-        Pa_StartStream(d->stream) != paNoError) {
-        if (d->stream)
-            Pa_CloseStream(d->stream);
-        d->stream = nullptr;
-    }
+    d->withAudioOut = true;
+    d->openOut();
 }
 
 NoteSynth::~NoteSynth()
 {
-    if (d->stream) {
-        Pa_AbortStream(d->stream);
-        Pa_CloseStream(d->stream);
-    }
-    if (d->paUp)
-        Pa_Terminate();
+    d->out.reset(); // before the synthesizer it pulls from
     if (d->synth)
         delete_fluid_synth(d->synth);
     if (d->settings)
@@ -99,6 +92,7 @@ void NoteSynth::playNote(int channel, int program, int note, int velocity)
     note = std::clamp(note, 0, 127);
     velocity = std::clamp(velocity, 0, 127);
     std::lock_guard<std::mutex> lock(d->mutex);
+    d->openOut();
     const int prog = std::clamp(program, 1, 128) - 1;
     if (d->programs[channel] != prog) {
         fluid_synth_program_change(d->synth, channel, prog);

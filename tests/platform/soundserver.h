@@ -1,0 +1,316 @@
+#pragma once
+// A private sound server for tests and benchmarks: its own runtime folder and socket, one
+// null sink, and a recorder of that sink's monitor. Nothing of the user's own server is
+// touched; the process is ended and its folder removed when the object goes.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include <signal.h>
+
+namespace soundtest {
+
+class PrivateServer {
+public:
+    // The sink takes the voice engine's own format, so what it plays reaches the monitor as
+    // it was written.
+    static constexpr int kRate = 22050;
+    static constexpr const char* kSink = "velmora_test";
+
+    static QString program() { return QStandardPaths::findExecutable(QStringLiteral("pulseaudio")); }
+
+    ~PrivateServer() { stop(); }
+
+    QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
+    QString address() const { return QStringLiteral("unix:") + socketPath(); }
+    QString log() const { return m_log; }
+    qint64 pid() const { return m_proc.processId(); }
+
+    // Starts the server and waits until it takes connections; false (with the server's own
+    // words in log()) when it does not.
+    bool start()
+    {
+        stop();
+        if (!m_dir.isValid())
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.path());
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        // No session bus to look for, and no display to start one on.
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("PULSE_SERVER"));
+        m_proc.setProcessEnvironment(env);
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        const QStringList args = {
+            QStringLiteral("-n"),
+            QStringLiteral("--daemonize=no"),
+            QStringLiteral("--system=no"), // also as root: a server of our own, not the system's
+            QStringLiteral("--exit-idle-time=-1"),
+            QStringLiteral("--disallow-exit=yes"),
+            QStringLiteral("--use-pid-file=no"),
+            QStringLiteral("--log-target=stderr"),
+            QStringLiteral("--log-level=warning"),
+            QStringLiteral("-L"),
+            QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath()),
+            QStringLiteral("-L"),
+            QStringLiteral("module-null-sink sink_name=%1 format=float32le rate=%2 channels=1 norewinds=1").arg(kSink).arg(kRate),
+        };
+        m_proc.start(program(), args);
+        if (!m_proc.waitForStarted(10000)) {
+            m_log = m_proc.errorString();
+            return false;
+        }
+        // Up once the socket answers.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (m_proc.state() != QProcess::Running)
+                break;
+            if (QFile::exists(socketPath()) && answers())
+                return true;
+            QThread::msleep(20);
+        }
+        m_proc.waitForFinished(100);
+        m_log = QString::fromLocal8Bit(m_proc.readAll());
+        stop();
+        return false;
+    }
+
+    void stop()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            ::kill(pid_t(m_proc.processId()), SIGCONT);
+            m_proc.kill();
+            m_proc.waitForFinished(10000);
+        }
+        QFile::remove(socketPath());
+    }
+
+    // Gone at once, as a crash would leave it.
+    void kill()
+    {
+        m_proc.kill();
+        m_proc.waitForFinished(10000);
+    }
+
+    // Still there, but answering nothing.
+    void freeze() { ::kill(pid_t(m_proc.processId()), SIGSTOP); }
+
+private:
+    bool answers() const
+    {
+        pa_mainloop* ml = pa_mainloop_new();
+        pa_context* c = pa_context_new(pa_mainloop_get_api(ml), "probe");
+        const QByteArray addr = address().toLocal8Bit();
+        bool ready = false;
+        if (pa_context_connect(c, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 2000) {
+                pa_mainloop_iterate(ml, 0, nullptr);
+                const pa_context_state_t s = pa_context_get_state(c);
+                if (s == PA_CONTEXT_READY) {
+                    ready = true;
+                    break;
+                }
+                if (!PA_CONTEXT_IS_GOOD(s))
+                    break;
+                QThread::msleep(2);
+            }
+        }
+        pa_context_disconnect(c);
+        pa_context_unref(c);
+        pa_mainloop_free(ml);
+        return ready;
+    }
+
+    QTemporaryDir m_dir;
+    QProcess m_proc;
+    QString m_log;
+};
+
+// Records the null sink's monitor in small fragments, each stamped with the time it came in,
+// so that a sample's time can be told (the earliest arrival bounds the latency).
+class MonitorRecorder {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    ~MonitorRecorder() { stop(); }
+
+    bool start(const QString& address)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        m_ctx = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "monitor");
+        const QByteArray addr = address.toLocal8Bit();
+        if (pa_context_connect(m_ctx, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        pa_threaded_mainloop_start(m_loop);
+        if (!waitFor([&] { return pa_context_get_state(m_ctx) == PA_CONTEXT_READY; },
+                     [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)); }))
+            return false;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(PrivateServer::kRate), 1};
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.fragsize = uint32_t(pa_usec_to_bytes(2000, &spec));
+        pa_threaded_mainloop_lock(m_loop);
+        m_stream = pa_stream_new(m_ctx, "monitor", &spec, nullptr);
+        pa_stream_set_read_callback(m_stream, &MonitorRecorder::onRead, this);
+        const QByteArray dev = QByteArray(PrivateServer::kSink) + ".monitor";
+        const int r = pa_stream_connect_record(m_stream, dev.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (r < 0)
+            return false;
+        return waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
+                       [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); });
+    }
+
+    void stop()
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_stream) {
+            pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+            m_stream = nullptr;
+        }
+        pa_context_disconnect(m_ctx);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_context_unref(m_ctx);
+        pa_threaded_mainloop_free(m_loop);
+        m_loop = nullptr;
+    }
+
+    // The samples so far, and the time at which sample 0 was played (as near as arrivals tell).
+    std::vector<float> samples() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples;
+    }
+    Clock::time_point timeOfSample(size_t i) const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_origin + std::chrono::duration_cast<Clock::duration>(
+                              std::chrono::duration<double>(double(i) / PrivateServer::kRate));
+    }
+    size_t size() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_samples.size();
+    }
+
+private:
+    template <class Ok, class Bad>
+    bool waitFor(Ok ok, Bad bad)
+    {
+        for (int i = 0; i < 2500; ++i) {
+            pa_threaded_mainloop_lock(m_loop);
+            const bool good = ok(), failed = bad();
+            pa_threaded_mainloop_unlock(m_loop);
+            if (good)
+                return true;
+            if (failed)
+                return false;
+            QThread::msleep(2);
+        }
+        return false;
+    }
+
+    static void onRead(pa_stream* s, size_t, void* user)
+    {
+        auto* self = static_cast<MonitorRecorder*>(user);
+        const auto now = Clock::now();
+        const void* data = nullptr;
+        size_t n = 0;
+        while (pa_stream_readable_size(s) > 0) {
+            if (pa_stream_peek(s, &data, &n) < 0 || n == 0)
+                return;
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            const size_t frames = n / sizeof(float);
+            if (data) {
+                const auto* f = static_cast<const float*>(data);
+                self->m_samples.insert(self->m_samples.end(), f, f + frames);
+            } else {
+                self->m_samples.insert(self->m_samples.end(), frames, 0.0f); // a hole in the record
+            }
+            const auto origin = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
+                                          double(self->m_samples.size()) / PrivateServer::kRate));
+            if (!self->m_haveOrigin || origin < self->m_origin)
+                self->m_origin = origin;
+            self->m_haveOrigin = true;
+            pa_stream_drop(s);
+        }
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_ctx = nullptr;
+    pa_stream* m_stream = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<float> m_samples;
+    Clock::time_point m_origin{};
+    bool m_haveOrigin = false;
+};
+
+// Where `needle` lies in `hay` sample for sample (within `tol`), searching from `from`;
+// -1 when it is not there whole.
+inline long long findWhole(const std::vector<float>& hay, const std::vector<float>& needle, size_t from = 0,
+                           float tol = 1e-4f)
+{
+    if (needle.empty() || hay.size() < needle.size())
+        return -1;
+    // Anchor on the first clearly sounding sample.
+    size_t a = 0;
+    while (a < needle.size() && std::fabs(needle[a]) < 1e-3f)
+        ++a;
+    if (a == needle.size())
+        return -1;
+    for (size_t i = from + a; i + needle.size() - a <= hay.size(); ++i) {
+        if (std::fabs(hay[i] - needle[a]) > tol)
+            continue;
+        const size_t start = i - a;
+        size_t k = 0;
+        while (k < needle.size() && std::fabs(hay[start + k] - needle[k]) <= tol)
+            ++k;
+        if (k == needle.size())
+            return (long long)start;
+    }
+    return -1;
+}
+
+// Runs of exact silence longer than `minFrames` strictly inside [from, to).
+inline std::vector<std::pair<size_t, size_t>> holes(const std::vector<float>& s, size_t from, size_t to,
+                                                    size_t minFrames)
+{
+    std::vector<std::pair<size_t, size_t>> out;
+    size_t run = 0;
+    for (size_t i = from; i < to && i < s.size(); ++i) {
+        if (s[i] == 0.0f) {
+            ++run;
+        } else {
+            if (run > minFrames)
+                out.push_back({i - run, run});
+            run = 0;
+        }
+    }
+    return out;
+}
+
+} // namespace soundtest

@@ -1,0 +1,178 @@
+// Live sound through a private sound server: syllables heard whole and in order, a stop that
+// drops the rest, and a server that goes away or stops answering in the middle of a syllable.
+#include "platform/audioout.h"
+#include "platform/engine.h"
+#include "platform/enginespeech.h"
+#include "platform/notesynth.h"
+#include "soundserver.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <future>
+#include <thread>
+
+using namespace platform;
+using soundtest::PrivateServer;
+
+namespace {
+
+std::vector<float> tone(double hz, double seconds, int rate = PrivateServer::kRate)
+{
+    std::vector<float> s(size_t(seconds * rate));
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = float(0.4 * std::sin(2 * M_PI * hz * double(i) / rate));
+    return s;
+}
+
+qsizetype sounding(const std::vector<float>& s)
+{
+    return std::count_if(s.begin(), s.end(), [](float x) { return x != 0.0f; });
+}
+
+QString sung(int pbas, int rate, const char* words)
+{
+    return QStringLiteral("[[inpt PHON;pbas %1;volm 4;rate %2;pmod 10]]%3").arg(pbas).arg(rate).arg(QLatin1String(words));
+}
+
+} // namespace
+
+class TestSoundOut : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        m_haveServer = !PrivateServer::program().isEmpty();
+    }
+
+    // No server at all (as on a machine with no sound): everything still runs, silently.
+    void withoutServer()
+    {
+        qputenv("PULSE_SERVER", "unix:/nonexistent/velmora/native");
+        QVERIFY(AudioOut::instance().route() != AudioOut::Route::Server);
+        QVERIFY(AudioOut::instance().playAndWait(tone(440, 0.1), PrivateServer::kRate));
+        NoteSynth notes;
+        notes.playNote(0, 1, 60, 100);
+        notes.playNote(0, 1, 60, 0);
+    }
+
+    void init()
+    {
+        if (QByteArray(QTest::currentTestFunction()) == "withoutServer")
+            return;
+        if (!m_haveServer)
+            QSKIP("pulseaudio is not installed: the live sound path is not tested");
+        m_server = std::make_unique<PrivateServer>();
+        QVERIFY2(m_server->start(), qPrintable(m_server->log()));
+        qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+        // The output looks for the server again once it has found none for a moment.
+        QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == AudioOut::Route::Server, 15000);
+        m_rec = std::make_unique<soundtest::MonitorRecorder>();
+        QVERIFY(m_rec->start(m_server->address()));
+    }
+
+    void cleanup()
+    {
+        m_rec.reset();
+        m_server.reset();
+    }
+
+    // Two syllables one after the other: both reach the sink sample for sample, in order.
+    void syllablesHeardWhole_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("two short notes") << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
+        QTest::newRow("a low whole note, then a short one") << sung(43, 50, "mAA") << sung(60, 400, "SIY");
+    }
+    void syllablesHeardWhole()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        if (!VoiceEngine::instance().available())
+            QSKIP("the voice engine cannot run here");
+        Audio a, b;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), first, &a));
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), second, &b));
+        QCOMPARE(a.sampleRate, PrivateServer::kRate);
+        QVERIFY(!a.samples.empty() && !b.samples.empty());
+
+        // One after the other from a worker, as the speech service plays them.
+        auto played = std::async(std::launch::async, [&] {
+            return AudioOut::instance().playAndWait(a.samples, a.sampleRate)
+                   && AudioOut::instance().playAndWait(b.samples, b.sampleRate);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(played.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
+        QVERIFY(played.get());
+        // The last fragments of the monitor come in a moment later.
+        const size_t until = m_rec->size() + PrivateServer::kRate / 2;
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+
+        const std::vector<float> heard = m_rec->samples();
+        const long long atA = soundtest::findWhole(heard, a.samples);
+        QVERIFY2(atA >= 0, "the first syllable was not heard whole");
+        const long long atB = soundtest::findWhole(heard, b.samples, size_t(atA) + a.samples.size());
+        QVERIFY2(atB >= 0, "the second syllable was not heard whole after the first");
+        // Nothing of either was heard twice or cut in between.
+        QCOMPARE(soundtest::findWhole(heard, b.samples, size_t(atB) + 1), -1LL);
+    }
+
+    // A stop drops what is left of the sound at once instead of letting it play out.
+    void cancelDropsTheRest()
+    {
+        const std::vector<float> s = tone(330, 3.0);
+        std::atomic<bool> cancel{false};
+        auto played = std::async(std::launch::async, [&] {
+            return AudioOut::instance().playAndWait(s, PrivateServer::kRate, &cancel);
+        });
+        // Some of it sounds first.
+        QTRY_VERIFY_WITH_TIMEOUT(sounding(m_rec->samples()) > PrivateServer::kRate / 10, 10000);
+        cancel = true;
+        QTRY_VERIFY_WITH_TIMEOUT(played.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
+        QVERIFY(!played.get());
+        // Let the rest come in, if any does.
+        const size_t until = m_rec->size() + size_t(PrivateServer::kRate) * 3;
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 20000);
+        QVERIFY2(sounding(m_rec->samples()) < qsizetype(s.size()) * 2 / 3, "the sound played on after the stop");
+    }
+
+    // The server goes away (or stops answering) in the middle of a long syllable: the
+    // syllable ends, its caller hears of it, and a further sound still returns.
+    void serverGoesAway_data()
+    {
+        QTest::addColumn<bool>("frozen");
+        QTest::newRow("stops answering") << true;
+        QTest::newRow("killed") << false;
+    }
+    void serverGoesAway()
+    {
+        QFETCH(bool, frozen);
+        if (!VoiceEngine::instance().available())
+            QSKIP("the voice engine cannot run here");
+        EngineSpeech speech;
+        bool done = false;
+        speech.sayThen(QStringLiteral("Agnes"), sung(45, 50, "lAA"), [&] { done = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(sounding(m_rec->samples()) > PrivateServer::kRate / 5, 30000);
+        m_rec.reset();
+        if (frozen)
+            m_server->freeze();
+        else
+            m_server->kill();
+        QTRY_VERIFY_WITH_TIMEOUT(done, 30000);
+        auto next = std::async(std::launch::async, [] {
+            return AudioOut::instance().playAndWait(tone(440, 0.2), PrivateServer::kRate);
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(next.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 30000);
+        NoteSynth notes;
+        notes.playNote(0, 1, 60, 100);
+        notes.playNote(0, 1, 60, 0);
+    }
+
+private:
+    bool m_haveServer = false;
+    std::unique_ptr<PrivateServer> m_server;
+    std::unique_ptr<soundtest::MonitorRecorder> m_rec;
+};
+
+QTEST_GUILESS_MAIN(TestSoundOut)
+#include "tst_soundout.moc"
