@@ -9,21 +9,86 @@
 
 namespace platform {
 
+namespace {
+// A few are enough: the next syllable, and what a stop left unsung.
+constexpr size_t kPreparedKept = 4;
+} // namespace
+
+struct EngineSpeech::Prepared {
+    QString voice, text;
+    bool done = false;
+    bool ok = false;
+    Audio audio;
+};
+
 EngineSpeech::EngineSpeech(QObject* parent) : Speech(parent)
 {
     m_pool.setMaxThreadCount(8);
+    m_ahead.setMaxThreadCount(1);
 }
 
 EngineSpeech::~EngineSpeech()
 {
     m_closing = true;
+    m_ahead.waitForDone();
     m_pool.waitForDone();
+}
+
+void EngineSpeech::prepare(const QString& voice, const QString& text)
+{
+    if (m_closing)
+        return;
+    auto p = std::make_shared<Prepared>();
+    p->voice = voice;
+    p->text = text;
+    {
+        std::lock_guard<std::mutex> lock(m_preparedMutex);
+        for (const auto& q : m_prepared)
+            if (q->voice == voice && q->text == text)
+                return;
+        m_prepared.push_back(p);
+        while (m_prepared.size() > kPreparedKept)
+            m_prepared.pop_front(); // one still rendering finishes on its own and is dropped
+    }
+    m_ahead.start([this, p] {
+        Audio a;
+        const bool ok = !m_closing && VoiceEngine::instance().render(p->voice, p->text, &a);
+        {
+            std::lock_guard<std::mutex> lock(m_preparedMutex);
+            p->audio = std::move(a);
+            p->ok = ok;
+            p->done = true;
+        }
+        m_preparedDone.notify_all();
+    });
+}
+
+bool EngineSpeech::renderOrTake(const QString& voice, const QString& text, Audio* out)
+{
+    std::shared_ptr<Prepared> p;
+    {
+        std::unique_lock<std::mutex> lock(m_preparedMutex);
+        for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
+            if ((*it)->voice == voice && (*it)->text == text) {
+                p = *it;
+                m_prepared.erase(it);
+                break;
+            }
+        }
+        // Still rendering: waiting for it is never slower than rendering it again.
+        if (p) {
+            m_preparedDone.wait(lock, [&] { return p->done; });
+            *out = std::move(p->audio);
+            return p->ok;
+        }
+    }
+    return VoiceEngine::instance().render(voice, text, out);
 }
 
 bool EngineSpeech::say(const QString& voice, const QString& text)
 {
     Audio a;
-    const bool ok = VoiceEngine::instance().render(voice, text, &a);
+    const bool ok = renderOrTake(voice, text, &a);
     if (ok)
         AudioOut::instance().playAndWait(a.samples, a.sampleRate);
     return ok;
@@ -33,7 +98,7 @@ void EngineSpeech::sayBackground(const QString& voice, const QString& text)
 {
     m_pool.start([this, voice, text] {
         Audio a;
-        if (!m_closing && VoiceEngine::instance().render(voice, text, &a))
+        if (!m_closing && renderOrTake(voice, text, &a))
             AudioOut::instance().playAndWait(a.samples, a.sampleRate, &m_closing);
     });
 }
@@ -44,7 +109,7 @@ void EngineSpeech::sayThen(const QString& voice, const QString& text, std::funct
     auto* receiver = new QObject;
     m_pool.start([this, voice, text, done = std::move(done), receiver] {
         Audio a;
-        if (!m_closing && VoiceEngine::instance().render(voice, text, &a))
+        if (!m_closing && renderOrTake(voice, text, &a))
             AudioOut::instance().playAndWait(a.samples, a.sampleRate, &m_closing);
         const bool closing = m_closing;
         QMetaObject::invokeMethod(

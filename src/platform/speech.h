@@ -18,6 +18,13 @@ public:
     // Starts one utterance and returns at once; `done` runs on the calling thread, through
     // its event loop, once the last sample has been heard (soon when synthesis failed).
     virtual void sayThen(const QString& voice, const QString& text, std::function<void()> done) = 0;
+    // A hint that this utterance is likely asked for next: it may be made ready ahead, so
+    // that it sounds at once when it comes.
+    virtual void prepare(const QString& voice, const QString& text)
+    {
+        Q_UNUSED(voice);
+        Q_UNUSED(text);
+    }
     // Writes the utterance to a file, AIFF or WAV by the extension; false on failure.
     virtual bool sayToFile(const QString& voice, const QString& text, const QString& path) = 0;
 };

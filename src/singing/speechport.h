@@ -22,6 +22,14 @@ public:
     // One `say` run left to itself: returns at once, nobody waits for it or stops it;
     // a second call while the first still speaks starts a second run beside it.
     virtual void sayBackground(const QString& voice, const QString& text) = 0;
+
+    // A hint that sayThen(voice, text) is likely next, so that it can be made ready while
+    // the current syllable is sung. Nothing is said.
+    virtual void prepare(const QString& voice, const QString& text)
+    {
+        Q_UNUSED(voice);
+        Q_UNUSED(text);
+    }
 };
 
 class ScriptPort {

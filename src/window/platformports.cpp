@@ -22,6 +22,7 @@ public:
     {
         platform::speech().sayBackground(voice, text);
     }
+    void prepare(const QString& voice, const QString& text) override { platform::speech().prepare(voice, text); }
 };
 
 class LinuxScripts : public ScriptPort {

@@ -1,4 +1,6 @@
 #include "window/mw.h"
+#include "singing/speechport.h"
+#include "singing/tables.h"
 
 #include <QTimer>
 
@@ -15,6 +17,22 @@ static void advanceCursor(MW& w)
         w.noteNo = 0;
         if (ScrollBar* msb = w.MSB())
             msb->setValue(0);
+    }
+}
+
+// While one syllable is sung, the one after it in the order is made ready, so that it
+// follows without a wait of its own.
+static void prepareNext(MW& w)
+{
+    const qsizetype n = w.noteOrder.size();
+    for (qsizetype step = 1; step <= n; ++step) {
+        const qint64 at = (w.noteNo + step) % n; // past the last cell the song starts again
+        const qint64 k = at >= 0 ? w.noteOrder.at(at) : 0;
+        if (NoteCV* c = k > 0 ? w.ICV(k) : nullptr) {
+            speechPort().prepare(w.voiceName, singing::sayCommandText(QString::number(c->noteNo), c->ve,
+                                                                      w.ChangeDraToRate(c->dr), c->words));
+            return;
+        }
     }
 }
 
@@ -132,6 +150,8 @@ void MW::Ti0_Action(Timer& timer)
     // Not started: this tick ends here and the next one tries the same cell again.
     if (!started)
         m_sayInFlight = false;
+    else
+        prepareNext(*this);
 }
 
 void MW::syllableSung(quint64 run)
