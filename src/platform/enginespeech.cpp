@@ -10,8 +10,8 @@
 namespace platform {
 
 namespace {
-// A few are enough: the next syllable, and what a stop left unsung.
-constexpr size_t kPreparedKept = 4;
+// A few are enough: the next syllables, and what a stop left unsung.
+constexpr size_t kPreparedKept = 6;
 } // namespace
 
 struct EngineSpeech::Prepared {

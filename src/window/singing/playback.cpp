@@ -20,18 +20,21 @@ static void advanceCursor(MW& w)
     }
 }
 
-// While one syllable is sung, the one after it in the order is made ready, so that it
-// follows without a wait of its own.
+// While one syllable is sung, the next few in the order are made ready, so that each
+// follows without a wait of its own: a short note alone is over before a long low one
+// after it could be rendered.
 static void prepareNext(MW& w)
 {
+    constexpr int kAhead = 3;
     const qsizetype n = w.noteOrder.size();
-    for (qsizetype step = 1; step <= n; ++step) {
+    int named = 0;
+    for (qsizetype step = 1; step < n && named < kAhead; ++step) {
         const qint64 at = (w.noteNo + step) % n; // past the last cell the song starts again
         const qint64 k = at >= 0 ? w.noteOrder.at(at) : 0;
         if (NoteCV* c = k > 0 ? w.ICV(k) : nullptr) {
             speechPort().prepare(w.voiceName, singing::sayCommandText(QString::number(c->noteNo), c->ve,
                                                                       w.ChangeDraToRate(c->dr), c->words));
-            return;
+            ++named;
         }
     }
 }

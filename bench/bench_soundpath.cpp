@@ -1,0 +1,413 @@
+// The live sound path through a private sound server, heard from its null sink's monitor:
+// holes of exact silence inside sung notes, gaps between syllables (before low whole notes
+// too), call to first sample, and how soon velmora-say returns after its sound has ended.
+// Three runs idle and three with the machine loaded (stress-ng --cpu 8).
+//   bench_soundpath [--runs N] [--alsa] [--no-prepare] [--no-load]
+//     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
+//     --no-prepare  without rendering the next syllable ahead
+#include "app/app.h"
+#include "platform/audioout.h"
+#include "platform/engine.h"
+#include "platform/services.h"
+#include "platform/speech.h"
+#include "singing/speechport.h"
+#include "singing/tables.h"
+#include "window/mw.h"
+
+#include "soundserver.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+using soundtest::MonitorRecorder;
+using soundtest::PrivateServer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kRate = PrivateServer::kRate;
+constexpr size_t kHole = size_t(kRate * 0.002); // a hole is exact silence longer than 2 ms
+
+double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+// The window's speech, counting what has been sung; prepare passed on unless switched off.
+class CountingSpeech : public SpeechPort {
+public:
+    bool forwardPrepare = true;
+    int sung = 0;
+    bool sayThen(const QString& voice, const QString& text, std::function<void()> done) override
+    {
+        platform::speech().sayThen(voice, text, [this, done] {
+            ++sung;
+            done();
+        });
+        return true;
+    }
+    void sayBackground(const QString& voice, const QString& text) override { platform::speech().sayBackground(voice, text); }
+    void prepare(const QString& voice, const QString& text) override
+    {
+        if (forwardPrepare)
+            platform::speech().prepare(voice, text);
+    }
+};
+
+struct Cell {
+    int note;
+    const char* dr;
+    const char* words;
+};
+
+// Long, short and low notes; "0" is a whole note.
+const Cell kSong[] = {
+    {64, "3", "lAA"}, {67, "5", "kyAA"}, {69, "7", "SIY"}, {71, "5", "UHn"},  {72, "3", "mAA"},  {67, "1", "nIY"},
+    {64, "7", "tOW"}, {62, "7", "sUW"},  {43, "0", "mAA"}, {60, "5", "lAA"},  {62, "5", "kyAA"}, {64, "3", "SIY"},
+    {55, "2", "UHn"}, {67, "7", "nIY"},  {65, "5", "tOW"}, {40, "0", "lAA"},  {64, "3", "sUW"},  {72, "7", "mAA"},
+    {71, "7", "nIY"}, {48, "1", "tOW"},  {60, "5", "SIY"}, {62, "3", "lAA"},  {45, "0", "UHn"},  {60, "3", "mAA"},
+};
+constexpr int kSyllables = int(sizeof(kSong) / sizeof(kSong[0]));
+
+bool lowWhole(const Cell& c) { return QByteArray(c.dr) == "0" && c.note < 50; }
+
+QString textOf(const Cell& c)
+{
+    return singing::sayCommandText(QString::number(c.note), QStringLiteral("4"), MW::ChangeDraToRate(QString::fromLatin1(c.dr)),
+                                   QString::fromLatin1(c.words));
+}
+
+struct Span {
+    size_t first = 0, last = 0; // first and last sounding sample
+};
+
+Span soundingSpan(const std::vector<float>& s, size_t from = 0, size_t to = size_t(-1))
+{
+    Span sp;
+    to = std::min(to, s.size());
+    size_t i = from;
+    while (i < to && s[i] == 0.0f)
+        ++i;
+    sp.first = i;
+    size_t j = to;
+    while (j > i && s[j - 1] == 0.0f)
+        --j;
+    sp.last = j > 0 ? j - 1 : 0;
+    return sp;
+}
+
+// Runs of exact silence longer than a hole, as (start, length).
+std::vector<std::pair<size_t, size_t>> zeroRuns(const std::vector<float>& s, size_t from, size_t to)
+{
+    return soundtest::holes(s, from, to, kHole);
+}
+
+struct SongResult {
+    int found = 0;
+    int holes = 0;
+    double holeMs = 0;
+    std::vector<double> gaps;    // ms, between consecutive syllables
+    std::vector<double> lowGaps; // ms, before a low whole note
+    int merged = 0;              // gaps under 2 ms
+};
+
+// Walks the song in the record: each syllable is as long as its own render (what it sounds
+// from first to last sample); exact silence that starts before that length is up is a hole
+// (and delays the rest), the first that starts after it is the gap to the next syllable.
+SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count)
+{
+    SongResult r;
+    const size_t margin = size_t(kRate * 0.001);
+    size_t pos = soundingSpan(rec).first;
+    const auto runs = zeroRuns(rec, pos, rec.size());
+    size_t ri = 0;
+    for (int k = 0; k < count && pos < rec.size(); ++k) {
+        size_t end = pos + core[size_t(k)];
+        ++r.found;
+        for (;;) {
+            while (ri < runs.size() && runs[ri].first < pos)
+                ++ri;
+            if (ri == runs.size()) {
+                pos = rec.size();
+                break;
+            }
+            const auto [start, len] = runs[ri];
+            if (start + margin < end) { // inside the note
+                ++r.holes;
+                r.holeMs += 1000.0 * double(len) / kRate;
+                end += len;
+                ++ri;
+                continue;
+            }
+            if (start > end + 10 * margin) { // the next one followed within 2 ms: the silence between
+                size_t best = 0, bestEnd = end, run = 0;
+                for (size_t i = end > margin ? end - margin : 0; i < std::min(rec.size(), end + 10 * margin); ++i) {
+                    run = rec[i] == 0.0f ? run + 1 : 0;
+                    if (run > best) {
+                        best = run;
+                        bestEnd = i + 1;
+                    }
+                }
+                const double gap = 1000.0 * double(best) / kRate;
+                ++r.merged;
+                r.gaps.push_back(gap);
+                if (k + 1 < count && lowWhole(kSong[k + 1]))
+                    r.lowGaps.push_back(gap);
+                pos = bestEnd;
+                break;
+            }
+            const double gap = 1000.0 * double(len) / kRate;
+            if (k + 1 < count) {
+                r.gaps.push_back(gap);
+                if (lowWhole(kSong[k + 1]))
+                    r.lowGaps.push_back(gap);
+            }
+            pos = start + len;
+            ++ri;
+            break;
+        }
+    }
+    return r;
+}
+
+void runLoop(const std::function<bool()>& until, int timeoutMs)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (until())
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    poll.start(2);
+    loop.exec();
+}
+
+void waitMs(int t)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(t);
+    runLoop([&] { return Clock::now() >= until; }, t + 1000);
+}
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return NAN;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+double worst(const std::vector<double>& v) { return v.empty() ? NAN : *std::max_element(v.begin(), v.end()); }
+
+struct RunResult {
+    SongResult song;
+    std::vector<double> firstSample; // ms from the call to the first sample heard
+    std::vector<double> returnAfter; // ms from the last sample heard to the call's return
+    std::vector<double> sayAfter;    // ms from the last sample heard to velmora-say's exit
+    double songSeconds = 0;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    _InitFileTypes();
+    App* app = _NewAppInstance(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    int runs = 3;
+    if (const int i = int(args.indexOf(QStringLiteral("--runs"))); i > 0 && i + 1 < args.size())
+        runs = args.at(i + 1).toInt();
+    const bool alsa = args.contains(QStringLiteral("--alsa"));
+    const bool load = !args.contains(QStringLiteral("--no-load"));
+
+    if (PrivateServer::program().isEmpty()) {
+        std::printf("pulseaudio is not installed: nothing to measure\n");
+        return 1;
+    }
+    PrivateServer server;
+    if (!server.start()) {
+        std::printf("the private sound server did not start: %s\n", qPrintable(server.log()));
+        return 1;
+    }
+    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
+    if (alsa)
+        platform::AudioOut::preferRoute(platform::AudioOut::Route::Alsa);
+    const auto route = platform::AudioOut::instance().route();
+    std::printf("output: %s\n", route == platform::AudioOut::Route::Server ? "sound server (libpulse)"
+                                : route == platform::AudioOut::Route::Alsa ? "ALSA"
+                                                                           : "silent sink");
+    if (!platform::VoiceEngine::instance().available()) {
+        std::printf("voice engine not available\n");
+        return 1;
+    }
+
+    // Each syllable's own length from first to last sounding sample, and exact silence of
+    // its own inside it (which the record would show as holes that are none).
+    std::vector<size_t> core;
+    int ownHoles = 0;
+    size_t lengthSpread = 0; // between two renders of one text, in samples
+    double songAudio = 0;
+    for (const Cell& c : kSong) {
+        platform::Audio a, b;
+        platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &a);
+        platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &b);
+        const Span s = soundingSpan(a.samples), t = soundingSpan(b.samples);
+        lengthSpread = std::max(lengthSpread, s.last - s.first > t.last - t.first ? s.last - s.first - (t.last - t.first)
+                                                                                   : t.last - t.first - (s.last - s.first));
+        core.push_back(s.last - s.first + 1);
+        ownHoles += int(zeroRuns(a.samples, s.first, s.last + 1).size());
+        songAudio += a.seconds();
+    }
+    std::printf("song: %d syllables, %.1f s of audio, exact silence of their own over 2 ms: %d, renders of one "
+                "text differ by up to %zu samples\n",
+                kSyllables, songAudio, ownHoles, lengthSpread);
+
+    MW* w = MW::instance();
+    CountingSpeech speech;
+    speech.forwardPrepare = !args.contains(QStringLiteral("--no-prepare"));
+    setSpeechPort(&speech);
+    for (int i = 0; i < kSyllables; ++i) {
+        NoteCV* c = w->NewICV();
+        c->SetLeft(152 + 48 * i);
+        c->noteNo = kSong[i].note;
+        c->words = QString::fromLatin1(kSong[i].words);
+        c->ve = QStringLiteral("4");
+        c->dr = QString::fromLatin1(kSong[i].dr);
+        c->SetVisible(true);
+    }
+    const QString say = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/velmora-say");
+
+    auto oneRun = [&]() {
+        RunResult rr;
+        // The song, once through, from the window's play button.
+        {
+            MonitorRecorder rec;
+            rec.start(server.address());
+            waitMs(300);
+            speech.sung = 0;
+            EventArgs press;
+            const auto t0 = Clock::now();
+            w->PlayCV(0)->fire(Event::MouseDown, press);
+            runLoop([&] { return speech.sung >= kSyllables; }, 120000);
+            rr.songSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+            w->PlayCV(1)->fire(Event::MouseDown, press);
+            runLoop([&] { return speech.sung > kSyllables; }, 10000); // the one already begun ends
+            waitMs(300);
+            rr.song = analyseSong(rec.samples(), core, kSyllables);
+            if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
+                const auto v = rec.samples();
+                FILE* f = std::fopen("/tmp/bench_song.raw", "wb");
+                std::fwrite(v.data(), 4, v.size(), f);
+                std::fclose(f);
+                f = std::fopen("/tmp/bench_core.txt", "w");
+                for (size_t c : core)
+                    std::fprintf(f, "%zu\n", c);
+                std::fclose(f);
+            }
+        }
+        // Call to first sample and last sample to return, on plain tones.
+        {
+            MonitorRecorder rec;
+            rec.start(server.address());
+            waitMs(300);
+            std::vector<Clock::time_point> called, returned;
+            std::thread t([&] {
+                std::vector<float> tone(size_t(kRate * 0.25));
+                for (size_t i = 0; i < tone.size(); ++i)
+                    tone[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+                for (int j = 0; j < 8; ++j) {
+                    called.push_back(Clock::now());
+                    platform::AudioOut::instance().playAndWait(tone, kRate);
+                    returned.push_back(Clock::now());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+            });
+            runLoop([&] { return returned.size() >= 8; }, 60000);
+            t.join();
+            waitMs(200);
+            const std::vector<float> s = rec.samples();
+            size_t from = 0;
+            for (size_t j = 0; j < called.size(); ++j) {
+                const Span sp = soundingSpan(s, from);
+                if (sp.first >= s.size())
+                    break;
+                // A tone ends at the first long silence.
+                size_t last = soundingSpan(s, sp.first).last;
+                for (const auto& [start, len] : zeroRuns(s, sp.first, s.size()))
+                    if (len > size_t(kRate / 20)) {
+                        last = start - 1;
+                        break;
+                    }
+                rr.firstSample.push_back(ms(rec.timeOfSample(sp.first) - called[j]));
+                if (qEnvironmentVariableIsSet("BENCH_DUMP"))
+                    std::printf("tone %zu: %zu..%zu first %.1f return %.1f\n", j, sp.first, last,
+                                ms(rec.timeOfSample(sp.first) - called[j]), ms(returned[j] - rec.timeOfSample(last + 1)));
+                rr.returnAfter.push_back(ms(returned[j] - rec.timeOfSample(last + 1)));
+                from = last + 1;
+            }
+        }
+        // velmora-say, as a command: how soon it is back after its sound has ended.
+        for (int j = 0; j < 3; ++j) {
+            MonitorRecorder rec;
+            rec.start(server.address());
+            waitMs(200);
+            QProcess p;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+            p.setProcessEnvironment(env);
+            p.start(say, {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), textOf(kSong[j * 4])});
+            p.waitForFinished(60000);
+            const auto exited = Clock::now();
+            waitMs(200);
+            const std::vector<float> s = rec.samples();
+            const Span sp = soundingSpan(s);
+            if (sp.first < s.size())
+                rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
+        }
+        return rr;
+    };
+
+    auto report = [](const char* what, const RunResult& r) {
+        std::printf("%-6s song %4.1f s: syllables %2d, holes %d (%.1f ms), gaps median %5.1f worst %5.1f ms "
+                    "(under 2 ms: %d), before low whole notes worst %5.1f ms; first sample median %4.1f worst "
+                    "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say after end median "
+                    "%5.1f worst %5.1f ms\n",
+                    what, r.songSeconds, r.song.found, r.song.holes, r.song.holeMs, median(r.song.gaps),
+                    worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), median(r.firstSample),
+                    worst(r.firstSample), median(r.returnAfter), worst(r.returnAfter), median(r.sayAfter),
+                    worst(r.sayAfter));
+        std::fflush(stdout);
+    };
+
+    for (int i = 0; i < runs; ++i)
+        report("idle", oneRun());
+    if (load) {
+        const QString stress = QStandardPaths::findExecutable(QStringLiteral("stress-ng"));
+        if (stress.isEmpty()) {
+            std::printf("stress-ng is not installed: no loaded runs\n");
+        } else {
+            QProcess s;
+            s.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            s.setStandardOutputFile(QProcess::nullDevice());
+            s.start(stress, {QStringLiteral("--cpu"), QStringLiteral("8"), QStringLiteral("--timeout"),
+                             QStringLiteral("900")});
+            s.waitForStarted();
+            waitMs(1000);
+            for (int i = 0; i < runs; ++i)
+                report("loaded", oneRun());
+            s.terminate();
+            s.waitForFinished(10000);
+        }
+    }
+    setSpeechPort(nullptr);
+    MW::shutdown();
+    delete app;
+    return 0;
+}
