@@ -2,9 +2,11 @@
 // holes of exact silence inside sung notes, gaps between syllables (before low whole notes
 // too), call to first sample, and how soon velmora-say returns after its sound has ended.
 // Three runs idle and three with the machine loaded (stress-ng --cpu 8).
-//   bench_soundpath [--runs N] [--alsa] [--no-prepare] [--no-load]
+//   bench_soundpath [--runs N] [--alsa] [--no-prepare] [--no-load] [--server ADDRESS]
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
-//     --no-prepare  without rendering the next syllable ahead
+//     --no-prepare  without rendering the next syllables ahead
+//     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
+//                   of float32le, 22050 Hz, mono, instead of a private one
 #include "app/app.h"
 #include "platform/audioout.h"
 #include "platform/engine.h"
@@ -134,12 +136,11 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
         for (;;) {
             while (ri < runs.size() && runs[ri].first < pos)
                 ++ri;
-            if (ri == runs.size()) {
-                pos = rec.size();
+            const size_t start = ri < runs.size() ? runs[ri].first : size_t(-1);
+            const size_t len = ri < runs.size() ? runs[ri].second : 0;
+            if (end >= rec.size())
                 break;
-            }
-            const auto [start, len] = runs[ri];
-            if (start + margin < end) { // inside the note
+            if (ri < runs.size() && start + margin < end) { // inside the note
                 ++r.holes;
                 r.holeMs += 1000.0 * double(len) / kRate;
                 end += len;
@@ -156,7 +157,8 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                     }
                 }
                 const double gap = 1000.0 * double(best) / kRate;
-                ++r.merged;
+                if (k + 1 < count)
+                    ++r.merged;
                 r.gaps.push_back(gap);
                 if (k + 1 < count && lowWhole(kSong[k + 1]))
                     r.lowGaps.push_back(gap);
@@ -227,16 +229,22 @@ int main(int argc, char** argv)
     const bool alsa = args.contains(QStringLiteral("--alsa"));
     const bool load = !args.contains(QStringLiteral("--no-load"));
 
-    if (PrivateServer::program().isEmpty()) {
-        std::printf("pulseaudio is not installed: nothing to measure\n");
-        return 1;
-    }
+    QString address;
+    if (const int i = int(args.indexOf(QStringLiteral("--server"))); i > 0 && i + 1 < args.size())
+        address = args.at(i + 1);
     PrivateServer server;
-    if (!server.start()) {
-        std::printf("the private sound server did not start: %s\n", qPrintable(server.log()));
-        return 1;
+    if (address.isEmpty()) {
+        if (PrivateServer::program().isEmpty()) {
+            std::printf("pulseaudio is not installed: nothing to measure\n");
+            return 1;
+        }
+        if (!server.start()) {
+            std::printf("the private sound server did not start: %s\n", qPrintable(server.log()));
+            return 1;
+        }
+        address = server.address();
     }
-    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
+    qputenv("PULSE_SERVER", address.toLocal8Bit());
     if (alsa)
         platform::AudioOut::preferRoute(platform::AudioOut::Route::Alsa);
     const auto route = platform::AudioOut::instance().route();
@@ -289,7 +297,7 @@ int main(int argc, char** argv)
         // The song, once through, from the window's play button.
         {
             MonitorRecorder rec;
-            rec.start(server.address());
+            rec.start(address);
             waitMs(300);
             speech.sung = 0;
             EventArgs press;
@@ -303,7 +311,8 @@ int main(int argc, char** argv)
             rr.song = analyseSong(rec.samples(), core, kSyllables);
             if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
                 const auto v = rec.samples();
-                FILE* f = std::fopen("/tmp/bench_song.raw", "wb");
+                static int dumped = 0;
+                FILE* f = std::fopen(qPrintable(QStringLiteral("/tmp/bench_song%1.raw").arg(dumped++)), "wb");
                 std::fwrite(v.data(), 4, v.size(), f);
                 std::fclose(f);
                 f = std::fopen("/tmp/bench_core.txt", "w");
@@ -315,7 +324,7 @@ int main(int argc, char** argv)
         // Call to first sample and last sample to return, on plain tones.
         {
             MonitorRecorder rec;
-            rec.start(server.address());
+            rec.start(address);
             waitMs(300);
             std::vector<Clock::time_point> called, returned;
             std::thread t([&] {
@@ -356,11 +365,11 @@ int main(int argc, char** argv)
         // velmora-say, as a command: how soon it is back after its sound has ended.
         for (int j = 0; j < 3; ++j) {
             MonitorRecorder rec;
-            rec.start(server.address());
+            rec.start(address);
             waitMs(200);
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("PULSE_SERVER"), server.address());
+            env.insert(QStringLiteral("PULSE_SERVER"), address);
             p.setProcessEnvironment(env);
             p.start(say, {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), textOf(kSong[j * 4])});
             p.waitForFinished(60000);

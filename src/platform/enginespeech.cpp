@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 // A few are enough: the next syllables, and what a stop left unsung.
-constexpr size_t kPreparedKept = 6;
+constexpr size_t kPreparedKept = 8;
 } // namespace
 
 struct EngineSpeech::Prepared {

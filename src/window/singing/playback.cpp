@@ -25,7 +25,7 @@ static void advanceCursor(MW& w)
 // after it could be rendered.
 static void prepareNext(MW& w)
 {
-    constexpr int kAhead = 3;
+    constexpr int kAhead = 5;
     const qsizetype n = w.noteOrder.size();
     int named = 0;
     for (qsizetype step = 1; step < n && named < kAhead; ++step) {
