@@ -356,7 +356,8 @@ int main(int argc, char** argv)
                     }
                 rr.firstSample.push_back(ms(rec.timeOfSample(sp.first) - called[j]));
                 if (qEnvironmentVariableIsSet("BENCH_DUMP"))
-                    std::printf("tone %zu: %zu..%zu first %.1f return %.1f\n", j, sp.first, last,
+                    std::printf("tone %zu: %zu..%zu (%zu of %zu, begins %.4f %.4f) first %.1f return %.1f\n", j, sp.first,
+                                last, last - sp.first + 1, size_t(kRate * 0.25) - 1, s[sp.first], s[sp.first + 1],
                                 ms(rec.timeOfSample(sp.first) - called[j]), ms(returned[j] - rec.timeOfSample(last + 1)));
                 rr.returnAfter.push_back(ms(returned[j] - rec.timeOfSample(last + 1)));
                 from = last + 1;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdarg>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -23,7 +23,7 @@ enum class Played { Whole, Cancelled, Lost };
 
 // How long past a sound's own length a wait may go before the output counts as stuck: a
 // server that never answers a drain must not hold the song.
-constexpr auto kDrainMargin = milliseconds(1000);
+constexpr auto kDrainMargin = milliseconds(500);
 constexpr auto kConnectTimeout = milliseconds(3000);
 constexpr int kIdleStreams = 4;
 
@@ -121,7 +121,8 @@ public:
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + kDrainMargin;
+        const auto leadIn = milliseconds(m_leadIn ? 8 : 0);
+        const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + leadIn + kDrainMargin;
         Stream* st = acquire(rate, deadline);
         if (!st)
             return Played::Lost;
@@ -130,8 +131,15 @@ public:
         // keeps playback from starting before it has it all; the drain starts it and tells when
         // the last sample has been heard. Only a sound longer than that buffer is written in
         // parts, as the server makes room.
-        const auto* bytes = reinterpret_cast<const uint8_t*>(samples.data());
-        size_t left = samples.size() * sizeof(float);
+        std::vector<float> padded;
+        const std::vector<float>* sound = &samples;
+        if (m_leadIn) {
+            padded.assign(size_t(rate) * size_t(leadIn.count()) / 1000, 0.0f);
+            padded.insert(padded.end(), samples.begin(), samples.end());
+            sound = &padded;
+        }
+        const auto* bytes = reinterpret_cast<const uint8_t*>(sound->data());
+        size_t left = sound->size() * sizeof(float);
         DrainWait drained{this};
         pa_operation* drain = nullptr;
         bool lost = false;
@@ -253,9 +261,40 @@ private:
             return false;
         if (pa_threaded_mainloop_start(m_loop) < 0)
             return false;
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait_until(lock, Clock::now() + kConnectTimeout, [&] { return m_ctxReady || m_dead; });
-        return m_ctxReady && !m_dead;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, Clock::now() + kConnectTimeout, [&] { return m_ctxReady || m_dead; });
+            if (!m_ctxReady || m_dead)
+                return false;
+        }
+        // PipeWire's server drops up to a graph cycle from the head of a stream that starts
+        // again, which would cut every syllable's onset: there the sound gets a few
+        // milliseconds of silence in front of it to lose instead.
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = pa_context_get_server_info(m_ctx, &PulseBackend::serverInfo, this);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (o) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, Clock::now() + kConnectTimeout, [&] { return m_infoDone || m_dead; });
+            lock.unlock();
+            pa_threaded_mainloop_lock(m_loop);
+            if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+                pa_operation_cancel(o);
+            pa_operation_unref(o);
+            pa_threaded_mainloop_unlock(m_loop);
+        }
+        return !m_dead;
+    }
+
+    static void serverInfo(pa_context*, const pa_server_info* info, void* user)
+    {
+        auto* self = static_cast<PulseBackend*>(user);
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->m_leadIn = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+            self->m_infoDone = true;
+        }
+        self->m_cv.notify_all();
     }
 
     static void contextState(pa_context* c, void* user)
@@ -424,6 +463,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_cv;
     bool m_ctxReady = false;
+    bool m_infoDone = false;
+    std::atomic<bool> m_leadIn{false};
     std::atomic<bool> m_dead{false};
     std::vector<Stream*> m_idle; // under the loop's lock
 };
