@@ -1,5 +1,6 @@
 // Live sound through a private sound server: syllables heard whole and in order, a stop that
-// drops the rest, and a server that goes away or stops answering in the middle of a syllable.
+// drops the rest, the note player on the same output, and a server that goes away or stops
+// answering in the middle of a syllable.
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
@@ -134,6 +135,18 @@ private slots:
         const size_t until = m_rec->size() + size_t(PrivateServer::kRate) * 3;
         QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 20000);
         QVERIFY2(sounding(m_rec->samples()) < qsizetype(s.size()) * 2 / 3, "the sound played on after the stop");
+    }
+
+    // The note player sounds through the same output.
+    void noteHeard()
+    {
+        if (NoteSynth::defaultSoundfont().isEmpty())
+            QSKIP("no General MIDI soundfont installed");
+        NoteSynth notes;
+        QVERIFY(notes.hasSoundfont());
+        notes.playNote(0, 1, 60, 100);
+        QTRY_VERIFY_WITH_TIMEOUT(sounding(m_rec->samples()) > PrivateServer::kRate / 10, 20000);
+        notes.playNote(0, 1, 60, 0);
     }
 
     // The server goes away (or stops answering) in the middle of a long syllable: the
