@@ -522,21 +522,20 @@ public:
             else if (Clock::now() >= deadline)
                 result = Played::Lost;
         }
-        // A sound shorter than the buffer has not started yet.
-        if (result == Played::Whole && snd_pcm_state(h) == SND_PCM_STATE_PREPARED)
-            snd_pcm_start(h);
-        // The drain, polled so that it keeps a deadline: done once the device has played all.
-        while (result == Played::Whole && snd_pcm_state(h) == SND_PCM_STATE_RUNNING) {
-            snd_pcm_sframes_t delay = 0;
-            if (snd_pcm_delay(h, &delay) < 0 || delay <= 0)
-                break;
+        // The drain, in non-blocking mode so that it keeps a deadline: it starts a sound
+        // shorter than the buffer, and the state leaves DRAINING once all has been played.
+        if (result == Played::Whole) {
+            const int r = snd_pcm_drain(h);
+            if (r < 0 && r != -EAGAIN)
+                result = Played::Lost;
+        }
+        while (result == Played::Whole && snd_pcm_state(h) == SND_PCM_STATE_DRAINING) {
             if (cancelled(cancel))
                 result = Played::Cancelled;
             else if (Clock::now() >= deadline)
                 result = Played::Lost;
             else
-                std::this_thread::sleep_for(
-                    std::min<Clock::duration>(lengthOf(size_t(delay), rate), milliseconds(2)));
+                std::this_thread::sleep_for(milliseconds(1));
         }
         snd_pcm_drop(h);
         if (result == Played::Lost) {
