@@ -2,8 +2,11 @@
 
 #include "scorefixture.h"
 #include "score/phonfile.h"
+#include "app/filetypes.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -99,6 +102,8 @@ private slots:
     void tooLargeToOpenAgain();
     void failedSave();
     void drop();
+    void dropFirstItemOnly_data();
+    void dropFirstItemOnly();
 };
 
 void TstSongFile::workedExample()
@@ -526,6 +531,52 @@ void TstSongFile::drop()
     QCOMPARE(f.w->ICV(2)->words, QStringLiteral("kAA"));
     f.w->Event_DropObject({path("DROP.PHON")});
     QCOMPARE(f.cellCount(), 2);
+}
+
+void TstSongFile::dropFirstItemOnly_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("cells");
+    // The score holds one cell before the drop; the song has two. Files of any type
+    // are taken; only a song is read.
+    QTest::newRow("web link, then song") << QStringList{"https://example.org/drop.phon", "file:drop.phon"} << false << 1;
+    QTest::newRow("text file, then song") << QStringList{"file:drop.txt", "file:drop.phon"} << true << 1;
+    QTest::newRow("song, then web link") << QStringList{"file:drop.phon", "https://example.org/x"} << true << 2;
+    QTest::newRow("song alone") << QStringList{"file:drop.phon"} << true << 2;
+}
+
+void TstSongFile::dropFirstItemOnly()
+{
+    QFETCH(QStringList, items);
+    QFETCH(bool, taken);
+    QFETCH(int, cells);
+    put("drop.phon", kExample);
+    put("drop.txt", kExample);
+    f.doubleClick(300, 100);
+    QList<QUrl> urls;
+    for (const QString& i : items)
+        urls << (i.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(path(i.mid(5))) : QUrl(i));
+    // As at start-up: the file types are declared and the window takes drops.
+    if (!FileTypeRegistry::byName(QStringLiteral("Any")))
+        FileTypes1::_Initialize();
+    if (!f.w->acceptDrops())
+        f.w->AcceptFileDrop(QStringLiteral("Any"));
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.w, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    // The drop itself decides too: it reaches the window after an accepted entry.
+    QMimeData song;
+    song.setUrls({QUrl::fromLocalFile(path("drop.phon"))});
+    QDragEnterEvent opened(QPoint(500, 300), Qt::CopyAction, &song, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.w, &opened);
+    QVERIFY(opened.isAccepted());
+    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.w, &drop);
+    QCOMPARE(f.cellCount(), cells);
+    QVERIFY(f.messages.isEmpty());
 }
 
 QTEST_MAIN(TstSongFile)
