@@ -126,6 +126,14 @@ void NoteCV::setGlyph(const QString& pictureName)
     setBackdrop(pictureName);
 }
 
+void NoteCV::setWords(const QString& w)
+{
+    if (words == w)
+        return;
+    words = w;
+    update();
+}
+
 // ---- life of a cell -------------------------------------------------------------------
 
 void NoteCV::Event_Open()
@@ -153,8 +161,10 @@ void NoteCV::Close()
     if (MW* w = MW::instance()) {
         if (w->selectedCell == this)
             w->selectedCell = nullptr;
-        // The pointer may still rest on it: end the note that sounds.
-        w->EndAudition();
+        // The pointer may still rest on it: end its note, and only its own; another
+        // cell's note goes on.
+        if (w->auditionCell == this)
+            w->EndAudition();
     }
     hide();
     deleteLater();

@@ -43,6 +43,7 @@ private slots:
     void phoneToNote();
     void audition();
     void auditionFollowsSoundingNote();
+    void closingAnotherCellKeepsSound();
 };
 
 void TstScoreEdit::entry_data()
@@ -594,6 +595,29 @@ void TstScoreEdit::auditionFollowsSoundingNote()
     const qsizetype after = f.notes.size();
     d->fire(Event::MouseExit);
     QCOMPARE(f.notes.size(), after);
+}
+
+void TstScoreEdit::closingAnotherCellKeepsSound()
+{
+    // The pointer rests on B, which sounds; A is deleted by a double click and by
+    // Backspace: B's note goes on, and ends when the pointer leaves B.
+    NoteCV* a = f.cell(144, 180, "4", "3", 60);
+    NoteCV* b = f.cell(176, 168, "4", "3", 64);
+    NoteCV* a2 = f.cell(208, 180, "4", "3", 62);
+    b->fire(Event::MouseEnter);
+    f.tick(100);
+    a->Event_MouseDown(5, 5);
+    f.tick(10);
+    a->Event_MouseDown(5, 5);
+    QVERIFY(a->isClosing());
+    EventArgs key;
+    key.key = QString(QChar(8));
+    a2->fire(Event::KeyDown, key);
+    QVERIFY(a2->isClosing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 64, 100}}));
+    b->fire(Event::MouseExit);
+    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 64, 100}, {0, 64, 0}}));
 }
 
 QTEST_MAIN(TstScoreEdit)
