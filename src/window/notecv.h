@@ -26,6 +26,8 @@ public:
     qint64 nline = 0;    // MIDI number of the staff row's natural pitch
     QString words = QStringLiteral("あ"); // the syllable in phoneme codes
     qint64 ks = 0;
+    // A new syllable from outside the cell's own handlers: shown at once.
+    void setWords(const QString& w);
 
     // ---- the cell's own event handlers, run by handleOwn -----------------------------
     // Backspace deletes the cell (true: the key is consumed).
