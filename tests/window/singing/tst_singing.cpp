@@ -3,6 +3,8 @@
 
 #include "singingfixture.h"
 
+#include "score/scoreedit.h"
+
 #include <QtTest>
 
 class TestSinging : public QObject {
@@ -309,6 +311,43 @@ private slots:
         QCOMPARE(m->noteNo, qint64(0));
         tick();
         QCOMPARE(sungTexts(), (QStringList{textFor("a"), textFor("b"), textFor("a")}));
+    }
+
+    void deletedCellIsSkippedNoOther_data()
+    {
+        QTest::addColumn<bool>("whileSung");
+        QTest::newRow("deleted while it is sung") << true;
+        QTest::newRow("deleted before its turn") << false;
+    }
+
+    void deletedCellIsSkippedNoOther()
+    {
+        // Made out of order, so that the indices above the deleted cell close up:
+        // sung a, d, b, c from the indices 2, 1, 4, 3.
+        QFETCH(bool, whileSung);
+        fx::cell(m, 1, 200, "d");
+        fx::cell(m, 2, 152, "a");
+        fx::cell(m, 3, 296, "c");
+        fx::cell(m, 4, 224, "b");
+        QVERIFY(pressPlay());
+        tick();
+        speech.finish(); // "a"
+        NoteCV* d = m->ICV(1);
+        if (whileSung) {
+            tick(); // "d" is being sung
+            score::closeCell(*m, d);
+            speech.finish();
+        } else {
+            score::closeCell(*m, d);
+        }
+        for (int i = 0; i < 3; ++i) {
+            tick();
+            speech.finish();
+        }
+        const QStringList sung = whileSung
+            ? QStringList{textFor("a"), textFor("d"), textFor("b"), textFor("c"), textFor("a")}
+            : QStringList{textFor("a"), textFor("b"), textFor("c"), textFor("a")};
+        QCOMPARE(sungTexts(), sung);
     }
 
     void missingCellsAreSkipped()
