@@ -2,7 +2,7 @@
 
 #include "scorefixture.h"
 #include "score/phonfile.h"
-#include "app/filetypes.h"
+#include "window/filetypes.h"
 
 #include <QAction>
 #include <QDropEvent>

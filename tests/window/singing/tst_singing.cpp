@@ -3,7 +3,7 @@
 
 #include "singingfixture.h"
 
-#include "score/scoreedit.h"
+#include "window/score/scoreedit.h"
 
 #include <QtTest>
 
