@@ -521,8 +521,32 @@ void TextArea::setSelText(const QString& t)
     setTextCursor(c);
 }
 
+bool isCommandKey(const QKeyEvent* e)
+{
+    return e && (e->modifiers() & Qt::ControlModifier);
+}
+
+// Text controls claim the standard edit keys for themselves; a command key is left
+// to the window's shortcuts instead, as the menu's own items act.
+static bool leaveToShortcuts(QEvent* e)
+{
+    if (e->type() != QEvent::ShortcutOverride || !isCommandKey(static_cast<QKeyEvent*>(e)))
+        return false;
+    e->ignore();
+    return true;
+}
+
+bool TextArea::event(QEvent* e)
+{
+    return leaveToShortcuts(e) || QPlainTextEdit::event(e);
+}
+
 void TextArea::keyPressEvent(QKeyEvent* e)
 {
+    if (isCommandKey(e)) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
     EventArgs a;
     a.key = keyText(e);
     if (!a.key.isEmpty() && fire(Event::KeyDown, a))
@@ -535,7 +559,7 @@ void TextArea::keyReleaseEvent(QKeyEvent* e)
     EventArgs a;
     a.key = keyText(e);
     QPlainTextEdit::keyReleaseEvent(e);
-    if (!a.key.isEmpty())
+    if (!a.key.isEmpty() && !isCommandKey(e))
         fire(Event::KeyUp, a);
 }
 
@@ -584,8 +608,17 @@ TextField::TextField(QWidget* parent) : QLineEdit(parent), Control(Kind::TextFie
     connect(this, &QLineEdit::textChanged, this, [this] { fire(Event::TextChange); });
 }
 
+bool TextField::event(QEvent* e)
+{
+    return leaveToShortcuts(e) || QLineEdit::event(e);
+}
+
 void TextField::keyPressEvent(QKeyEvent* e)
 {
+    if (isCommandKey(e)) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
     EventArgs a;
     a.key = keyText(e);
     if (!a.key.isEmpty() && fire(Event::KeyDown, a))

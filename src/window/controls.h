@@ -141,6 +141,11 @@ private:
     ControlRegistry* m_registry = nullptr;
 };
 
+// A key held with Ctrl is a command, not typing: it goes to the window's menu
+// shortcuts (the Edit menu's cut, copy, paste, undo, select all) and never to a text
+// control's key handlers, so a key filter cannot swallow it.
+bool isCommandKey(const QKeyEvent* e);
+
 // Where window coordinates start: the content area below the menu bar.
 QPoint windowOrigin(const QWidget* w);
 // Marks a widget as the origin of window coordinates.
@@ -237,6 +242,7 @@ public:
     void setSelText(const QString& t);
 
 protected:
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
@@ -251,6 +257,7 @@ public:
     bool applyKindProperty(const PropIn& value) override;
 
 protected:
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
