@@ -89,6 +89,22 @@ void applySong(MW& w, const phonfile::Song& song)
     }
 }
 
+// The title as the save dialog's file name: in the dialog's folder, never another
+// one, and never a hidden file the open dialog would not list.
+QString defaultSaveName(const QString& title)
+{
+    QString stem = title;
+    stem.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (QChar& c : stem) {
+        if (c != QLatin1Char('.'))
+            break;
+        c = QLatin1Char('_');
+    }
+    if (stem.isEmpty())
+        stem = QStringLiteral("名称未決定");
+    return stem + QStringLiteral(".phon");
+}
+
 void loadFile(MW& w, const QString& path)
 {
     QString why;
@@ -143,10 +159,7 @@ void MW::SaveFile()
             return;
     }
 
-    // The title names a file in the dialog's folder, never another folder.
-    QString defaultName = song.title + QStringLiteral(".phon");
-    defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString path = score::hooks().saveFileName(this, defaultName);
+    const QString path = score::hooks().saveFileName(this, defaultSaveName(song.title));
     if (path.isEmpty())
         return;
     QSaveFile f(path);

@@ -99,6 +99,8 @@ private slots:
     void numbersKeptThroughLoadAndSave();
     void savedTimeSignature();
     void separatorQuestion();
+    void saveName_data();
+    void saveName();
     void tooLargeToOpenAgain();
     void failedSave();
     void drop();
@@ -469,10 +471,28 @@ void TstSongFile::separatorQuestion()
     QCOMPARE(f.questions.size(), 2);
     QVERIFY(get("sep.phon").contains(";a;b;0;"));
 
-    // A title read from a file does not lead the save dialog into another folder.
-    f.w->EF(0)->setText(QStringLiteral("../../x"));
+}
+
+void TstSongFile::saveName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("as entered") << "名称未決定" << "名称未決定.phon";
+    QTest::newRow("empty: not a hidden file") << "" << "名称未決定.phon";
+    // A title read from a file does not lead the dialog into another folder, nor
+    // name a hidden file.
+    QTest::newRow("other folder") << "../../x" << "___.._x.phon";
+    QTest::newRow("leading dot") << ".song" << "_song.phon";
+    QTest::newRow("dot inside") << "a.b" << "a.b.phon";
+}
+
+void TstSongFile::saveName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    f.w->EF(0)->setText(title);
     f.w->SaveFile();
-    QCOMPARE(f.saveDefaults.last(), QStringLiteral(".._.._x.phon"));
+    QCOMPARE(f.saveDefaults, QStringList{name});
 }
 
 void TstSongFile::tooLargeToOpenAgain()
