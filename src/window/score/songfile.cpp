@@ -29,9 +29,16 @@ QString fieldName(const phonfile::SeparatorProblem& p)
     return {};
 }
 
+// The character and what becomes of it when the file is opened again.
 QString separatorName(QChar c)
 {
-    return c.isSpace() ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
+    if (c == QLatin1Char('\r'))
+        return QStringLiteral("改行文字 CR（開いたときに消えます）");
+    if (c.isSurrogate())
+        return QStringLiteral("対になっていないサロゲート U+%1（保存できず、別の文字に置き換わります）")
+            .arg(QString::number(c.unicode(), 16).toUpper());
+    const QString name = c.isSpace() ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
+    return name + QStringLiteral("（開いたときにそこで分かれます）");
 }
 
 // The whole file, or why it cannot be the song.
@@ -141,7 +148,7 @@ void MW::SaveFile()
         if (problems.size() > 5)
             lines << QStringLiteral("・ほか %1 か所").arg(problems.size() - 5);
         const QString text =
-            QStringLiteral("区切りに使う文字が含まれています。\n%1\nこのまま保存すると、開いたときにそこで分かれてしまいます。保存しますか？")
+            QStringLiteral("保存すると元どおりに開けない文字が含まれています。\n%1\n保存しますか？")
                 .arg(lines.join(QChar('\n')));
         if (!score::hooks().question(this, text))
             return;

@@ -232,7 +232,7 @@ void TstSongFile::roundTrip()
     s.title = QStringLiteral("曲\n名");
     s.timeN = -7;
     s.phonemeLyric = QStringLiteral("lAA,\n,kAA,");
-    s.kanaLyric = QStringLiteral("ら\nか\n");
+    s.kanaLyric = QStringLiteral("ら\nか\n🎵");
     QVERIFY(phonfile::separatorProblems(s).isEmpty());
     QCOMPARE(parsed(phonfile::write(s)), s);
     QCOMPARE(parsed(phonfile::write(Song{})), Song{});
@@ -251,6 +251,14 @@ void TstSongFile::separators_data()
     QTest::newRow("note semicolon") << int(phonfile::SeparatorProblem::Note) << QChar(';');
     QTest::newRow("ve blank") << int(phonfile::SeparatorProblem::Ve) << QChar(' ');
     QTest::newRow("dr comma") << int(phonfile::SeparatorProblem::Dr) << QChar(',');
+    // Removed on reading, or not writable as UTF-8 at all.
+    QTest::newRow("title carriage return") << int(phonfile::SeparatorProblem::Title) << QChar('\r');
+    QTest::newRow("phoneme lyric carriage return") << int(phonfile::SeparatorProblem::PhonemeLyric) << QChar('\r');
+    QTest::newRow("kana lyric carriage return") << int(phonfile::SeparatorProblem::KanaLyric) << QChar('\r');
+    QTest::newRow("words carriage return") << int(phonfile::SeparatorProblem::Words) << QChar('\r');
+    QTest::newRow("title high surrogate alone") << int(phonfile::SeparatorProblem::Title) << QChar(0xD83D);
+    QTest::newRow("phoneme lyric low surrogate alone") << int(phonfile::SeparatorProblem::PhonemeLyric) << QChar(0xDFB5);
+    QTest::newRow("kana lyric high surrogate alone") << int(phonfile::SeparatorProblem::KanaLyric) << QChar(0xD800);
 }
 
 void TstSongFile::separators()
@@ -470,6 +478,25 @@ void TstSongFile::separatorQuestion()
     f.w->SaveFile();
     QCOMPARE(f.questions.size(), 2);
     QVERIFY(get("sep.phon").contains(";a;b;0;"));
+
+    // A carriage return and half of a surrogate pair are named too; a whole pair is
+    // written as it stands.
+    f.questions.clear();
+    f.w->EF(0)->setText(QStringLiteral("曲🎵"));
+    f.w->ICV(2)->words = QStringLiteral("kAA");
+    f.w->EFC()->setText(QStringLiteral("lAA,") + QChar(0xD83D) + QStringLiteral("kAA,"));
+    f.w->ICV(1)->words = QStringLiteral("l\rAA");
+    f.w->SaveFile();
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(f.questions[0].contains(QStringLiteral("音素歌詞に対になっていないサロゲート U+D83D")));
+    QVERIFY(f.questions[0].contains(QStringLiteral("1 番目の音符の音素に改行文字 CR")));
+    QVERIFY(!f.questions[0].contains(QStringLiteral("曲名")));
+    f.questions.clear();
+    f.w->EFC()->setText(QStringLiteral("lAA,kAA,"));
+    f.w->ICV(1)->words = QStringLiteral("lAA");
+    f.w->SaveFile();
+    QVERIFY(f.questions.isEmpty());
+    QVERIFY(get("sep.phon").contains(";曲🎵;0;"));
 
 }
 
