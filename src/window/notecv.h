@@ -62,6 +62,8 @@ public:
 protected:
     bool handleOwn(Event e, EventArgs& args) override;
     bool handlesOwn(Event e) const override;
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 

@@ -74,6 +74,7 @@ std::optional<phonfile::Song> readSong(const QString& path, QString* why)
 // Replaces the score with a song that has been read whole.
 void applySong(MW& w, const phonfile::Song& song)
 {
+    const score::CellBatch batch(w, qMax(qint64(song.notes.size()), score::cellCount(w)));
     w.ClearNotes();
     if (ScrollBar* bar = w.MSB())
         bar->setValue(0);
