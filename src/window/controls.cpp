@@ -13,6 +13,8 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+#include <utility>
+
 namespace {
 
 // Keys that are read and checked but change nothing a Qt widget shows.
@@ -279,6 +281,7 @@ void Canvas::mousePressEvent(QMouseEvent* e)
     }
     if (focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
+    m_outsideWhilePressed = false;
     EventArgs a;
     a.x = int(e->position().x());
     a.y = int(e->position().y());
@@ -296,7 +299,17 @@ void Canvas::mouseMoveEvent(QMouseEvent* e)
     EventArgs a;
     a.x = int(e->position().x());
     a.y = int(e->position().y());
+    QPointer<Canvas> self(this);
     fire(Event::MouseDrag, a);
+    if (!self || !m_pressed)
+        return;
+    // While the button is held the toolkit holds back leaving and entering; the
+    // canvas says so itself, where the pointer is after the drag has moved it.
+    const bool inside = rect().contains(mapFromGlobal(e->globalPosition().toPoint()));
+    if (inside == m_outsideWhilePressed) {
+        m_outsideWhilePressed = !inside;
+        fire(inside ? Event::MouseEnter : Event::MouseExit);
+    }
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* e)
@@ -310,8 +323,18 @@ void Canvas::mouseReleaseEvent(QMouseEvent* e)
     fire(Event::MouseUp, a);
 }
 
-void Canvas::enterEvent(QEnterEvent*) { fire(Event::MouseEnter); }
-void Canvas::leaveEvent(QEvent*) { fire(Event::MouseExit); }
+void Canvas::enterEvent(QEnterEvent*)
+{
+    fire(Event::MouseEnter);
+}
+
+void Canvas::leaveEvent(QEvent*)
+{
+    // Left while held: that exit has been told already.
+    if (std::exchange(m_outsideWhilePressed, false))
+        return;
+    fire(Event::MouseExit);
+}
 
 void Canvas::keyPressEvent(QKeyEvent* e)
 {

@@ -188,6 +188,7 @@ private:
     bool m_transparent = false;
     bool m_eraseBackground = true;
     bool m_pressed = false;
+    bool m_outsideWhilePressed = false;
 };
 
 // A bevel button: a tool button whose pressed look only code changes (Value).

@@ -209,6 +209,36 @@ private slots:
         QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
     }
 
+    void stopButtonLeftWhileHeld()
+    {
+        // The pointer slides off the held stop button: its picture is back at once,
+        // and the release outside changes nothing more.
+        auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), QPointF(stop->mapToGlobal(at)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(stop, &e);
+        };
+        send(QEvent::MouseButtonPress, {19, 19}, Qt::LeftButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButtonB"));
+        send(QEvent::MouseMove, {25, 19}, Qt::LeftButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButtonB"));
+        send(QEvent::MouseMove, {60, 19}, Qt::LeftButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
+        send(QEvent::MouseButtonRelease, {60, 19}, Qt::NoButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(stop, &leave);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
+
+        // The play button shows the same as before whatever the pointer does.
+        fx::cell(m, 1, 200);
+        QVERIFY(pressPlay());
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 19), QPointF(play->mapToGlobal(QPoint(60, 19))),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(play, &move);
+        QCOMPARE(play->backdropName(), QStringLiteral("PlayButtonB"));
+    }
+
     void failedStartReturnsToIdle()
     {
         fx::cell(m, 1, 200);
