@@ -400,11 +400,20 @@ void BevelButton::setIconPicture(const QString& pictureName)
     m_iconName = pictureName;
 }
 
+QColor BevelButton::pressedFace() const
+{
+    return palette().color(QPalette::Button).darker(150);
+}
+
 void BevelButton::paintEvent(QPaintEvent* e)
 {
     if (!m_icon && !m_iconName.isEmpty()) {
         if (const Picture* p = namedPicture(m_iconName))
             setIconPicture(p);
+    }
+    if (value()) {
+        paintPressed();
+        return;
     }
     if (m_icon || text().isEmpty()) {
         QToolButton::paintEvent(e);
@@ -432,6 +441,34 @@ void BevelButton::paintEvent(QPaintEvent* e)
         p.drawComplexControl(QStyle::CC_ToolButton, opt);
     }
     paintCaption(p, rect().adjusted(1, 0, -1, 0));
+}
+
+void BevelButton::paintPressed()
+{
+    // The chosen key of a palette must read as pressed at a glance: a clearly darker
+    // face inside a dark frame, the caption or icon drawn over it as usual.
+    QStylePainter p(this);
+    const QColor frame(0x20, 0x20, 0x20);
+    if (m_bevel == 3) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(frame, 2));
+        p.setBrush(pressedFace());
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+        p.fillRect(rect(), pressedFace());
+        p.setPen(QPen(frame, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    if (m_icon || text().isEmpty()) {
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        opt.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver);
+        p.drawControl(QStyle::CE_ToolButtonLabel, opt);
+    } else {
+        paintCaption(p, rect().adjusted(1, 0, -1, 0));
+    }
 }
 
 QString BevelButton::shownCaption() const

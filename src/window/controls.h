@@ -213,12 +213,15 @@ public:
     void setBackColor(const QColor& c, bool has);
     // The caption as it is drawn: "&&" shows as one "&".
     QString shownCaption() const;
+    // The face a pressed button (Value true) is drawn with.
+    QColor pressedFace() const;
 
 protected:
     void nextCheckState() override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintPressed();
     void paintCaption(QPainter& p, const QRect& face);
 
     const Picture* m_icon = nullptr;
