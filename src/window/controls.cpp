@@ -12,6 +12,9 @@
 #include <QPixmap>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QStyleOptionComboBox>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <utility>
 
@@ -811,6 +814,74 @@ bool ScrollBar::applyKindProperty(const PropIn& value)
          }},
     };
     return keys.apply(*this, value) || applySliderProperty(*this, value);
+}
+
+int PopupMenu::textRoom() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    // The label is drawn one pixel in from each side of the field.
+    return field.width() - 2;
+}
+
+QString PopupMenu::shownText(QFont* font) const
+{
+    const QString whole = currentText();
+    const int room = textRoom();
+    QFont f = this->font();
+    if (QFontMetrics(f).horizontalAdvance(whole) > room) {
+        QFont smaller = f;
+        if (f.pixelSize() > 1)
+            smaller.setPixelSize(f.pixelSize() - 1);
+        else
+            smaller.setPointSizeF(f.pointSizeF() - 0.75);
+        if (QFontMetrics(smaller).horizontalAdvance(whole) <= room) {
+            if (font)
+                *font = smaller;
+            return whole;
+        }
+        if (font)
+            *font = f;
+        return QFontMetrics(f).elidedText(whole, Qt::ElideRight, room);
+    }
+    if (font)
+        *font = f;
+    return whole;
+}
+
+QString PopupMenu::toolTipText() const
+{
+    const QString tag = toolTip();
+    if (shownText() == currentText())
+        return tag;
+    return tag.isEmpty() ? currentText() : tag + QChar('\n') + currentText();
+}
+
+bool PopupMenu::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const QString tip = toolTipText();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, this);
+        return true;
+    }
+    return QComboBox::event(e);
+}
+
+void PopupMenu::paintEvent(QPaintEvent*)
+{
+    // As the toolkit draws a closed popup, with the row's text made to fit.
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    QFont f;
+    opt.currentText = shownText(&f);
+    p.setFont(f);
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), Control(Kind::ScrollBar)

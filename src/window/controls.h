@@ -297,6 +297,19 @@ public:
     int listIndex() const { return currentIndex(); }
     void setListIndex(int i) { setCurrentIndex(i); }
     QString text() const { return currentText(); }
+    // What the closed popup shows of the chosen row: the whole row, in the control's
+    // font or one pixel smaller when only that fits, or else the row cut short with
+    // "…", the whole row then being in the tooltip.
+    QString shownText(QFont* font = nullptr) const;
+    // The tooltip: the help tag, and the whole row while it is cut short.
+    QString toolTipText() const;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    int textRoom() const;
 };
 
 class ScrollBar : public QScrollBar, public Control {
