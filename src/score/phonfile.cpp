@@ -154,6 +154,28 @@ QByteArray write(const Song& song)
     return line.toUtf8();
 }
 
+namespace {
+
+// A character the file cannot carry: a carriage return, which the reader removes, or
+// half of a surrogate pair, which UTF-8 cannot write. Null when there is none.
+QChar unwritable(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r'))
+            return c;
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        if (c.isSurrogate())
+            return c;
+    }
+    return {};
+}
+
+} // namespace
+
 QList<SeparatorProblem> separatorProblems(const Song& song)
 {
     QList<SeparatorProblem> out;
@@ -165,6 +187,8 @@ QList<SeparatorProblem> separatorProblems(const Song& song)
                 return;
             }
         }
+        if (const QChar c = unwritable(text); !c.isNull())
+            out.append({f, record, c});
     };
     check(song.title, SeparatorProblem::Title, -1, {';'});
     check(song.phonemeLyric, SeparatorProblem::PhonemeLyric, -1, {';'});

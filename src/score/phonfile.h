@@ -60,8 +60,9 @@ QByteArray write(const Song& song);
 // lies outside the 64-bit range.
 qint64 numberOf(QStringView text);
 
-// A field that holds its own separator, or white space where the reader trims it, and
-// so would not read back as written.
+// A field that holds its own separator, white space where the reader trims it, a
+// carriage return (removed on reading) or half of a surrogate pair (not writable as
+// UTF-8), and so would not read back as written.
 struct SeparatorProblem {
     enum Field { Title, PhonemeLyric, KanaLyric, Ve, Dr, Note, Words };
     Field field;

@@ -12,6 +12,11 @@
 #include <QPixmap>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QStyleOptionComboBox>
+#include <QToolTip>
+#include <QHelpEvent>
+
+#include <utility>
 
 namespace {
 
@@ -279,6 +284,7 @@ void Canvas::mousePressEvent(QMouseEvent* e)
     }
     if (focusPolicy() != Qt::NoFocus)
         setFocus(Qt::MouseFocusReason);
+    m_outsideWhilePressed = false;
     EventArgs a;
     a.x = int(e->position().x());
     a.y = int(e->position().y());
@@ -296,7 +302,17 @@ void Canvas::mouseMoveEvent(QMouseEvent* e)
     EventArgs a;
     a.x = int(e->position().x());
     a.y = int(e->position().y());
+    QPointer<Canvas> self(this);
     fire(Event::MouseDrag, a);
+    if (!self || !m_pressed)
+        return;
+    // While the button is held the toolkit holds back leaving and entering; the
+    // canvas says so itself, where the pointer is after the drag has moved it.
+    const bool inside = rect().contains(mapFromGlobal(e->globalPosition().toPoint()));
+    if (inside == m_outsideWhilePressed) {
+        m_outsideWhilePressed = !inside;
+        fire(inside ? Event::MouseEnter : Event::MouseExit);
+    }
 }
 
 void Canvas::mouseReleaseEvent(QMouseEvent* e)
@@ -310,8 +326,18 @@ void Canvas::mouseReleaseEvent(QMouseEvent* e)
     fire(Event::MouseUp, a);
 }
 
-void Canvas::enterEvent(QEnterEvent*) { fire(Event::MouseEnter); }
-void Canvas::leaveEvent(QEvent*) { fire(Event::MouseExit); }
+void Canvas::enterEvent(QEnterEvent*)
+{
+    fire(Event::MouseEnter);
+}
+
+void Canvas::leaveEvent(QEvent*)
+{
+    // Left while held: that exit has been told already.
+    if (std::exchange(m_outsideWhilePressed, false))
+        return;
+    fire(Event::MouseExit);
+}
 
 void Canvas::keyPressEvent(QKeyEvent* e)
 {
@@ -377,11 +403,20 @@ void BevelButton::setIconPicture(const QString& pictureName)
     m_iconName = pictureName;
 }
 
+QColor BevelButton::pressedFace() const
+{
+    return palette().color(QPalette::Button).darker(150);
+}
+
 void BevelButton::paintEvent(QPaintEvent* e)
 {
     if (!m_icon && !m_iconName.isEmpty()) {
         if (const Picture* p = namedPicture(m_iconName))
             setIconPicture(p);
+    }
+    if (value()) {
+        paintPressed();
+        return;
     }
     if (m_icon || text().isEmpty()) {
         QToolButton::paintEvent(e);
@@ -409,6 +444,34 @@ void BevelButton::paintEvent(QPaintEvent* e)
         p.drawComplexControl(QStyle::CC_ToolButton, opt);
     }
     paintCaption(p, rect().adjusted(1, 0, -1, 0));
+}
+
+void BevelButton::paintPressed()
+{
+    // The chosen key of a palette must read as pressed at a glance: a clearly darker
+    // face inside a dark frame, the caption or icon drawn over it as usual.
+    QStylePainter p(this);
+    const QColor frame(0x20, 0x20, 0x20);
+    if (m_bevel == 3) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(frame, 2));
+        p.setBrush(pressedFace());
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        p.setRenderHint(QPainter::Antialiasing, false);
+    } else {
+        p.fillRect(rect(), pressedFace());
+        p.setPen(QPen(frame, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+    }
+    if (m_icon || text().isEmpty()) {
+        QStyleOptionToolButton opt;
+        initStyleOption(&opt);
+        opt.state &= ~(QStyle::State_Sunken | QStyle::State_On | QStyle::State_MouseOver);
+        p.drawControl(QStyle::CE_ToolButtonLabel, opt);
+    } else {
+        paintCaption(p, rect().adjusted(1, 0, -1, 0));
+    }
 }
 
 QString BevelButton::shownCaption() const
@@ -521,8 +584,32 @@ void TextArea::setSelText(const QString& t)
     setTextCursor(c);
 }
 
+bool isCommandKey(const QKeyEvent* e)
+{
+    return e && (e->modifiers() & Qt::ControlModifier);
+}
+
+// Text controls claim the standard edit keys for themselves; a command key is left
+// to the window's shortcuts instead, as the menu's own items act.
+static bool leaveToShortcuts(QEvent* e)
+{
+    if (e->type() != QEvent::ShortcutOverride || !isCommandKey(static_cast<QKeyEvent*>(e)))
+        return false;
+    e->ignore();
+    return true;
+}
+
+bool TextArea::event(QEvent* e)
+{
+    return leaveToShortcuts(e) || QPlainTextEdit::event(e);
+}
+
 void TextArea::keyPressEvent(QKeyEvent* e)
 {
+    if (isCommandKey(e)) {
+        QPlainTextEdit::keyPressEvent(e);
+        return;
+    }
     EventArgs a;
     a.key = keyText(e);
     if (!a.key.isEmpty() && fire(Event::KeyDown, a))
@@ -535,7 +622,7 @@ void TextArea::keyReleaseEvent(QKeyEvent* e)
     EventArgs a;
     a.key = keyText(e);
     QPlainTextEdit::keyReleaseEvent(e);
-    if (!a.key.isEmpty())
+    if (!a.key.isEmpty() && !isCommandKey(e))
         fire(Event::KeyUp, a);
 }
 
@@ -584,8 +671,17 @@ TextField::TextField(QWidget* parent) : QLineEdit(parent), Control(Kind::TextFie
     connect(this, &QLineEdit::textChanged, this, [this] { fire(Event::TextChange); });
 }
 
+bool TextField::event(QEvent* e)
+{
+    return leaveToShortcuts(e) || QLineEdit::event(e);
+}
+
 void TextField::keyPressEvent(QKeyEvent* e)
 {
+    if (isCommandKey(e)) {
+        QLineEdit::keyPressEvent(e);
+        return;
+    }
     EventArgs a;
     a.key = keyText(e);
     if (!a.key.isEmpty() && fire(Event::KeyDown, a))
@@ -718,6 +814,74 @@ bool ScrollBar::applyKindProperty(const PropIn& value)
          }},
     };
     return keys.apply(*this, value) || applySliderProperty(*this, value);
+}
+
+int PopupMenu::textRoom() const
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    // The label is drawn one pixel in from each side of the field.
+    return field.width() - 2;
+}
+
+QString PopupMenu::shownText(QFont* font) const
+{
+    const QString whole = currentText();
+    const int room = textRoom();
+    QFont f = this->font();
+    if (QFontMetrics(f).horizontalAdvance(whole) > room) {
+        QFont smaller = f;
+        if (f.pixelSize() > 1)
+            smaller.setPixelSize(f.pixelSize() - 1);
+        else
+            smaller.setPointSizeF(f.pointSizeF() - 0.75);
+        if (QFontMetrics(smaller).horizontalAdvance(whole) <= room) {
+            if (font)
+                *font = smaller;
+            return whole;
+        }
+        if (font)
+            *font = f;
+        return QFontMetrics(f).elidedText(whole, Qt::ElideRight, room);
+    }
+    if (font)
+        *font = f;
+    return whole;
+}
+
+QString PopupMenu::toolTipText() const
+{
+    const QString tag = toolTip();
+    if (shownText() == currentText())
+        return tag;
+    return tag.isEmpty() ? currentText() : tag + QChar('\n') + currentText();
+}
+
+bool PopupMenu::event(QEvent* e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        const QString tip = toolTipText();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), tip, this);
+        return true;
+    }
+    return QComboBox::event(e);
+}
+
+void PopupMenu::paintEvent(QPaintEvent*)
+{
+    // As the toolkit draws a closed popup, with the row's text made to fit.
+    QStylePainter p(this);
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    p.drawComplexControl(QStyle::CC_ComboBox, opt);
+    QFont f;
+    opt.currentText = shownText(&f);
+    p.setFont(f);
+    p.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }
 
 ScrollBar::ScrollBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent), Control(Kind::ScrollBar)

@@ -141,6 +141,11 @@ private:
     ControlRegistry* m_registry = nullptr;
 };
 
+// A key held with Ctrl is a command, not typing: it goes to the window's menu
+// shortcuts (the Edit menu's cut, copy, paste, undo, select all) and never to a text
+// control's key handlers, so a key filter cannot swallow it.
+bool isCommandKey(const QKeyEvent* e);
+
 // Where window coordinates start: the content area below the menu bar.
 QPoint windowOrigin(const QWidget* w);
 // Marks a widget as the origin of window coordinates.
@@ -183,6 +188,7 @@ private:
     bool m_transparent = false;
     bool m_eraseBackground = true;
     bool m_pressed = false;
+    bool m_outsideWhilePressed = false;
 };
 
 // A bevel button: a tool button whose pressed look only code changes (Value).
@@ -207,12 +213,15 @@ public:
     void setBackColor(const QColor& c, bool has);
     // The caption as it is drawn: "&&" shows as one "&".
     QString shownCaption() const;
+    // The face a pressed button (Value true) is drawn with.
+    QColor pressedFace() const;
 
 protected:
     void nextCheckState() override;
     void paintEvent(QPaintEvent*) override;
 
 private:
+    void paintPressed();
     void paintCaption(QPainter& p, const QRect& face);
 
     const Picture* m_icon = nullptr;
@@ -237,6 +246,7 @@ public:
     void setSelText(const QString& t);
 
 protected:
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
@@ -251,6 +261,7 @@ public:
     bool applyKindProperty(const PropIn& value) override;
 
 protected:
+    bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
@@ -286,6 +297,19 @@ public:
     int listIndex() const { return currentIndex(); }
     void setListIndex(int i) { setCurrentIndex(i); }
     QString text() const { return currentText(); }
+    // What the closed popup shows of the chosen row: the whole row, in the control's
+    // font or one pixel smaller when only that fits, or else the row cut short with
+    // "…", the whole row then being in the tooltip.
+    QString shownText(QFont* font = nullptr) const;
+    // The tooltip: the help tag, and the whole row while it is cut short.
+    QString toolTipText() const;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    int textRoom() const;
 };
 
 class ScrollBar : public QScrollBar, public Control {

@@ -10,6 +10,7 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHash>
 #include <QMimeData>
 #include <QUrl>
@@ -178,33 +179,39 @@ void MW::keyPressEvent(QKeyEvent* e)
         QMainWindow::keyPressEvent(e);
 }
 
+// Only the first item of a drag counts, and only when it is a local file.
+static std::optional<QString> firstLocalFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty())
+        return std::nullopt;
+    const QUrl first = data->urls().constFirst();
+    if (!first.isLocalFile())
+        return std::nullopt;
+    return first.toLocalFile();
+}
+
 void MW::dragEnterEvent(QDragEnterEvent* e)
 {
-    if (!e->mimeData()->hasUrls())
+    const std::optional<QString> file = firstLocalFile(e->mimeData());
+    if (!file)
         return;
-    for (const QUrl& u : e->mimeData()->urls()) {
-        if (!u.isLocalFile())
-            continue;
-        for (const QString& t : std::as_const(m_dropTypes)) {
-            const FileType* ft = FileTypeRegistry::byName(t);
-            if (ft && ft->matches(u.fileName())) {
-                e->acceptProposedAction();
-                return;
-            }
+    const QString name = QFileInfo(*file).fileName();
+    for (const QString& t : std::as_const(m_dropTypes)) {
+        const FileType* ft = FileTypeRegistry::byName(t);
+        if (ft && ft->matches(name)) {
+            e->acceptProposedAction();
+            return;
         }
     }
 }
 
 void MW::dropEvent(QDropEvent* e)
 {
-    QStringList files;
-    for (const QUrl& u : e->mimeData()->urls())
-        if (u.isLocalFile())
-            files << u.toLocalFile();
-    if (files.isEmpty())
+    const std::optional<QString> file = firstLocalFile(e->mimeData());
+    if (!file)
         return;
     e->acceptProposedAction();
-    Event_DropObject(files);
+    Event_DropObject({*file});
 }
 
 bool MW::eventFilter(QObject* o, QEvent* e)

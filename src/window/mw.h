@@ -41,6 +41,10 @@ public:
     QString fileName;
     qint64 selectTF = 0;
     QVector<qint64> noteOrder;
+    // The cells themselves in play order, position by position beside noteOrder: a
+    // cell closed during the song is passed over, and the indices that close up
+    // behind it do not shift the others.
+    QVector<QPointer<NoteCV>> noteCells;
     QVector<qint64> preNote = QVector<qint64>(2, 0);
 
     // ---- control accessors: nullptr when the window has no such control ------------

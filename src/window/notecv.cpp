@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
 
 #include <functional>
 
@@ -126,6 +128,14 @@ void NoteCV::setGlyph(const QString& pictureName)
     setBackdrop(pictureName);
 }
 
+void NoteCV::setWords(const QString& w)
+{
+    if (words == w)
+        return;
+    words = w;
+    update();
+}
+
 // ---- life of a cell -------------------------------------------------------------------
 
 void NoteCV::Event_Open()
@@ -153,14 +163,31 @@ void NoteCV::Close()
     if (MW* w = MW::instance()) {
         if (w->selectedCell == this)
             w->selectedCell = nullptr;
-        // The pointer may still rest on it: end the note that sounds.
-        w->EndAudition();
+        // The pointer may still rest on it: end its note, and only its own; another
+        // cell's note goes on.
+        if (w->auditionCell == this)
+            w->EndAudition();
     }
     hide();
     deleteLater();
 }
 
 // ---- mouse and keys -------------------------------------------------------------------
+
+bool NoteCV::event(QEvent* e)
+{
+    // A cell that is shown asks to be drawn later. The staff is asked instead, for the
+    // cell's place on it: the staff draws the cells over it anyway, and thousands of
+    // cells shown at once (opening, doubling) then make one area to draw rather than
+    // one each, which the toolkit would weigh against every other cell.
+    if (e->type() == QEvent::UpdateLater) {
+        if (QWidget* staff = parentWidget()) {
+            staff->update(geometry());
+            return true;
+        }
+    }
+    return Canvas::event(e);
+}
 
 void NoteCV::mousePressEvent(QMouseEvent* e)
 {
@@ -272,6 +299,41 @@ bool NoteCV::Event_KeyDown(const QString& key)
 }
 
 // ---- painting -------------------------------------------------------------------------
+
+void NoteCV::paintEvent(QPaintEvent* e)
+{
+    if (!transparent()) {
+        Canvas::paintEvent(e);
+        return;
+    }
+    // Cells that look alike share one drawing, made once: a screenful of the staff
+    // holds hundreds of cells, and a scroll draws them all again.
+    const Picture* glyph = backdrop();
+    const qreal dpr = devicePixelRatioF();
+    const QString key = QStringLiteral("velmoraCell\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6\x1f%7x%8")
+                            .arg(glyph ? glyph->name() : QString(), QString::number(sib), ve, words,
+                                 position ? QStringLiteral("1") : QStringLiteral("0"),
+                                 QString::number(dpr))
+                            .arg(width())
+                            .arg(height());
+    QPixmap drawn;
+    if (!QPixmapCache::find(key, &drawn)) {
+        drawn = QPixmap(size() * dpr);
+        drawn.setDevicePixelRatio(dpr);
+        drawn.fill(Qt::transparent);
+        QPainter p(&drawn);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (glyph)
+            glyph->draw(p, QPointF(0, 0));
+        EventArgs a;
+        a.g = &p;
+        fire(Event::Paint, a);
+        p.end();
+        QPixmapCache::insert(key, drawn);
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, drawn);
+}
 
 void NoteCV::Event_Paint(QPainter& g)
 {

@@ -26,6 +26,8 @@ public:
     qint64 nline = 0;    // MIDI number of the staff row's natural pitch
     QString words = QStringLiteral("あ"); // the syllable in phoneme codes
     qint64 ks = 0;
+    // A new syllable from outside the cell's own handlers: shown at once.
+    void setWords(const QString& w);
 
     // ---- the cell's own event handlers, run by handleOwn -----------------------------
     // Backspace deletes the cell (true: the key is consumed).
@@ -60,6 +62,8 @@ public:
 protected:
     bool handleOwn(Event e, EventArgs& args) override;
     bool handlesOwn(Event e) const override;
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
 

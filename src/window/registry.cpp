@@ -58,7 +58,10 @@ void ControlRegistry::remove(Control* c)
     } else if (m_single.value(c->name()) == c) {
         m_single.remove(c->name());
     }
-    m_order.removeOne(c);
+    // Cells made at run time stand at the end and are mostly closed from the last:
+    // looked for from the back, clearing a long score takes no square of its length.
+    if (const qsizetype at = m_order.lastIndexOf(c); at >= 0)
+        m_order.remove(at);
     c->setRegistry(nullptr);
 }
 

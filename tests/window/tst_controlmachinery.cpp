@@ -2,6 +2,7 @@
 
 #include "window/arrays.h"
 #include "window/binder.h"
+#include "window/controls.h"
 #include "window/factory.h"
 #include "window/mw.h"
 #include "window/registry.h"
@@ -62,6 +63,8 @@ private slots:
     void bindingTakesSenderAndArgumentsFromTheMethod();
     void boundHandlerGetsTheEventsArguments();
     void wrongSenderClassIsAFault();
+    void pressedBevelButtonReadsAsPressed_data();
+    void pressedBevelButtonReadsAsPressed();
 };
 
 void TestControlMachinery::makesEachKindWithItsProperties()
@@ -418,6 +421,48 @@ void TestControlMachinery::wrongSenderClassIsAFault()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("binding: MSB.MouseDown: the handler takes a ScrollBar"));
     QVERIFY(!binder::handlerFor(*w, canvas, QStringLiteral("MouseDown")));
 #endif
+}
+
+void TestControlMachinery::pressedBevelButtonReadsAsPressed_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("icon");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("dynamics key") << "mf" << "" << QSize(32, 32);
+    QTest::newRow("note-length key") << "" << "n4" << QSize(32, 48);
+    QTest::newRow("kana key") << "あ" << "" << QSize(30, 30);
+}
+
+// A pressed key shows a clearly darker face and a dark frame; its caption or icon
+// stays dark on it, so it reads as well as on a key that is not pressed.
+void TestControlMachinery::pressedBevelButtonReadsAsPressed()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, icon);
+    QFETCH(QSize, size);
+    BevelButton b;
+    b.resize(size);
+    b.setCaption(caption);
+    if (!icon.isEmpty())
+        b.setIconPicture(icon);
+    auto look = [&b](bool pressed) {
+        b.setValue(pressed);
+        return b.grab().toImage();
+    };
+    const QImage up = look(false), down = look(true);
+    const QPoint face(4, 4), frame(1, size.height() / 2);
+    QVERIFY2(qGray(up.pixel(face)) > 200, "a key that is not pressed keeps its light face");
+    QVERIFY(qGray(down.pixel(face)) < qGray(up.pixel(face)) - 50);
+    QVERIFY(qGray(down.pixel(frame)) < 60);
+    auto darkest = [](const QImage& img) {
+        int least = 255;
+        for (int y = 6; y < img.height() - 6; ++y)
+            for (int x = 6; x < img.width() - 6; ++x)
+                least = qMin(least, qGray(img.pixel(x, y)));
+        return least;
+    };
+    QVERIFY(darkest(up) < 80);
+    QVERIFY(darkest(down) < 80);
 }
 
 QTEST_MAIN(TestControlMachinery)

@@ -6,6 +6,7 @@
 #include "window/registry.h"
 #include "window/tables/controltable.h"
 
+#include <QStyleOptionComboBox>
 #include <QtTest>
 
 namespace {
@@ -114,6 +115,8 @@ private slots:
     void windowLevelMembers();
     void notePlayersAreChannels();
     void templateAppliedFromStoredList();
+    void voiceRowsShowWholeOrSayTheyAreCut_data();
+    void voiceRowsShowWholeOrSayTheyAreCut();
 
     void newCellsJoinAtTheEnd();
     void newCellsStartFromTheStoredList();
@@ -532,6 +535,43 @@ void TestScorePage::clearingEmptiesTheSong()
     QVERIFY(w->ICV(0));
     QVERIFY(!w->ICV(1));
     QCOMPARE(w->NewICV()->index(), qint64(1));
+}
+
+void TestScorePage::voiceRowsShowWholeOrSayTheyAreCut_data()
+{
+    QTest::addColumn<int>("row");
+    for (int k = 0; k < 18; ++k)
+        QTest::newRow(QByteArray::number(k + 1).constData()) << k;
+}
+
+// The closed popup, 250 pixels as stored: a row shows whole where it fits (at most
+// one pixel smaller), and otherwise ends in "…" with the whole row in the tooltip.
+void TestScorePage::voiceRowsShowWholeOrSayTheyAreCut()
+{
+    QFETCH(int, row);
+    PopupMenu* pm = w->VoicePM();
+    const int before = pm->listIndex();
+    const QString voice = w->voiceName;
+    pm->setListIndex(row);
+    const QString whole = pm->itemText(row);
+    QFont font;
+    const QString shown = pm->shownText(&font);
+    QVERIFY(font.pixelSize() >= pm->font().pixelSize() - 1);
+    QStyleOptionComboBox opt;
+    opt.initFrom(pm);
+    opt.currentText = shown;
+    const QRect field = pm->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, pm);
+    QVERIFY2(QFontMetrics(font).horizontalAdvance(shown) <= field.width() - 2, qPrintable(shown));
+    if (shown == whole) {
+        QCOMPARE(pm->toolTipText(), QStringLiteral("歌手の音声選択"));
+    } else {
+        QVERIFY(shown.endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(shown.chopped(1)));
+        QCOMPARE(pm->toolTipText(), QStringLiteral("歌手の音声選択\n") + whole);
+    }
+    QCOMPARE(pm->HelpTag(), QStringLiteral("歌手の音声選択"));
+    pm->setListIndex(before);
+    w->voiceName = voice;
 }
 
 QTEST_MAIN(TestScorePage)

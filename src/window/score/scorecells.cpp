@@ -4,7 +4,9 @@
 #include "score/notecodes.h"
 #include "window/notecv.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace score {
@@ -48,6 +50,41 @@ Hooks& hooks()
 {
     static Hooks h = defaultHooks();
     return h;
+}
+
+CellBatch::CellBatch(MW& w, qint64 cells)
+{
+    if (cells >= busyAt) {
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+        m_busy = true;
+    }
+    QWidget* staff = w.MCV();
+    if (!staff || !staff->isVisible())
+        return; // not on the screen, or an outer batch has it
+    m_staff = staff;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && staff->isAncestorOf(focus))
+        m_focus = focus;
+    staff->hide();
+}
+
+CellBatch::~CellBatch()
+{
+    if (m_staff) {
+        m_staff->show();
+        if (m_focus && m_focus->isVisible())
+            m_focus->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_busy)
+        QGuiApplication::restoreOverrideCursor();
+}
+
+qint64 cellCount(const MW& w)
+{
+    qint64 n = 0;
+    while (w.ICV(n + 1))
+        ++n;
+    return n;
 }
 
 void closeCell(MW& w, NoteCV* cell)
@@ -120,8 +157,9 @@ void fillCell(NoteCV* cell, const phonfile::NoteRecord& r, bool withWords)
         cell->words = r.words;
     cell->position = r.position;
     cell->setBackdrop(notecodes::StoredCellPictureName(r.position, r.ve, r.dr));
+    // Showing it draws it; one more repaint request per cell would cost a look at
+    // every other cell when the window paints.
     cell->SetVisible(true);
-    cell->update();
 }
 
 } // namespace score

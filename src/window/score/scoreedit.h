@@ -4,7 +4,9 @@
 
 #include "score/phonfile.h"
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 
@@ -29,6 +31,27 @@ Hooks& hooks();
 // Closes one cell: it leaves ICV at once (the members above move down), any note
 // it auditions ends, and it is destroyed.
 void closeCell(MW& w, NoteCV* cell);
+
+// Around an operation that makes or closes many cells at a time (opening, doubling,
+// clearing, notes from phonemes): the staff is taken off the screen meanwhile, so the
+// cells appear together when it comes back instead of one by one, and from `busyAt`
+// cells on the pointer shows that the program is busy. Nests.
+class CellBatch {
+public:
+    CellBatch(MW& w, qint64 cells);
+    ~CellBatch();
+    CellBatch(const CellBatch&) = delete;
+    CellBatch& operator=(const CellBatch&) = delete;
+    static constexpr qint64 busyAt = 1000;
+
+private:
+    QPointer<QWidget> m_staff;
+    QPointer<QWidget> m_focus;
+    bool m_busy = false;
+};
+
+// The number of cells of the song.
+qint64 cellCount(const MW& w);
 
 // A cell's place in the song. Geometry handed to the toolkit is kept in a safe range;
 // the numbers that were asked for are kept with the cell, so they are written back as

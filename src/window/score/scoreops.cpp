@@ -18,13 +18,12 @@ void scrollBack(MW& w)
 
 void MW::ClearNotes()
 {
-    scrollBack(*this);
-    EndAudition();
     // From the last cell down: closing the first would renumber every cell above it
     // each time, which costs the square of the count on a long score.
-    qint64 n = 0;
-    while (ICV(n + 1))
-        ++n;
+    qint64 n = score::cellCount(*this);
+    const score::CellBatch batch(*this, n);
+    scrollBack(*this);
+    EndAudition();
     for (; n >= 1; --n)
         if (NoteCV* c = ICV(n))
             score::closeCell(*this, c);
@@ -32,6 +31,7 @@ void MW::ClearNotes()
 
 void MW::BarDouble()
 {
+    const score::CellBatch batch(*this, score::cellCount(*this));
     scrollBack(*this);
     qint64 largest = 0;
     qint64 n = 0;
@@ -76,11 +76,12 @@ void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 
 
 void MW::PhoneToNote()
 {
-    ClearNotes();
     TextArea* efc = EFC();
     const QString text = efc ? efc->text() : QString();
     const QStringList fields = text.split(QChar(','));
     const qint64 m = fields.size() - 1;
+    const score::CellBatch batch(*this, qMax(m, score::cellCount(*this)));
+    ClearNotes();
     for (qint64 k = 1; k <= m; ++k) {
         NoteCV* c = NewICV();
         if (!c)
@@ -94,7 +95,8 @@ void MW::PhoneToNote()
         c->sf = 0;
         c->words = fields[k - 1];
         c->setBackdrop(QStringLiteral("n4"));
+        // Showing it draws it; one more repaint request per cell would cost a
+        // look at every other cell when the window paints.
         c->SetVisible(true);
-        c->update();
     }
 }

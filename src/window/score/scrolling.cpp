@@ -20,7 +20,12 @@ void MW::MSB_ValueChanged(ScrollBar& bar)
     bar.setValue(kBar * (bar.value() / kBar));
     const qint64 d = oldSBValue[0] - bar.value();
     if (Canvas* mcv = MCV()) {
-        if (d != 0) {
+        // On the screen, one scroll of the canvas moves every cell on it without a
+        // repaint per cell; off it, the toolkit scrolls nothing, so the cells are
+        // moved one by one, which costs nothing to draw there.
+        if (d != 0 && mcv->isVisible()) {
+            mcv->scroll(int(d), 0);
+        } else if (d != 0) {
             for (QWidget* child : mcv->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
                 child->move(child->x() + int(d), child->y());
         }

@@ -29,9 +29,16 @@ QString fieldName(const phonfile::SeparatorProblem& p)
     return {};
 }
 
+// The character and what becomes of it when the file is opened again.
 QString separatorName(QChar c)
 {
-    return c.isSpace() ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
+    if (c == QLatin1Char('\r'))
+        return QStringLiteral("改行文字 CR（開いたときに消えます）");
+    if (c.isSurrogate())
+        return QStringLiteral("対になっていないサロゲート U+%1（保存できず、別の文字に置き換わります）")
+            .arg(QString::number(c.unicode(), 16).toUpper());
+    const QString name = c.isSpace() ? QStringLiteral("空白") : QStringLiteral("「%1」").arg(c);
+    return name + QStringLiteral("（開いたときにそこで分かれます）");
 }
 
 // The whole file, or why it cannot be the song.
@@ -67,6 +74,7 @@ std::optional<phonfile::Song> readSong(const QString& path, QString* why)
 // Replaces the score with a song that has been read whole.
 void applySong(MW& w, const phonfile::Song& song)
 {
+    const score::CellBatch batch(w, qMax(qint64(song.notes.size()), score::cellCount(w)));
     w.ClearNotes();
     if (ScrollBar* bar = w.MSB())
         bar->setValue(0);
@@ -87,6 +95,22 @@ void applySong(MW& w, const phonfile::Song& song)
             return;
         score::fillCell(c, r, true);
     }
+}
+
+// The title as the save dialog's file name: in the dialog's folder, never another
+// one, and never a hidden file the open dialog would not list.
+QString defaultSaveName(const QString& title)
+{
+    QString stem = title;
+    stem.replace(QLatin1Char('/'), QLatin1Char('_'));
+    for (QChar& c : stem) {
+        if (c != QLatin1Char('.'))
+            break;
+        c = QLatin1Char('_');
+    }
+    if (stem.isEmpty())
+        stem = QStringLiteral("名称未決定");
+    return stem + QStringLiteral(".phon");
 }
 
 void loadFile(MW& w, const QString& path)
@@ -125,7 +149,7 @@ void MW::SaveFile()
         if (problems.size() > 5)
             lines << QStringLiteral("・ほか %1 か所").arg(problems.size() - 5);
         const QString text =
-            QStringLiteral("区切りに使う文字が含まれています。\n%1\nこのまま保存すると、開いたときにそこで分かれてしまいます。保存しますか？")
+            QStringLiteral("保存すると元どおりに開けない文字が含まれています。\n%1\n保存しますか？")
                 .arg(lines.join(QChar('\n')));
         if (!score::hooks().question(this, text))
             return;
@@ -143,10 +167,7 @@ void MW::SaveFile()
             return;
     }
 
-    // The title names a file in the dialog's folder, never another folder.
-    QString defaultName = song.title + QStringLiteral(".phon");
-    defaultName.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QString path = score::hooks().saveFileName(this, defaultName);
+    const QString path = score::hooks().saveFileName(this, defaultSaveName(song.title));
     if (path.isEmpty())
         return;
     QSaveFile f(path);

@@ -139,7 +139,7 @@ void WordsWindow::writeBack()
     TextField* tf = WordsTextField();
     if (!cell || cell->isClosing() || !tf)
         return;
-    cell->words = tf->text();
+    cell->setWords(tf->text());
 }
 
 bool WordsWindow::CloseRectangle_MouseDown(int, int)

@@ -129,11 +129,12 @@ void MW::Ti0_Action(Timer& timer)
 
     // Entries whose cell has gone since the start are passed over.
     NoteCV* cell = nullptr;
-    for (qsizetype tried = 0; tried < noteOrder.size() && !cell; ++tried) {
-        if (noteNo < 0 || noteNo >= noteOrder.size())
+    for (qsizetype tried = 0; tried < noteCells.size() && !cell; ++tried) {
+        if (noteNo < 0 || noteNo >= noteCells.size())
             noteNo = 0;
-        const qint64 k = noteOrder.at(noteNo);
-        cell = k > 0 ? ICV(k) : nullptr;
+        cell = noteCells.at(noteNo);
+        if (cell && cell->isClosing())
+            cell = nullptr;
         if (!cell)
             advanceCursor(*this);
     }
@@ -180,17 +181,22 @@ void MW::PlayNotes()
     struct Entry {
         qint64 index;
         int left;
+        NoteCV* cell;
     };
     std::vector<Entry> cells;
     for (qint64 i = 1; NoteCV* c = ICV(i); ++i)
-        cells.push_back({i, c->Left()});
+        cells.push_back({i, c->Left(), c});
     // Left to right; cells stacked at one Left keep their index order. A cell left of
     // the template (a click at the staff's very edge) simply comes first.
     std::stable_sort(cells.begin(), cells.end(),
                      [](const Entry& a, const Entry& b) { return a.left < b.left; });
     noteOrder.clear();
     noteOrder.reserve(qsizetype(cells.size()));
-    for (const Entry& e : cells)
+    noteCells.clear();
+    noteCells.reserve(qsizetype(cells.size()));
+    for (const Entry& e : cells) {
         noteOrder.append(e.index);
+        noteCells.append(e.cell);
+    }
     noteCount = noteOrder.size() - 1;
 }

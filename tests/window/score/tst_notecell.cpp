@@ -171,6 +171,18 @@ QStringList checkedTexts(QMenu* m)
     return out;
 }
 
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject {
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 void choose(NoteCV* c, const QString& text)
 {
     QAction item(text);
@@ -759,12 +771,21 @@ void TstNoteCell::wordsWindowWritesBack()
     choose(c, "ウインドウを開く");
     WordsWindow* ww = WordsWindow::existing();
 
-    // Losing activation writes and leaves the window shown.
+    // Losing activation writes and leaves the window shown; the staff shows the new
+    // syllable at once.
+    if (TabPanel* tp = window()->MainTP())
+        tp->setValue(1);
+    QVERIFY(QTest::qWaitForWindowExposed(window()));
+    QTRY_VERIFY(c->isVisible());
+    PaintCounter painted(c);
+    QTest::qWait(30);
+    painted.count = 0;
     ww->WordsTextField()->setText(QStringLiteral("mI"));
     QEvent deactivate(QEvent::WindowDeactivate);
     QApplication::sendEvent(ww, &deactivate);
     QCOMPARE(c->words, "mI");
     QVERIFY(ww->isVisible());
+    QTRY_VERIFY(painted.count > 0);
 
     // The close box writes and hides; the text is taken whole, also when empty.
     ww->WordsTextField()->setText(QStringLiteral(" ry UW "));

@@ -38,11 +38,13 @@ private slots:
     void doubling_data();
     void doubling();
     void doublingCopies();
+    void manyCellsOnScreen();
     void clearing();
     void phoneToNote_data();
     void phoneToNote();
     void audition();
     void auditionFollowsSoundingNote();
+    void closingAnotherCellKeepsSound();
 };
 
 void TstScoreEdit::entry_data()
@@ -253,23 +255,39 @@ void TstScoreEdit::palettes()
     QCOMPARE(f.doubleClick(88, 152)->ve, QStringLiteral("0"));
 }
 
+// The staff shown, or hidden behind the other page: the cells are moved either way.
+static bool showStaff(MW* w, bool onScreen)
+{
+    if (TabPanel* tp = w->MainTP())
+        tp->setValue(onScreen ? 1 : 0);
+    else
+        w->MCV()->setVisible(onScreen);
+    return !onScreen || (QTest::qWaitForWindowExposed(w) && w->MCV()->isVisible());
+}
+
 void TstScoreEdit::scrolling_data()
 {
+    QTest::addColumn<bool>("onScreen");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("to");
     QTest::addColumn<int>("snapped");
-    QTest::newRow("drag to 200") << 0 << 200 << 144;
-    QTest::newRow("back from 432") << 432 << 0 << 0;
-    QTest::newRow("0 again") << 0 << 0 << 0;
-    QTest::newRow("to the end") << 0 << 3820 << 3744;
-    QTest::newRow("between bars down") << 576 << 500 << 432;
+    for (bool on : {false, true}) {
+        const QByteArray where = on ? "shown: " : "hidden: ";
+        QTest::newRow(where + "drag to 200") << on << 0 << 200 << 144;
+        QTest::newRow(where + "back from 432") << on << 432 << 0 << 0;
+        QTest::newRow(where + "0 again") << on << 0 << 0 << 0;
+        QTest::newRow(where + "to the end") << on << 0 << 3820 << 3744;
+        QTest::newRow(where + "between bars down") << on << 576 << 500 << 432;
+    }
 }
 
 void TstScoreEdit::scrolling()
 {
+    QFETCH(bool, onScreen);
     QFETCH(int, from);
     QFETCH(int, to);
     QFETCH(int, snapped);
+    QVERIFY(showStaff(f.w, onScreen));
     ScrollBar* bar = f.w->MSB();
     bar->setValue(from);
     NoteCV* a = f.cell(304, 180);
@@ -470,6 +488,42 @@ void TstScoreEdit::doublingCopies()
     QCOMPARE(f.cellCount(), 8);
 }
 
+void TstScoreEdit::manyCellsOnScreen()
+{
+    // Doubling and clearing with the staff shown and scrolled: the cells stand where
+    // they would off screen, the pointer shows the work while it lasts, and whatever
+    // had the focus keeps it.
+    QVERIFY(showStaff(f.w, true));
+    ScrollBar* bar = f.w->MSB();
+    const int n = int(score::CellBatch::busyAt);
+    for (int i = 0; i < n; ++i)
+        f.cell(144 + 16 * (i % 36), 66 + 6 * (i / 36 % 30));
+    NoteCV* focused = f.w->ICV(5);
+    focused->setFocus();
+    bar->setValue(288);
+    QCOMPARE(f.w->ICV(1)->Left(), 144 - 288);
+    QList<int> cursors;
+    auto connection = QObject::connect(bar, &QScrollBar::valueChanged, [&cursors] {
+        const QCursor* c = QGuiApplication::overrideCursor();
+        cursors << (c ? int(c->shape()) : -1);
+    });
+    f.w->BarDouble();
+    QCOMPARE(f.cellCount(), 2 * n);
+    // The rightmost cell at 704 is in bar 4: copies go 576 further on.
+    QCOMPARE(f.w->ICV(n + 1)->Left(), 144 + 576);
+    QCOMPARE(f.w->ICV(2 * n)->Left(), f.w->ICV(n)->Left() + 576);
+    QVERIFY(f.w->ICV(2 * n)->isVisible());
+    QCOMPARE(QApplication::focusWidget(), focused);
+    bar->setValue(144);
+    f.w->ClearNotes();
+    QObject::disconnect(connection);
+    QCOMPARE(cursors, (QList<int>{int(Qt::BusyCursor), -1, int(Qt::BusyCursor)}));
+    QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    QCOMPARE(f.cellCount(), 0);
+    QVERIFY(f.w->MCV()->isVisible());
+    QVERIFY(showStaff(f.w, false));
+}
+
 void TstScoreEdit::clearing()
 {
     f.w->ClearNotes(); // empty: only scrolls back
@@ -594,6 +648,29 @@ void TstScoreEdit::auditionFollowsSoundingNote()
     const qsizetype after = f.notes.size();
     d->fire(Event::MouseExit);
     QCOMPARE(f.notes.size(), after);
+}
+
+void TstScoreEdit::closingAnotherCellKeepsSound()
+{
+    // The pointer rests on B, which sounds; A is deleted by a double click and by
+    // Backspace: B's note goes on, and ends when the pointer leaves B.
+    NoteCV* a = f.cell(144, 180, "4", "3", 60);
+    NoteCV* b = f.cell(176, 168, "4", "3", 64);
+    NoteCV* a2 = f.cell(208, 180, "4", "3", 62);
+    b->fire(Event::MouseEnter);
+    f.tick(100);
+    a->Event_MouseDown(5, 5);
+    f.tick(10);
+    a->Event_MouseDown(5, 5);
+    QVERIFY(a->isClosing());
+    EventArgs key;
+    key.key = QString(QChar(8));
+    a2->fire(Event::KeyDown, key);
+    QVERIFY(a2->isClosing());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 64, 100}}));
+    b->fire(Event::MouseExit);
+    QCOMPARE(f.notes, (QList<NoteEvent>{{0, 64, 100}, {0, 64, 0}}));
 }
 
 QTEST_MAIN(TstScoreEdit)

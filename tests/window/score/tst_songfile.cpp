@@ -2,8 +2,11 @@
 
 #include "scorefixture.h"
 #include "score/phonfile.h"
+#include "window/filetypes.h"
 
 #include <QAction>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -96,9 +99,13 @@ private slots:
     void numbersKeptThroughLoadAndSave();
     void savedTimeSignature();
     void separatorQuestion();
+    void saveName_data();
+    void saveName();
     void tooLargeToOpenAgain();
     void failedSave();
     void drop();
+    void dropFirstItemOnly_data();
+    void dropFirstItemOnly();
 };
 
 void TstSongFile::workedExample()
@@ -225,7 +232,7 @@ void TstSongFile::roundTrip()
     s.title = QStringLiteral("曲\n名");
     s.timeN = -7;
     s.phonemeLyric = QStringLiteral("lAA,\n,kAA,");
-    s.kanaLyric = QStringLiteral("ら\nか\n");
+    s.kanaLyric = QStringLiteral("ら\nか\n🎵");
     QVERIFY(phonfile::separatorProblems(s).isEmpty());
     QCOMPARE(parsed(phonfile::write(s)), s);
     QCOMPARE(parsed(phonfile::write(Song{})), Song{});
@@ -244,6 +251,14 @@ void TstSongFile::separators_data()
     QTest::newRow("note semicolon") << int(phonfile::SeparatorProblem::Note) << QChar(';');
     QTest::newRow("ve blank") << int(phonfile::SeparatorProblem::Ve) << QChar(' ');
     QTest::newRow("dr comma") << int(phonfile::SeparatorProblem::Dr) << QChar(',');
+    // Removed on reading, or not writable as UTF-8 at all.
+    QTest::newRow("title carriage return") << int(phonfile::SeparatorProblem::Title) << QChar('\r');
+    QTest::newRow("phoneme lyric carriage return") << int(phonfile::SeparatorProblem::PhonemeLyric) << QChar('\r');
+    QTest::newRow("kana lyric carriage return") << int(phonfile::SeparatorProblem::KanaLyric) << QChar('\r');
+    QTest::newRow("words carriage return") << int(phonfile::SeparatorProblem::Words) << QChar('\r');
+    QTest::newRow("title high surrogate alone") << int(phonfile::SeparatorProblem::Title) << QChar(0xD83D);
+    QTest::newRow("phoneme lyric low surrogate alone") << int(phonfile::SeparatorProblem::PhonemeLyric) << QChar(0xDFB5);
+    QTest::newRow("kana lyric high surrogate alone") << int(phonfile::SeparatorProblem::KanaLyric) << QChar(0xD800);
 }
 
 void TstSongFile::separators()
@@ -464,10 +479,47 @@ void TstSongFile::separatorQuestion()
     QCOMPARE(f.questions.size(), 2);
     QVERIFY(get("sep.phon").contains(";a;b;0;"));
 
-    // A title read from a file does not lead the save dialog into another folder.
-    f.w->EF(0)->setText(QStringLiteral("../../x"));
+    // A carriage return and half of a surrogate pair are named too; a whole pair is
+    // written as it stands.
+    f.questions.clear();
+    f.w->EF(0)->setText(QStringLiteral("曲🎵"));
+    f.w->ICV(2)->words = QStringLiteral("kAA");
+    f.w->EFC()->setText(QStringLiteral("lAA,") + QChar(0xD83D) + QStringLiteral("kAA,"));
+    f.w->ICV(1)->words = QStringLiteral("l\rAA");
     f.w->SaveFile();
-    QCOMPARE(f.saveDefaults.last(), QStringLiteral(".._.._x.phon"));
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(f.questions[0].contains(QStringLiteral("音素歌詞に対になっていないサロゲート U+D83D")));
+    QVERIFY(f.questions[0].contains(QStringLiteral("1 番目の音符の音素に改行文字 CR")));
+    QVERIFY(!f.questions[0].contains(QStringLiteral("曲名")));
+    f.questions.clear();
+    f.w->EFC()->setText(QStringLiteral("lAA,kAA,"));
+    f.w->ICV(1)->words = QStringLiteral("lAA");
+    f.w->SaveFile();
+    QVERIFY(f.questions.isEmpty());
+    QVERIFY(get("sep.phon").contains(";曲🎵;0;"));
+
+}
+
+void TstSongFile::saveName_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("as entered") << "名称未決定" << "名称未決定.phon";
+    QTest::newRow("empty: not a hidden file") << "" << "名称未決定.phon";
+    // A title read from a file does not lead the dialog into another folder, nor
+    // name a hidden file.
+    QTest::newRow("other folder") << "../../x" << "___.._x.phon";
+    QTest::newRow("leading dot") << ".song" << "_song.phon";
+    QTest::newRow("dot inside") << "a.b" << "a.b.phon";
+}
+
+void TstSongFile::saveName()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, name);
+    f.w->EF(0)->setText(title);
+    f.w->SaveFile();
+    QCOMPARE(f.saveDefaults, QStringList{name});
 }
 
 void TstSongFile::tooLargeToOpenAgain()
@@ -526,6 +578,52 @@ void TstSongFile::drop()
     QCOMPARE(f.w->ICV(2)->words, QStringLiteral("kAA"));
     f.w->Event_DropObject({path("DROP.PHON")});
     QCOMPARE(f.cellCount(), 2);
+}
+
+void TstSongFile::dropFirstItemOnly_data()
+{
+    QTest::addColumn<QStringList>("items");
+    QTest::addColumn<bool>("taken");
+    QTest::addColumn<int>("cells");
+    // The score holds one cell before the drop; the song has two. Files of any type
+    // are taken; only a song is read.
+    QTest::newRow("web link, then song") << QStringList{"https://example.org/drop.phon", "file:drop.phon"} << false << 1;
+    QTest::newRow("text file, then song") << QStringList{"file:drop.txt", "file:drop.phon"} << true << 1;
+    QTest::newRow("song, then web link") << QStringList{"file:drop.phon", "https://example.org/x"} << true << 2;
+    QTest::newRow("song alone") << QStringList{"file:drop.phon"} << true << 2;
+}
+
+void TstSongFile::dropFirstItemOnly()
+{
+    QFETCH(QStringList, items);
+    QFETCH(bool, taken);
+    QFETCH(int, cells);
+    put("drop.phon", kExample);
+    put("drop.txt", kExample);
+    f.doubleClick(300, 100);
+    QList<QUrl> urls;
+    for (const QString& i : items)
+        urls << (i.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(path(i.mid(5))) : QUrl(i));
+    // As at start-up: the file types are declared and the window takes drops.
+    if (!FileTypeRegistry::byName(QStringLiteral("Any")))
+        FileTypes1::_Initialize();
+    if (!f.w->acceptDrops())
+        f.w->AcceptFileDrop(QStringLiteral("Any"));
+    QMimeData data;
+    data.setUrls(urls);
+    QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.w, &enter);
+    QCOMPARE(enter.isAccepted(), taken);
+    // The drop itself decides too: it reaches the window after an accepted entry.
+    QMimeData song;
+    song.setUrls({QUrl::fromLocalFile(path("drop.phon"))});
+    QDragEnterEvent opened(QPoint(500, 300), Qt::CopyAction, &song, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.w, &opened);
+    QVERIFY(opened.isAccepted());
+    QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(f.w, &drop);
+    QCOMPARE(f.cellCount(), cells);
+    QVERIFY(f.messages.isEmpty());
 }
 
 QTEST_MAIN(TstSongFile)

@@ -3,7 +3,9 @@
 
 #include "singingfixture.h"
 #include "singing/scriptrunners.h"
+#include "window/mainmenubar.h"
 
+#include <QClipboard>
 #include <QtTest>
 
 namespace {
@@ -345,6 +347,69 @@ private slots:
         QTest::keyClick(efc, Qt::Key_Left);
         QTest::keyClick(efc, Qt::Key_Backspace);
         QCOMPARE(efc->text(), QStringLiteral("lAA,kAA,7"));
+    }
+
+    void editShortcutsInFilteredAreas_data()
+    {
+        QTest::addColumn<bool>("field");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("clipboard");
+        // From "lAA,kAA," with the cursor at its end and "CAA," on the clipboard.
+        for (bool field : {false, true}) {
+            const char* area = field ? "filtering field: " : "EFC: ";
+            auto row = [&](const char* name) -> QTestData& { return QTest::newRow((QByteArray(area) + name).constData()) << field; };
+            row("select all, copy") << "AC" << "lAA,kAA," << "lAA,kAA,";
+            row("select all, cut") << "AX" << "" << "lAA,kAA,";
+            row("paste") << "V" << "lAA,kAA,CAA," << "CAA,";
+            row("paste, undo") << "VZ" << "lAA,kAA," << "CAA,";
+        }
+    }
+
+    // Ctrl+key is a command: it reaches the Edit menu's item, however the area's key
+    // filter treats the control character it carries.
+    void editShortcutsInFilteredAreas()
+    {
+        QFETCH(bool, field);
+        QFETCH(QString, keys);
+        QFETCH(QString, text);
+        QFETCH(QString, clipboard);
+        QWidget* target = efc;
+        if (field) {
+            // A text field whose filter drops every key stands for any filtered area.
+            wordText->setHandler(Event::KeyDown, [](Control&, EventArgs&) { return true; });
+            target = wordText;
+        }
+        if (TabPanel* tp = m->MainTP())
+            tp->setValue(1);
+        m->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m));
+        target->setFocus();
+        QTRY_VERIFY(target->hasFocus());
+        auto textOf = [&] { return field ? wordText->text() : efc->text(); };
+        if (field) {
+            wordText->setText(QStringLiteral("lAA,kAA,"));
+            wordText->end(false);
+        } else {
+            efc->setText(QStringLiteral("lAA,kAA,"));
+            efc->moveCursor(QTextCursor::End);
+        }
+        QGuiApplication::clipboard()->setText(QStringLiteral("CAA,"));
+        static const QHash<QChar, QString> items{{'A', "EditSelectAll"}, {'C', "EditCopy"},
+                                                 {'X', "EditCut"}, {'V', "EditPaste"}, {'Z', "EditUndo"}};
+        for (QChar k : keys) {
+            QAction* item = MainMenuBar::instance()->item(items.value(k));
+            QVERIFY(item);
+            QSignalSpy chosen(item, &QAction::triggered);
+            QTest::keyClick(target, Qt::Key(Qt::Key_A + (k.unicode() - 'A')), Qt::ControlModifier);
+            QCOMPARE(chosen.count(), 1);
+        }
+        QCOMPARE(textOf(), text);
+        QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+        // Plain typing is still filtered.
+        QTest::keyClick(target, Qt::Key_K);
+        QCOMPARE(textOf(), text);
+        wordText->setHandler(Event::KeyDown, {});
     }
 
     void scriptsAreFoundBesideTheProgram()

@@ -3,6 +3,8 @@
 
 #include "singingfixture.h"
 
+#include "window/score/scoreedit.h"
+
 #include <QtTest>
 
 class TestSinging : public QObject {
@@ -207,6 +209,36 @@ private slots:
         QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
     }
 
+    void stopButtonLeftWhileHeld()
+    {
+        // The pointer slides off the held stop button: its picture is back at once,
+        // and the release outside changes nothing more.
+        auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+            QMouseEvent e(type, QPointF(at), QPointF(stop->mapToGlobal(at)), Qt::LeftButton, held,
+                          Qt::NoModifier);
+            QCoreApplication::sendEvent(stop, &e);
+        };
+        send(QEvent::MouseButtonPress, {19, 19}, Qt::LeftButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButtonB"));
+        send(QEvent::MouseMove, {25, 19}, Qt::LeftButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButtonB"));
+        send(QEvent::MouseMove, {60, 19}, Qt::LeftButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
+        send(QEvent::MouseButtonRelease, {60, 19}, Qt::NoButton);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(stop, &leave);
+        QCOMPARE(stop->backdropName(), QStringLiteral("StopButton"));
+
+        // The play button shows the same as before whatever the pointer does.
+        fx::cell(m, 1, 200);
+        QVERIFY(pressPlay());
+        QMouseEvent move(QEvent::MouseMove, QPointF(60, 19), QPointF(play->mapToGlobal(QPoint(60, 19))),
+                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(play, &move);
+        QCOMPARE(play->backdropName(), QStringLiteral("PlayButtonB"));
+    }
+
     void failedStartReturnsToIdle()
     {
         fx::cell(m, 1, 200);
@@ -309,6 +341,43 @@ private slots:
         QCOMPARE(m->noteNo, qint64(0));
         tick();
         QCOMPARE(sungTexts(), (QStringList{textFor("a"), textFor("b"), textFor("a")}));
+    }
+
+    void deletedCellIsSkippedNoOther_data()
+    {
+        QTest::addColumn<bool>("whileSung");
+        QTest::newRow("deleted while it is sung") << true;
+        QTest::newRow("deleted before its turn") << false;
+    }
+
+    void deletedCellIsSkippedNoOther()
+    {
+        // Made out of order, so that the indices above the deleted cell close up:
+        // sung a, d, b, c from the indices 2, 1, 4, 3.
+        QFETCH(bool, whileSung);
+        fx::cell(m, 1, 200, "d");
+        fx::cell(m, 2, 152, "a");
+        fx::cell(m, 3, 296, "c");
+        fx::cell(m, 4, 224, "b");
+        QVERIFY(pressPlay());
+        tick();
+        speech.finish(); // "a"
+        NoteCV* d = m->ICV(1);
+        if (whileSung) {
+            tick(); // "d" is being sung
+            score::closeCell(*m, d);
+            speech.finish();
+        } else {
+            score::closeCell(*m, d);
+        }
+        for (int i = 0; i < 3; ++i) {
+            tick();
+            speech.finish();
+        }
+        const QStringList sung = whileSung
+            ? QStringList{textFor("a"), textFor("d"), textFor("b"), textFor("c"), textFor("a")}
+            : QStringList{textFor("a"), textFor("b"), textFor("c"), textFor("a")};
+        QCOMPARE(sungTexts(), sung);
     }
 
     void missingCellsAreSkipped()
