@@ -220,6 +220,8 @@ static QString keyText(const QKeyEvent* e)
     case Qt::Key_Right: return QString(QChar(29));
     case Qt::Key_Up: return QString(QChar(30));
     case Qt::Key_Down: return QString(QChar(31));
+    // The keypad Clear key reaches the key handlers; a text area inserts nothing for it.
+    case Qt::Key_Clear: return QString(QChar(0xF739));
     default: return e->text();
     }
 }

@@ -251,6 +251,42 @@ public:
 
     // ---- lyric page and kana keyboard -------------------------------------------------
     // (lyric section)
+    // Kana to phonemes: the lookups of the lyric layer under the window's names.
+    static QString ChangePhone1(const QString& syllable);
+    static QString ChangePhone2(const QString& syllable);
+    static QString ReplaceWord(const QString& text);
+    // The conversion button, the reading mode, the page change and the score maker.
+    void BBC_Action(BevelButton& button);
+    void RBR_Open(mw::RBR& member);
+    void RBR_Action(mw::RBR& member);
+    void MainTP_Open(TabPanel& panel);
+    void MainTP_Change(TabPanel& panel);
+    void MakeMusicPB_Action(BevelButton& button);
+    // Kana keys: each writes its syllable and "," into TextEF.
+    void KBB_Open(mw::KBB& key);
+    void KBB_Action(mw::KBB& key);
+    void YBB_Open(mw::YBB& key);
+    void YBB_Action(mw::YBB& key);
+    void YBB2_Open(mw::YBB2& key);
+    void YBB2_Action(mw::YBB2& key);
+    void DBB_Open(mw::DBB& key);
+    void DBB_Action(mw::DBB& key);
+    // The two lyric areas: focus, the edit-key lights, the keypad Clear key.
+    void TextEF_GotFocus(TextArea& area);
+    bool TextEF_KeyDown(TextArea& area, const QString& key);
+    void TextEF_KeyUp(TextArea& area, const QString& key);
+    void PhoneEF_GotFocus(TextArea& area);
+    bool PhoneEF_KeyDown(TextArea& area, const QString& key);
+    void PhoneEF_KeyUp(TextArea& area, const QString& key);
+    // Phoneme palette: each key inserts into PhoneEF.
+    void VoBB_Open(mw::VoBB& key);
+    void VoBB_Action(mw::VoBB& key);
+    void CBB_Action(mw::CBB& key);
+    void MBB_Action(mw::MBB& key);
+    void PBB_Action(mw::PBB& key);
+    void FBB_Action(mw::FBB& key);
+    // Edit keys on the lyric area that had the focus last.
+    void BBB_Action(mw::BBB& key);
 
 protected:
     MW();
