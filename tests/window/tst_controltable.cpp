@@ -17,36 +17,6 @@ namespace {
 // brings a handler takes its line out; a table row whose events are not built yet
 // adds one.
 const QStringList kUnboundEvents = {
-    "MainTP.Change",
-    "MainTP.Open",
-    "MakeMusicPB.Action",
-    // The lyric page: its lyric areas, palette, edit keys, reading-mode switch and
-    // conversion button.
-    "PhoneEF.GotFocus",
-    "PhoneEF.KeyDown",
-    "PhoneEF.KeyUp",
-    "TextEF.GotFocus",
-    "TextEF.KeyDown",
-    "TextEF.KeyUp",
-    "VoBB.Open",
-    "VoBB.Action",
-    "CBB.Action",
-    "MBB.Action",
-    "PBB.Action",
-    "FBB.Action",
-    "BBB.Action",
-    "DBB.Action",
-    "DBB.Open",
-    "RBR.Action",
-    "RBR.Open",
-    "BBC.Action",
-    // The kana keyboard's fifty-sound and two-kana keys (its voiced keys are DBB's).
-    "KBB.Action",
-    "KBB.Open",
-    "YBB.Action",
-    "YBB.Open",
-    "YBB2.Action",
-    "YBB2.Open",
 };
 
 // Handlers bound before the rows of their controls are in the table; each row that
