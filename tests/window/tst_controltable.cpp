@@ -227,8 +227,9 @@ void TestControlTable::bindingsFitTheirSenders()
     for (const binder::Binding& b : binder::windowBindings()) {
         const QString name = QString::fromLatin1(b.control);
         Control* c = w->registry().find(name);
+        // Any member will do: an array need not start at 0 (DBB's first is 31).
         if (!c)
-            c = w->registry().find(name, 0);
+            c = w->registry().members(name).value(0);
         if (kBoundBeforeTheirRows.contains(key(name, QString::fromLatin1(b.event))))
             continue;
         QVERIFY2(c, qPrintable(name));
