@@ -71,6 +71,7 @@ private slots:
     // Rules of the window built from it.
     void everyRecordMadeAsStored();
     void unboundEventsAreExactlyTheList();
+    void everyStoredEventConnected();
     void bindingsFitTheirSenders();
 };
 
@@ -219,6 +220,17 @@ void TestControlTable::unboundEventsAreExactlyTheList()
     named.sort();
     expected.sort();
     QCOMPARE(named, expected);
+}
+
+void TestControlTable::everyStoredEventConnected()
+{
+    // Each stored event of each control is one connection, unless it waits on the list.
+    int connected = 0, waiting = 0;
+    for (const ControlRecord& r : table())
+        for (const QString& ev : r.events)
+            ++(kUnboundEvents.contains(key(r.name, ev)) ? waiting : connected);
+    QCOMPARE(w->factory().connections(), connected);
+    QCOMPARE(w->factory().unconnected(), waiting);
 }
 
 void TestControlTable::bindingsFitTheirSenders()
