@@ -386,6 +386,9 @@ void TestKanaKeyboard::pressWritesAndSpeaks_data()
     row("two-kana ぢょ", "YBB", 59, "ぢょ,", "ぢょ");
     row("second two-kana array reads its own list", "YBB2", 0, "でゃ,", "でゃ");
     row("two-kana ふぅ", "YBB2", 27, "ふぅ,", "ふぅ");
+    row("second two-kana block, び row", "YBB2", 30, "びゃ,", "びゃ");
+    row("second two-kana block, ぴ row", "YBB2", 35, "ぴゃ,", "ぴゃ");
+    row("voiced ゔ", "DBB", 2, "ゔ,", "ゔ");
     row("voiced key", "DBB", 5, "が,", "が");
     row("small tsu", "DBB", 30, "っ,", "っ");
 }
@@ -399,8 +402,7 @@ void TestKanaKeyboard::pressWritesAndSpeaks()
 
     Control* key = w->registry().find(name, index);
     QVERIFY(key);
-    if (!key->hasHandler(Event::Action))
-        QSKIP("handlers arrive with the lyric road");
+    QVERIFY(key->hasHandler(Event::Action));
     TextArea* lyric = w->TextEF();
     QVERIFY2(lyric, "the keys write into the kana lyric area");
 

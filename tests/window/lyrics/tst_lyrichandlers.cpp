@@ -255,6 +255,30 @@ private slots:
         }
     }
 
+    void everyEnabledKanaKeyWritesItsCaption()
+    {
+        // The window's own keys: what a key says is what it writes and speaks.
+        int keys = 0;
+        for (const char* family : {"KBB", "YBB", "YBB2", "DBB"}) {
+            for (Control* c : m->registry().members(QString::fromLatin1(family))) {
+                auto* b = dynamic_cast<BevelButton*>(c);
+                QVERIFY(b);
+                if (!b->isEnabled() || b->caption().isEmpty())
+                    continue;
+                ++keys;
+                setArea(kana, QString());
+                scripts.calls.clear();
+                lyricfx::fire(b, Event::Action);
+                QVERIFY2(kana->text() == b->caption() + u',',
+                         qPrintable(b->label() + QStringLiteral(" says %1, writes %2").arg(b->caption(), kana->text())));
+                if (!scripts.calls.isEmpty())
+                    QCOMPARE(scripts.calls.last().params.value(0).toString(), b->caption());
+            }
+        }
+        // 203 keys, 14 of them disabled.
+        QCOMPARE(keys, 189);
+    }
+
     void kanaKeysInTurn()
     {
         setArea(kana, QString());
