@@ -231,6 +231,8 @@ void TestControlTable::everyStoredEventConnected()
             ++(kUnboundEvents.contains(key(r.name, ev)) ? waiting : connected);
     QCOMPARE(w->factory().connections(), connected);
     QCOMPARE(w->factory().unconnected(), waiting);
+    // The window as designed: 626 events over its 359 controls.
+    QCOMPARE(connected + waiting, 626);
 }
 
 void TestControlTable::bindingsFitTheirSenders()
