@@ -18,10 +18,6 @@ void gotFocus(MW& w, qint64 which)
 
 void keyDown(MW& w, TextArea& area, const QString& key)
 {
-    // A key with Ctrl is a command (undo, copy, ...), not typing: Ctrl+H or Ctrl+M
-    // must not light an edit key, nor a command empty the area.
-    if (lyricedit::KeyboardState::instance().modifiers() & Qt::ControlModifier)
-        return;
     const char16_t c = key.isEmpty() ? 0 : key.at(0).unicode();
     if (c == Backspace) {
         if (BevelButton* b = w.BBB(0))

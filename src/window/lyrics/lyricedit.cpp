@@ -57,7 +57,6 @@ void KeyboardState::setDown(int qtKey, bool down)
 void KeyboardState::reset()
 {
     m_down.clear();
-    m_modifiers = {};
 }
 
 bool KeyboardState::eventFilter(QObject* watched, QEvent* event)
@@ -66,7 +65,6 @@ bool KeyboardState::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress: {
         const auto* k = static_cast<QKeyEvent*>(event);
         m_down.insert(k->key());
-        m_modifiers = k->modifiers();
         break;
     }
     case QEvent::KeyRelease: {
@@ -74,7 +72,6 @@ bool KeyboardState::eventFilter(QObject* watched, QEvent* event)
         // A held key repeats as release and press pairs; it is still down.
         if (!k->isAutoRepeat())
             m_down.remove(k->key());
-        m_modifiers = k->modifiers();
         break;
     }
     case QEvent::ApplicationDeactivate:

@@ -18,8 +18,7 @@ void replaceAll(TextArea& area, const QString& text);
 // The area's text with its line breaks as carriage returns, as the conversion reads it.
 QString areaText(const TextArea& area);
 
-// Which keys are held down right now and the modifiers of the key event being handled,
-// followed from the application's key events. Every key counts as released when the
+// Which keys are held down right now, followed from the application's key events. Every key counts as released when the
 // application loses the focus, so a release it never saw cannot leave a key held.
 class KeyboardState : public QObject {
     Q_OBJECT
@@ -27,10 +26,8 @@ public:
     // Watches the application's events from the first call on.
     static KeyboardState& instance();
     bool isDown(int qtKey) const { return m_down.contains(qtKey); }
-    Qt::KeyboardModifiers modifiers() const { return m_modifiers; }
-    // For tests: as if the key were held or released, or the modifiers were held.
+    // For tests: as if the key were held or released.
     void setDown(int qtKey, bool down);
-    void setModifiers(Qt::KeyboardModifiers m) { m_modifiers = m; }
     void reset();
 
 protected:
@@ -39,7 +36,6 @@ protected:
 private:
     KeyboardState();
     QSet<int> m_down;
-    Qt::KeyboardModifiers m_modifiers;
 };
 
 // Whether the keypad Clear key is held down at this moment.
