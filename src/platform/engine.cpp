@@ -1,7 +1,6 @@
 #include "platform/engine.h"
 
 #include "platform/phonemes.h"
-#include "platform/pitchtrack.h"
 #include "platform/speechtext.h"
 #include "platform/voices.h"
 
@@ -13,7 +12,6 @@
 
 #include <espeak-ng/speak_lib.h>
 #include <rubberband/RubberBandStretcher.h>
-#include <samplerate.h>
 
 #include <algorithm>
 #include <cmath>
@@ -35,9 +33,10 @@ constexpr int kMaxEspeakRate = 340;
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
 constexpr double kMinEspeakHz = 65.0;
-// Frame step of the engine's own check of the sung pitch: that of sungPitch's readers.
-constexpr double kCheckHop = 0.005;
-constexpr double kMaxEspeakHz = 1500.0;
+// Above about this espeak's vowels have too few harmonics under their formants to sing.
+constexpr double kMaxEspeakHz = 450.0;
+// From here up the fundamental is strengthened, in full at twice this.
+constexpr double kFundamentalFromHz = 350.0;
 
 std::mutex g_mutex;
 
@@ -195,7 +194,11 @@ private:
                 const QString t = l.trimmed();
                 static const QStringList dropped = {"name", "language", "pitch", "flutter", "gender", "intonation"};
                 const QString word = t.section(QLatin1Char(' '), 0, 0);
-                if (t.isEmpty() || t.startsWith(QLatin1String("//")) || dropped.contains(word))
+                // Roughness alternates the size of successive periods: a note sung with it is
+                // heard, and read, an octave low.
+                const bool sung = pitchB > 0;
+                if (t.isEmpty() || t.startsWith(QLatin1String("//")) || dropped.contains(word) ||
+                    (sung && word == QLatin1String("roughness")))
                     continue;
                 body += t + QLatin1Char('\n');
             }
@@ -240,66 +243,14 @@ bool isVowelName(const QString& ph)
     return starts.contains(ph.at(0));
 }
 
-// Resamples by `pitch` (> 1 raises), with a contour of cents over the input when given.
-std::vector<float> resample(const std::vector<float>& in, double pitch, const std::vector<float>* cents,
-                            std::vector<float>* factorOut = nullptr)
-{
-    if (factorOut)
-        factorOut->clear();
-    if (in.empty())
-        return {};
-    int err = 0;
-    SRC_STATE* st = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &err);
-    if (!st)
-        return in;
-    std::vector<float> out(size_t(in.size() / pitch * 1.1) + 4096);
-    const size_t chunk = 64;
-    size_t ip = 0, op = 0;
-    bool first = true;
-    // libsamplerate moves from the last ratio to the new one over the output frames offered,
-    // so each call offers about one chunk's worth.
-    for (int guard = 0; guard < 1000000; ++guard) {
-        const size_t n = std::min(chunk, in.size() - ip);
-        double p = pitch;
-        if (cents && ip < cents->size())
-            p *= std::exp2((*cents)[std::min(ip + n / 2, cents->size() - 1)] / 1200.0);
-        if (out.size() - op < 1024)
-            out.resize(out.size() * 2);
-        SRC_DATA d{};
-        d.data_in = in.data() + ip;
-        d.input_frames = long(n);
-        d.data_out = out.data() + op;
-        d.output_frames = long(std::min(out.size() - op, size_t(std::ceil(double(std::max<size_t>(n, 16)) / p)) + 4));
-        d.src_ratio = 1.0 / p;
-        d.end_of_input = ip + n >= in.size() ? 1 : 0;
-        if (first) {
-            src_set_ratio(st, d.src_ratio);
-            first = false;
-        }
-        if (src_process(st, &d) != 0)
-            break;
-        ip += size_t(d.input_frames_used);
-        op += size_t(d.output_frames_gen);
-        if (factorOut)
-            factorOut->resize(op, float(p));
-        if (d.end_of_input && ip >= in.size() && d.output_frames_gen == 0)
-            break;
-    }
-    src_delete(st);
-    out.resize(op);
-    return out;
-}
-
-// Rubber Band, offline, formants kept: duration by `time`, pitch by `pitch`.
-std::vector<float> stretch(const std::vector<float>& in, int sr, double time, double pitch)
+// Rubber Band, offline: the duration of plain speech by `time`.
+std::vector<float> stretch(const std::vector<float>& in, int sr, double time)
 {
     if (in.empty())
         return {};
     using RB = RubberBand::RubberBandStretcher;
     RB rb(size_t(sr), 1,
-          RB::OptionProcessOffline | RB::OptionEngineFiner | RB::OptionFormantPreserved |
-              RB::OptionPitchHighQuality | RB::OptionThreadingNever,
-          time, pitch);
+          RB::OptionProcessOffline | RB::OptionEngineFiner | RB::OptionThreadingNever, time, 1.0);
     rb.setExpectedInputDuration(in.size());
     const size_t block = 4096;
     for (size_t i = 0; i < in.size(); i += block) {
@@ -328,126 +279,103 @@ std::vector<float> stretch(const std::vector<float>& in, int sr, double time, do
     return out;
 }
 
-// Vibrato-like movement: odd about the middle of the voiced span, so that the median pitch
-// there stays on the note.
-std::vector<float> pitchContour(size_t length, size_t from, size_t to, int sr, double pmod)
+// Movement for pmod: the voice holds the note and lifts off it at the end of the vowel, so
+// that the voiced middle sings the note however it is framed (a low note's pitch needs a
+// long stretch of it to be heard at all).
+std::vector<float> pitchContour(size_t length, size_t from, size_t to, double pmod)
 {
     std::vector<float> c(length, 0.0f);
+    to = std::min(to, length);
     if (to <= from + 8 || pmod <= 0)
         return c;
-    const double span = double(to - from) / sr;
-    const int cycles = std::max(1, int(std::lround(span * 5.5)));
-    const double depth = std::min(pmod, 100.0) * 3.0; // cents at the peaks
-    for (size_t i = from; i < to && i < length; ++i) {
+    const double depth = std::min(pmod, 100.0) * 3.0; // cents at the end
+    const double edge = 0.3;                          // of the voiced span
+    for (size_t i = from; i < to; ++i) {
         const double u = double(i - from) / double(to - from);
-        const double env = std::min(1.0, std::min(u, 1.0 - u) * 5.0);
-        // sin^3: quick excursions from a held note, whose median is then well defined
-        const double w = std::sin(2 * M_PI * cycles * u);
-        c[i] = float(depth * env * w * w * w);
+        if (u > 1 - edge)
+            c[i] = float(depth * (0.5 - 0.5 * std::cos(M_PI * (u - 1 + edge) / edge)));
     }
     return c;
 }
 
-// High notes: the voice's lowest formant lies below the note, so its fundamental is
-// weak and the ear (and any pitch reading) may take an upper harmonic for the note.
-// Singers tune a formant onto the note; a resonator on the fundamental does the same.
-void tuneFormantToNote(std::vector<float>& x, int sr, double hz)
+// 4-point cubic interpolation of x at a fractional position, silence outside.
+inline double sampleAt(const std::vector<float>& x, double pos)
 {
-    const double amount = std::clamp((hz - 450.0) / 450.0, 0.0, 1.0);
-    if (amount <= 0 || x.empty() || hz >= sr / 2.5)
-        return;
-    const double gain = std::pow(10.0, amount * 26.0 / 20.0) - 1.0;
-    // RBJ band-pass, constant 0 dB peak gain.
-    const double q = 2.0;
-    const double w0 = 2 * M_PI * hz / sr, alpha = std::sin(w0) / (2 * q);
-    const double a0 = 1 + alpha;
-    const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
-    double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
-    float before = 0, after = 0;
-    std::vector<float> y(x.size());
-    for (size_t i = 0; i < x.size(); ++i) {
-        const double in = x[i];
-        const double bp = b0 * in + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = in;
-        y2 = y1;
-        y1 = bp;
-        y[i] = float(in + gain * bp);
-        before = std::max(before, std::abs(x[i]));
-        after = std::max(after, std::abs(y[i]));
-    }
-    const float norm = after > 0 ? before / after : 1.0f;
-    for (size_t i = 0; i < x.size(); ++i)
-        x[i] = y[i] * norm;
+    const long i = long(std::floor(pos));
+    const double f = pos - double(i);
+    auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
+    const double y0 = v(i - 1), y1 = v(i), y2 = v(i + 1), y3 = v(i + 2);
+    const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+    return ((c3 * f + c2) * f + c1) * f + y1;
 }
 
-// At the top of the range espeak makes no fundamental at all (its harmonics come only from
-// formant peaks, all below the note); the voice there is mostly its fundamental, so add it,
-// following the sung pitch and the loudness of the vowel.
-void addFundamental(std::vector<float>& x, int sr, double baseHz, const std::vector<float>& factor,
-                    size_t voicedFrom, bool full)
+// Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
+// espeak); each output period takes a grain of two input periods cut at the same phase of
+// the input's cycle, so that the output repeats at exactly its own period whatever the voice
+// does, and keeps the voice's spectral envelope. The output lasts `timeRatio` times the input;
+// `cents` moves the note over the output's samples.
+std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, double timeRatio,
+                         const std::vector<float>& cents, size_t voicedFrom, double fundamental)
 {
-    if ((baseHz < 600.0 && !full) || x.empty() || voicedFrom >= x.size())
-        return;
-    const size_t n = x.size();
-    // How much fundamental there is: the share of a band around the note in the vowel.
-    double share = 0;
-    {
-        const double q = 2.0;
-        const double w0 = 2 * M_PI * baseHz * (factor.empty() ? 1.0 : factor[factor.size() / 2]) / sr;
-        const double alpha = std::sin(w0) / (2 * q), a0 = 1 + alpha;
-        const double b0 = alpha / a0, b2 = -alpha / a0, a1 = -2 * std::cos(w0) / a0, a2 = (1 - alpha) / a0;
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0, eb = 0, et = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double bp = b0 * x[i] + b2 * x2 - a1 * y1 - a2 * y2;
-            x2 = x1;
-            x1 = x[i];
-            y2 = y1;
-            y1 = bp;
-            if (i >= voicedFrom) {
-                eb += bp * bp;
-                et += double(x[i]) * x[i];
+    const size_t n = size_t(std::lround(double(x.size()) * timeRatio));
+    if (n == 0)
+        return {};
+    std::vector<double> y(n, 0.0), weight(n, 0.0), grain;
+    // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
+    // grain changing from one period to the next does not pull its own centre off the mark.
+    double phase = 0, loudest = -1;
+    const size_t start = std::min(x.size(), size_t(double(voicedFrom) / std::max(1e-9, timeRatio)));
+    for (int step = 0; step < 32; ++step) {
+        const double ph = inPeriod * step / 32.0;
+        double e = 0;
+        for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod)
+            for (long d = -long(inPeriod / 8); d <= long(inPeriod / 8); ++d) {
+                const double v = sampleAt(x, c + double(d));
+                e += v * v;
             }
+        if (e > loudest) {
+            loudest = e;
+            phase = ph;
         }
-        share = et > 0 ? std::sqrt(eb / et) : 1.0;
     }
-    // Only a missing fundamental is restored; one that is there is left alone.
-    // At the very top every vowel needs it.
-    const double amount = full ? 1.0
-                               : std::max(std::clamp((0.6 - share) / 0.6, 0.0, 1.0),
-                                          std::clamp((baseHz - 1100.0) / 300.0, 0.0, 1.0));
-    if (amount <= 0.05)
-        return;
-    // loudness envelope: RMS over 10 ms
-    const size_t win = size_t(sr / 100);
-    std::vector<float> env(n, 0.0f);
-    double acc = 0;
-    for (size_t i = 0; i < n + win / 2; ++i) {
-        if (i < n)
-            acc += double(x[i]) * x[i];
-        if (i >= win)
-            acc -= double(x[i - win]) * x[i - win];
-        if (i >= win / 2)
-            env[i - win / 2] = float(std::sqrt(std::max(0.0, acc) / double(win)));
+    for (double t = 0; t < double(n) + inPeriod;) {
+        const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
+        const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
+        const double half = inPeriod; // two input periods: the voice's envelope, harmonic by harmonic
+        // Between two input periods the grain is a blend of both, so that a note raised
+        // repeats no grain pattern of its own (heard as an octave below).
+        const double at = std::max(0.0, (t / timeRatio - phase) / inPeriod);
+        const double m = std::floor(at), blend = at - m;
+        const long from = std::max(0L, long(std::ceil(t - half)));
+        const long to = std::min(long(n) - 1, long(std::floor(t + half)));
+        grain.clear();
+        double energy = 0, windowSum = 0;
+        for (long k = from; k <= to; ++k) {
+            const double d = double(k) - t;
+            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            const double v = (1 - blend) * sampleAt(x, phase + m * inPeriod + d) +
+                             blend * sampleAt(x, phase + (m + 1) * inPeriod + d);
+            grain.push_back(v);
+            energy += w * v * v;
+            windowSum += w;
+        }
+        // High notes: the fundamental as strong as the rest of the voice, as a singer tunes a
+        // formant onto the note; it follows the grain's loudness, from the vowel on.
+        const double ramp = std::clamp((t - double(voicedFrom)) / (0.02 * sr), 0.0, 1.0);
+        const double tone = fundamental * ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
+        for (long k = from; k <= to; ++k) {
+            const double d = double(k) - t;
+            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            y[size_t(k)] += w * (grain[size_t(k - from)] + tone * std::cos(2 * M_PI * d / period));
+            weight[size_t(k)] += w;
+        }
+        t += period;
     }
-    const size_t fade = size_t(sr / 50);
-    double phase = 0;
-    float before = 0, after = 0;
-    for (size_t i = 0; i < n; ++i) {
-        before = std::max(before, std::abs(x[i]));
-        const double f = baseHz * (factor.empty() ? 1.0 : factor[std::min(factor.size() - 1, i * factor.size() / n)]);
-        phase += 2 * M_PI * f / sr;
-        if (phase > 2 * M_PI)
-            phase -= 2 * M_PI;
-        if (i < voicedFrom)
-            continue;
-        const double in = std::min(1.0, double(i - voicedFrom) / double(fade));
-        x[i] += float(amount * 1.6 * in * env[i] * std::sin(phase));
-        after = std::max(after, std::abs(x[i]));
-    }
-    if (after > before && after > 0)
-        for (float& v : x)
-            v *= before / after;
+    // Overlapping grains add up; spaced ones (a note below the input) are left as they are.
+    std::vector<float> out(n);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = float(y[k] / std::max(1.0, weight[k]));
+    return out;
 }
 
 struct SegmentPlan {
@@ -458,58 +386,61 @@ struct SegmentPlan {
     double timeRatio = 1.0;
     double targetHz = 0;   // 0: the voice's own pitch
     int pitchB = 0;
-    double resampleBy = 1.0;
-    double octaveShift = 1.0;  // by Rubber Band, formants kept
-    double highResample = 1.0; // by resampling, duration restored by Rubber Band
+    double espeakHz = 0;     // the flat pitch espeak sings at
 };
 
-bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment& seg, std::vector<float>& out)
+// What espeak is asked for, and what is done to its output; false when there is nothing to say.
+bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* plan)
 {
     const SpeechSettings& st = seg.settings;
-    SegmentPlan plan;
-    plan.phonemes = st.phonemes;
+    plan->phonemes = st.phonemes;
     if (st.phonemes) {
         const QString ph = toEspeakPhonemes(seg.text);
         if (ph.isEmpty())
-            return true;
-        plan.espeakText = QStringLiteral("[[") + ph + QStringLiteral("]]");
-        plan.language = QStringLiteral("ja");
+            return false;
+        plan->espeakText = QStringLiteral("[[") + ph + QStringLiteral("]]");
+        plan->language = QStringLiteral("ja");
     } else {
         if (seg.text.trimmed().isEmpty())
-            return true;
-        plan.espeakText = seg.text;
-        plan.language = hasJapanese(seg.text) ? QStringLiteral("ja") : voice.language;
+            return false;
+        plan->espeakText = seg.text;
+        plan->language = hasJapanese(seg.text) ? QStringLiteral("ja") : voice.language;
     }
     const int r = int(std::lround(st.rate));
-    plan.espeakRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
-    plan.timeRatio = double(plan.espeakRate) / st.rate;
-    if (std::abs(plan.timeRatio - 1.0) < 1e-6)
-        plan.timeRatio = 1.0;
+    plan->espeakRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
+    plan->timeRatio = double(plan->espeakRate) / st.rate;
+    if (std::abs(plan->timeRatio - 1.0) < 1e-6)
+        plan->timeRatio = 1.0;
     if (st.pbas >= 0) {
-        plan.targetHz = VoiceEngine::noteHz(st.pbas);
-        double synthHz = plan.targetHz;
-        if (synthHz > kMaxEspeakHz) {
-            // Above espeak's reach the formants must rise with the note anyway (no formant
-            // lies below it otherwise): resample up, then stretch back to the duration.
-            plan.highResample = synthHz / kMaxEspeakHz;
-            synthHz = kMaxEspeakHz;
-        }
-        while (synthHz < kMinEspeakHz) { // below: Rubber Band, the formants kept
+        plan->targetHz = VoiceEngine::noteHz(st.pbas);
+        // espeak sings the note, or an octave of it within the band where its vowels keep
+        // their harmonics under the formants; the grains move it to the note.
+        double synthHz = plan->targetHz;
+        while (synthHz > kMaxEspeakHz)
+            synthHz /= 2;
+        while (synthHz < kMinEspeakHz)
             synthHz *= 2;
-            plan.octaveShift /= 2;
-        }
-        plan.pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
-        plan.resampleBy = synthHz / ((plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale) * plan.highResample;
-        plan.timeRatio *= plan.highResample;
+        plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
+        plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
     }
+    return true;
+}
 
+struct Synthesized {
+    std::vector<float> x;
+    size_t voicedFrom = 0; // first sample of the first vowel
+};
+
+// espeak, under the engine's lock: the text at the plan's flat pitch, the pauses around it cut.
+bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, Synthesized* out)
+{
     if (!es.selectVoice(voice, plan.language, plan.pitchB))
         return false;
     espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
     espeak_SetParameter(espeakVOLUME, 100, 0);
     espeak_SetParameter(espeakPITCH, 50, 0);
     // At a given note the movement is ours; in plain speech pmod scales espeak's intonation.
-    const int range = plan.targetHz > 0 ? 0 : (st.pmod < 0 ? 50 : std::clamp(int(std::lround(st.pmod * 2.5)), 0, 100));
+    const int range = plan.targetHz > 0 ? 0 : (pmod < 0 ? 50 : std::clamp(int(std::lround(pmod * 2.5)), 0, 100));
     espeak_SetParameter(espeakRANGE, range, 0);
 
     Collector col;
@@ -523,7 +454,6 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
     if (err != EE_OK)
         return false;
 
-    // Trim the pauses espeak puts around the speech.
     size_t begin = 0, end = col.pcm.size();
     size_t voicedFrom = 0;
     bool foundStart = false, foundVowel = false;
@@ -547,80 +477,42 @@ bool renderSegment(EspeakSetup& es, const VoiceInfo& voice, const SpeechSegment&
         ++begin;
     while (end > begin && std::abs(col.pcm[end - 1]) < quiet)
         --end;
+    out->x.clear();
     if (end <= begin)
         return true;
-    std::vector<float> x(end - begin);
+    out->x.resize(end - begin);
     for (size_t i = begin; i < end; ++i)
-        x[i - begin] = col.pcm[i] / 32768.0f;
-    voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, x.size()) : 0;
+        out->x[i - begin] = col.pcm[i] / 32768.0f;
+    out->voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, out->x.size()) : 0;
+    return true;
+}
 
+// Outside the lock: duration, octaves, the note and its movement, volume.
+void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesized&& s, std::vector<float>& out)
+{
+    std::vector<float> x = std::move(s.x);
+    if (x.empty())
+        return;
     if (plan.targetHz > 0) {
-        // Duration (and an octave shift below espeak's range) first, once: the pitch steps
-        // after it may then be redone cheaply.
-        if (std::abs(plan.timeRatio - 1.0) > 1e-6 || plan.octaveShift != 1.0) {
-            x = stretch(x, es.sampleRate, plan.timeRatio, plan.octaveShift);
-            voicedFrom = std::min(x.size(), size_t(double(voicedFrom) * plan.timeRatio));
-        }
+        // The note is the grains' spacing: nothing here depends on reading the pitch back.
+        const size_t n = size_t(std::lround(double(x.size()) * plan.timeRatio));
         const double pmod = st.pmod < 0 ? 0 : st.pmod;
-        std::vector<float> contour;
-        if (pmod > 0)
-            contour = pitchContour(x.size(), voicedFrom, x.size(), es.sampleRate, pmod);
-        const double espeakHz = (plan.pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
-        // The chain from espeak's flat pitch to the note, resampling by `ratio`.
-        bool fullFundamental = false;
-        auto sing = [&](double ratio) {
-            std::vector<float> factor; // pitch factor of each output sample against espeak's
-            std::vector<float> y = (pmod > 0 || std::abs(ratio - 1.0) > 1e-9)
-                                       ? resample(x, ratio, pmod > 0 ? &contour : nullptr, &factor)
-                                       : x;
-            tuneFormantToNote(y, es.sampleRate, plan.targetHz);
-            if (plan.octaveShift == 1.0) {
-                const size_t voiced = size_t(double(voicedFrom) / ratio);
-                addFundamental(y, es.sampleRate, espeakHz, factor, std::min(voiced, y.size()), fullFundamental);
-            }
-            return y;
-        };
-        double ratio = plan.resampleBy;
-        std::vector<float> y = sing(ratio);
-        // The movement shifts the median a little (where it is high the output runs faster),
-        // and so does the fundamental restored at the top; measure and correct, keeping the
-        // best of a few tries, unless the reading is no pitch at all.
-        if (pmod > 0 || plan.targetHz >= 300) {
-            double heard = sungPitch(y, es.sampleRate, plan.targetHz, kCheckHop);
-            const bool lost = heard <= 0 || std::abs(centsBetween(heard, plan.targetHz)) > 25;
-            if (lost && plan.targetHz >= 300 && plan.octaveShift == 1.0) {
-                // no pitch, or an upper harmonic heard for the note: the fundamental in full
-                fullFundamental = true;
-                y = sing(ratio);
-                heard = sungPitch(y, es.sampleRate, plan.targetHz, kCheckHop);
-            }
-            double off = centsBetween(heard, plan.targetHz);
-            double bestOff = off;
-            for (int pass = 0; pass < 3 && std::abs(off) > 0.3 && std::abs(off) < 60; ++pass) {
-                ratio *= std::exp2(-off / 1200.0);
-                std::vector<float> z = sing(ratio);
-                off = centsBetween(sungPitch(z, es.sampleRate, plan.targetHz, kCheckHop), plan.targetHz);
-                if (std::abs(off) < std::abs(bestOff)) {
-                    bestOff = off;
-                    y = std::move(z);
-                }
-            }
-        }
-        x = std::move(y);
+        const size_t voicedFrom = std::min(n, size_t(double(s.voicedFrom) * plan.timeRatio));
+        const double fundamental = std::clamp((plan.targetHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0);
+        x = psola(x, sr / plan.espeakHz, plan.targetHz, sr, plan.timeRatio, pitchContour(n, voicedFrom, n, pmod),
+                  voicedFrom, fundamental);
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
-        x = stretch(x, es.sampleRate, plan.timeRatio, 1.0);
+        x = stretch(x, sr, plan.timeRatio);
     }
-
     double gain = st.volm;
     if (st.emph > 0)
         gain *= 1.25;
     else if (st.emph < 0)
         gain *= 0.8;
     gain = std::clamp(gain, 0.0, 1.0);
-    for (float& s : x)
-        s = std::clamp(float(s * gain), -1.0f, 1.0f);
+    for (float& v : x)
+        v = std::clamp(float(v * gain), -1.0f, 1.0f);
     out.insert(out.end(), x.begin(), x.end());
-    return true;
 }
 
 } // namespace
@@ -641,17 +533,30 @@ bool VoiceEngine::available()
 
 bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* out)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    EspeakSetup& es = setup();
     out->samples.clear();
-    out->sampleRate = es.sampleRate;
-    if (!es.ok)
-        return false;
+    int sr = 0;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        EspeakSetup& es = setup();
+        out->sampleRate = sr = es.sampleRate;
+        if (!es.ok)
+            return false;
+    }
     const VoiceInfo& voice = voiceFor(voiceName);
     const QList<SpeechSegment> segments = parseSpeechText(text);
-    for (const SpeechSegment& seg : segments)
-        if (!renderSegment(es, voice, seg, out->samples))
-            return false;
+    for (const SpeechSegment& seg : segments) {
+        SegmentPlan plan;
+        if (!planSegment(voice, seg, &plan))
+            continue;
+        Synthesized s;
+        {
+            // espeak is one per process; the work after it runs beside other renders
+            std::lock_guard<std::mutex> lock(g_mutex);
+            if (!synthesize(setup(), voice, plan, seg.settings.pmod, &s))
+                return false;
+        }
+        finish(sr, plan, seg.settings, std::move(s), out->samples);
+    }
     return true;
 }
 

@@ -2,11 +2,10 @@
 // The voice engine: a text with embedded commands in, audio samples out. Thread-safe; the
 // synthesizer underneath is process-wide, so renders run one at a time.
 //
-// A sung syllable (a pitch base given): espeak-ng sings it flat on a voice file of ours whose
-// pitch lies within a whole hertz of the note, the silence around it is cut, the duration
-// is brought to the rate where espeak's own rate cannot go, a resampler of under one percent
-// puts it on the note (and moves it around the note for pmod), and the result is checked
-// with the same pitch reading the tests use.
+// A sung syllable (a pitch base given): espeak-ng sings it flat on a voice file of ours, at
+// the note or at an octave of it where its vowels keep their harmonics, the silence around it
+// is cut, and pitch-synchronous grains of that flat voice are laid one note period apart for
+// the duration the rate asks. The note is the grains' spacing, so nothing is read back.
 #include <QString>
 #include <vector>
 

@@ -88,10 +88,12 @@ private slots:
                 if (f.hz > 0)
                     c.push_back(std::abs(centsBetween(f.hz, target)));
             std::sort(c.begin(), c.end());
-            return c.empty() ? 0.0 : c[c.size() * 9 / 10];
+            return c.empty() ? 0.0 : c[c.size() * 98 / 100];
         };
-        QVERIFY(spread(0) < 3);
-        QVERIFY(spread(10) > 8);
+        // The movement lifts the end of the vowel off the note; the rest holds it.
+        const double flat = spread(0), lively = spread(10);
+        QVERIFY2(flat < 3, qPrintable(QString::number(flat)));
+        QVERIFY2(lively > 8, qPrintable(QString::number(lively)));
     }
 
     void higherRateIsShorter()
