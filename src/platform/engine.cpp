@@ -35,8 +35,10 @@ constexpr double kEspeakPitchScale = 0.99985;
 constexpr double kMinEspeakHz = 65.0;
 // Above about this espeak's vowels have too few harmonics under their formants to sing.
 constexpr double kMaxEspeakHz = 450.0;
-// From here up the fundamental is strengthened, in full at twice this.
+// From here up the fundamental is strengthened, in full at twice this; below, a little of it
+// keeps a voice whose second harmonic is its loudest from being heard an octave up.
 constexpr double kFundamentalFromHz = 350.0;
+constexpr double kFundamentalFloor = 0.25;
 
 std::mutex g_mutex;
 
@@ -320,7 +322,7 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
     const size_t n = size_t(std::lround(double(x.size()) * timeRatio));
     if (n == 0)
         return {};
-    std::vector<double> y(n, 0.0), weight(n, 0.0), grain;
+    std::vector<double> y(n, 0.0), weight(n, 0.0);
     // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
     // grain changing from one period to the next does not pull its own centre off the mark.
     double phase = 0, loudest = -1;
@@ -338,6 +340,14 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
             phase = ph;
         }
     }
+    struct Grain {
+        double t, period;
+        long from;
+        std::vector<float> v;
+        double tone; // amplitude of the fundamental added
+    };
+    std::vector<Grain> grains;
+    double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
     for (double t = 0; t < double(n) + inPeriod;) {
         const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
         const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
@@ -346,30 +356,40 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // repeats no grain pattern of its own (heard as an octave below).
         const double at = std::max(0.0, (t / timeRatio - phase) / inPeriod);
         const double m = std::floor(at), blend = at - m;
-        const long from = std::max(0L, long(std::ceil(t - half)));
+        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0};
         const long to = std::min(long(n) - 1, long(std::floor(t + half)));
-        grain.clear();
         double energy = 0, windowSum = 0;
-        for (long k = from; k <= to; ++k) {
+        for (long k = g.from; k <= to; ++k) {
             const double d = double(k) - t;
             const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
             const double v = (1 - blend) * sampleAt(x, phase + m * inPeriod + d) +
                              blend * sampleAt(x, phase + (m + 1) * inPeriod + d);
-            grain.push_back(v);
+            g.v.push_back(float(v));
             energy += w * v * v;
             windowSum += w;
+            if (t >= double(voicedFrom)) {
+                alongCos += w * v * std::cos(2 * M_PI * d / period);
+                alongSin += w * v * std::sin(2 * M_PI * d / period);
+            }
         }
-        // High notes: the fundamental as strong as the rest of the voice, as a singer tunes a
+        // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
         // formant onto the note; it follows the grain's loudness, from the vowel on.
         const double ramp = std::clamp((t - double(voicedFrom)) / (0.02 * sr), 0.0, 1.0);
-        const double tone = fundamental * ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
-        for (long k = from; k <= to; ++k) {
-            const double d = double(k) - t;
+        g.tone = fundamental * ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
+        grains.push_back(std::move(g));
+        t += period;
+    }
+    // In the phase of the voice's own fundamental, so that the two add up.
+    const double toneAt = std::atan2(alongSin, alongCos);
+    for (const Grain& g : grains) {
+        const double half = inPeriod;
+        for (size_t j = 0; j < g.v.size(); ++j) {
+            const long k = g.from + long(j);
+            const double d = double(k) - g.t;
             const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
-            y[size_t(k)] += w * (grain[size_t(k - from)] + tone * std::cos(2 * M_PI * d / period));
+            y[size_t(k)] += w * (g.v[j] + g.tone * std::cos(2 * M_PI * d / g.period - toneAt));
             weight[size_t(k)] += w;
         }
-        t += period;
     }
     // Overlapping grains add up; spaced ones (a note below the input) are left as they are.
     std::vector<float> out(n);
@@ -498,7 +518,8 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
         const size_t n = size_t(std::lround(double(x.size()) * plan.timeRatio));
         const double pmod = st.pmod < 0 ? 0 : st.pmod;
         const size_t voicedFrom = std::min(n, size_t(double(s.voicedFrom) * plan.timeRatio));
-        const double fundamental = std::clamp((plan.targetHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0);
+        const double fundamental =
+            std::max(kFundamentalFloor, std::clamp((plan.targetHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
         x = psola(x, sr / plan.espeakHz, plan.targetHz, sr, plan.timeRatio, pitchContour(n, voicedFrom, n, pmod),
                   voicedFrom, fundamental);
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
