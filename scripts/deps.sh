@@ -10,6 +10,7 @@ PACKAGES=(
   libfluidsynth-dev timgm6mb-soundfont
   libpulse-dev libasound2-dev libsndfile1-dev
   pulseaudio pulseaudio-utils
+  libaubio-dev
   fonts-noto-cjk
   clang libclang-rt-14-dev
   python3

@@ -29,6 +29,9 @@ namespace {
 // espeak's band in which its duration follows the rate one way; beyond it we stretch.
 constexpr int kMinEspeakRate = 85;
 constexpr int kMaxEspeakRate = 340;
+// Above this espeak shortens a sung vowel far faster than the rate rises (at 500 a sixteenth
+// note kept 40 ms, too short to hold a pitch); a note is sung here and shortened by the rate.
+constexpr int kMaxSungEspeakRate = 200;
 // espeak's flat f0 is (B - 9) * kEspeakPitchScale for a voice file "pitch B B".
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
@@ -427,7 +430,7 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         plan->language = hasJapanese(seg.text) ? QStringLiteral("ja") : voice.language;
     }
     const int r = int(std::lround(st.rate));
-    plan->espeakRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
+    plan->espeakRate = std::clamp(r, kMinEspeakRate, st.pbas >= 0 ? kMaxSungEspeakRate : kMaxEspeakRate);
     plan->timeRatio = double(plan->espeakRate) / st.rate;
     if (std::abs(plan->timeRatio - 1.0) < 1e-6)
         plan->timeRatio = 1.0;
