@@ -5,6 +5,7 @@
 #include "platform/enginespeech.h"
 #include "platform/pitchtrack.h"
 #include "platform/voices.h"
+#include "voicecheck.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -94,6 +95,73 @@ private slots:
         const double flat = spread(0), lively = spread(10);
         QVERIFY2(flat < 3, qPrintable(QString::number(flat)));
         QVERIFY2(lively > 8, qPrintable(QString::number(lively)));
+    }
+
+    // Read by aubio, not by the engine's reader: the notes that once missed or had no pitch.
+    void highNotesOnPitch_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<int>("midi");
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<int>("rate");
+        QTest::newRow("Fred 96 sUW") << "Fred" << 96 << "sUW" << 180;
+        QTest::newRow("Fred 92 sUW") << "Fred" << 92 << "sUW" << 180;
+        QTest::newRow("Zarvox 92 sUW") << "Zarvox" << 92 << "sUW" << 180;
+        QTest::newRow("Pipe Organ 96 sUW") << "Pipe Organ" << 96 << "sUW" << 180;
+        QTest::newRow("Pipe Organ 92 sUW") << "Pipe Organ" << 92 << "sUW" << 180;
+        QTest::newRow("Princess 92 sUW") << "Princess" << 92 << "sUW" << 180;
+        QTest::newRow("Princess 96 sUW") << "Princess" << 96 << "sUW" << 180;
+        QTest::newRow("Princess 92 nOW") << "Princess" << 92 << "nOW" << 180;
+        QTest::newRow("Bad News 88 sUW") << "Bad News" << 88 << "sUW" << 180;
+        QTest::newRow("Bad News 92 sUW") << "Bad News" << 92 << "sUW" << 180;
+        QTest::newRow("sixteenth, Zarvox 92 sUW") << "Zarvox" << 92 << "sUW" << 500;
+        QTest::newRow("whole, Fred 92 sUW") << "Fred" << 92 << "sUW" << 75;
+    }
+    void highNotesOnPitch()
+    {
+        QFETCH(QString, voice);
+        QFETCH(int, midi);
+        QFETCH(QString, words);
+        QFETCH(int, rate);
+        const Audio a = render(voice, sung(midi, 10, words, rate));
+        const double target = VoiceEngine::noteHz(midi);
+        const voicecheck::Reading r = voicecheck::sungPitch(a.samples, a.sampleRate, target);
+        const QString got = QStringLiteral("%1 Hz for %2 Hz, %3 of the middle voiced, %4 of that on one pitch")
+                                .arg(r.hz)
+                                .arg(target)
+                                .arg(r.voicedShare)
+                                .arg(r.stableShare);
+        QVERIFY2(r.stable(), qPrintable(got));
+        QVERIFY2(std::abs(centsBetween(r.hz, target)) < 25, qPrintable(got));
+    }
+
+    // Voices that share a language or a variant family still sound apart, sung and spoken.
+    void namedVoicesDiffer_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("Kyoko, Agnes") << "Kyoko" << "Agnes";
+        QTest::newRow("Otoya, Alex") << "Otoya" << "Alex";
+        QTest::newRow("Junior, Kathy") << "Junior" << "Kathy";
+        QTest::newRow("Princess, Vicki") << "Princess" << "Vicki";
+        QTest::newRow("Kathy, Vicki") << "Kathy" << "Vicki";
+        QTest::newRow("Zarvox, Bad News") << "Zarvox" << "Bad News";
+    }
+    void namedVoicesDiffer()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        for (const QString& text : {sung(60, 10, QStringLiteral("kAA")), sung(67, 0, QStringLiteral("sIY")),
+                                    QStringLiteral("[[inpt PHON]]kAA,sAA,")}) {
+            const Audio x = render(a, text), y = render(b, text);
+            QVERIFY(!x.samples.empty() && !y.samples.empty());
+            QVERIFY2(x.samples != y.samples, qPrintable(text));
+            // their colour, not just their samples: a dB apart over the bands at least
+            const double d =
+                voicecheck::spectralDistance(voicecheck::bandLevels(x.samples, x.sampleRate),
+                                             voicecheck::bandLevels(y.samples, y.sampleRate));
+            QVERIFY2(d > 1.0, qPrintable(QStringLiteral("%1: %2 dB").arg(text).arg(d)));
+        }
     }
 
     void higherRateIsShorter()
