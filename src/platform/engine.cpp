@@ -351,6 +351,7 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
     };
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
+    const double lead = 0.02 * sr * std::clamp((fundamental - kFundamentalFloor) / (1 - kFundamentalFloor), 0.0, 1.0);
     for (double t = 0; t < double(n) + inPeriod;) {
         const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
         const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
@@ -376,8 +377,9 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
             }
         }
         // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
-        // formant onto the note; it follows the grain's loudness, from the vowel on.
-        const double ramp = std::clamp((t - double(voicedFrom)) / (0.02 * sr), 0.0, 1.0);
+        // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
+        // high note's rises over the consonant's last 20 ms, so that its vowel starts on the note.
+        const double ramp = std::clamp((t - double(voicedFrom) + lead) / (0.02 * sr), 0.0, 1.0);
         g.tone = fundamental * ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
         grains.push_back(std::move(g));
         t += period;

@@ -15,8 +15,9 @@ const QList<VoiceInfo>& voiceTable()
         // cartoon: a high third formant and a bright tone
         {"Boing", "boing", "en-us", "Tweaky", "", 140},
         {"Bruce", "bruce", "en-us", "m1", "", 100},
-        // bowed: a low, dark body with a short room echo
-        {"Cellos", "cellos", "en-us", "boris", "echo 40 15\n", 90},
+        // bowed: a low, dark body with a short room echo; the upper formants broad, as
+        // strings have no narrow ringing there
+        {"Cellos", "cellos", "en-us", "boris", "echo 40 15\nformant 4 104 60 100\nformant 5 107 60 100\n", 90},
         {"Fred", "fred", "en-us", "m4", "", 120},
         {"Good News", "goodnews", "en-us", "m5", "", 125},
         // a boy: a woman's voice with a child's shorter tract
