@@ -264,7 +264,7 @@ std::vector<float> stretch(const std::vector<float>& in, int sr, double time)
         rb.study(&p, n, i + n >= in.size());
     }
     std::vector<float> out;
-    out.reserve(size_t(in.size() * time) + block);
+    out.reserve(size_t(double(in.size()) * time) + block);
     std::vector<float> buf(block);
     auto drain = [&] {
         int avail;
