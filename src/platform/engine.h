@@ -1,6 +1,7 @@
 #pragma once
 // The voice engine: a text with embedded commands in, audio samples out. Thread-safe; the
-// synthesizer underneath is process-wide, so renders run one at a time.
+// synthesizer underneath is process-wide, so its part of a render runs one at a time and the
+// work after it runs beside other renders.
 //
 // A sung syllable (a pitch base given): espeak-ng sings it flat on a voice file of ours, at
 // the note or at an octave of it where its vowels keep their harmonics, the silence around it
