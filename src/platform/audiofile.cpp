@@ -3,10 +3,10 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <sndfile.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace platform {
@@ -46,37 +46,44 @@ sf_count_t vWrite(const void* ptr, sf_count_t count, void* u)
 }
 sf_count_t vTell(void* u) { return static_cast<MemFile*>(u)->pos; }
 
-bool isAiff(const QString& path)
+} // namespace
+
+bool isAiffName(const QString& path)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     return ext == QLatin1String("aif") || ext == QLatin1String("aiff") || ext == QLatin1String("aifc");
 }
 
-} // namespace
-
-bool writeAudioFile(const QString& path, const std::vector<float>& samples, int sampleRate)
+QByteArray encodeAudio(const std::vector<float>& samples, int sampleRate, bool aiff)
 {
     if (sampleRate <= 0)
-        return false;
+        return {};
     SF_INFO info{};
     info.samplerate = sampleRate;
     info.channels = 1;
-    info.format = (isAiff(path) ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
+    info.format = (aiff ? SF_FORMAT_AIFF : SF_FORMAT_WAV) | SF_FORMAT_PCM_16;
     SF_VIRTUAL_IO io{vLength, vSeek, vRead, vWrite, vTell};
     MemFile mem;
     SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &mem);
     if (!sf)
-        return false;
+        return {};
     const sf_count_t n = sf_write_float(sf, samples.data(), sf_count_t(samples.size()));
     sf_close(sf);
     if (n != sf_count_t(samples.size()))
+        return {};
+    return mem.data;
+}
+
+bool writeAudioFile(const QString& path, const std::vector<float>& samples, int sampleRate,
+                    Streams streams, FileProblem* why)
+{
+    const QByteArray bytes = encodeAudio(samples, sampleRate, isAiffName(path));
+    if (bytes.isEmpty()) {
+        if (why)
+            *why = {EINVAL, false, false};
         return false;
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    if (out.write(mem.data) != mem.data.size())
-        return false;
-    return out.commit();
+    }
+    return writeWholeFile(path, bytes, streams, why);
 }
 
 bool readAudioFile(const QString& path, AudioFileInfo* info, std::vector<float>* samples)

@@ -1,5 +1,6 @@
 #include "platform/engine.h"
 
+#include "platform/cachedir.h"
 #include "platform/phonemes.h"
 #include "platform/speechtext.h"
 #include "platform/voices.h"
@@ -98,17 +99,10 @@ public:
         const QString sys = systemDataDir();
         if (sys.isEmpty())
             return;
-        QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-        if (base.isEmpty())
-            base = QDir::tempPath();
-        root = base + QStringLiteral("/velmora/espeak");
+        root = cachedir::espeakRoot(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+        if (root.isEmpty())
+            return;
         variants = root + QStringLiteral("/espeak-ng-data/voices/!v");
-        if (!QDir().mkpath(variants) || !QFileInfo(variants).isWritable()) { // a read-only home
-            root = QDir::tempPath() + QStringLiteral("/velmora-espeak-%1").arg(qint64(getuid()));
-            variants = root + QStringLiteral("/espeak-ng-data/voices/!v");
-            if (!QDir().mkpath(variants))
-                return;
-        }
         const QString data = root + QStringLiteral("/espeak-ng-data");
         const QFileInfoList entries = QDir(sys).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
         for (const QFileInfo& e : entries) {
@@ -165,17 +159,7 @@ public:
     }
 
     // Voice files of processes that have ended are ours to remove.
-    void removeStaleVoiceFiles()
-    {
-        const QStringList files = QDir(variants).entryList(QDir::Files);
-        for (const QString& f : files) {
-            bool ok = false;
-            const qint64 pid = f.section(QLatin1Char('-'), 0, 0).mid(2).toLongLong(&ok);
-            const bool alive = ok && pid > 0 && (pid == qint64(getpid()) || ::kill(pid_t(pid), 0) == 0);
-            if (!alive)
-                QFile::remove(variants + QLatin1Char('/') + f);
-        }
-    }
+    void removeStaleVoiceFiles() { cachedir::removeStaleVoiceFiles(variants); }
 
 private:
     QString systemVariants;

@@ -4,6 +4,7 @@
 #include "platform/audioout.h"
 #include "platform/engine.h"
 
+#include <QDebug>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -128,7 +129,12 @@ bool EngineSpeech::sayToFile(const QString& voice, const QString& text, const QS
     Audio a;
     if (!VoiceEngine::instance().render(voice, text, &a))
         return false;
-    return writeAudioFile(path, a.samples, a.sampleRate);
+    // A FIFO or a device under the name is refused: no one sees this write but the log.
+    FileProblem why;
+    if (writeAudioFile(path, a.samples, a.sampleRate, Streams::Refuse, &why))
+        return true;
+    qWarning().noquote() << "cannot write" << path << ":" << why.text();
+    return false;
 }
 
 void EngineSpeech::waitForBackground() { m_pool.waitForDone(); }

@@ -113,6 +113,18 @@ ReadResult parse(const QByteArray& bytes)
         return out;
     }
 
+    auto tooLong = [&out](QStringView field, qint64 bound, SeparatorProblem::Field which, int record) {
+        if (field.size() <= bound)
+            return false;
+        out.error = ReadError::FieldTooLong;
+        out.tooLong = {which, record, QChar()};
+        return true;
+    };
+    if (tooLong(fields.value(1), MaxFieldLength, SeparatorProblem::Title, -1)
+        || tooLong(fields.value(3), MaxLyricLength, SeparatorProblem::PhonemeLyric, -1)
+        || tooLong(fields.value(4), MaxLyricLength, SeparatorProblem::KanaLyric, -1))
+        return out;
+
     Song song;
     song.title = fieldAt(fields, 1);
     song.timeN = numberOf(fields.value(2));
@@ -123,6 +135,12 @@ ReadResult parse(const QByteArray& bytes)
         song.notes.reserve(records.size());
         for (QStringView rec : records) {
             const QList<QStringView> f = rec.split(QChar(','));
+            const int at = int(song.notes.size());
+            if (tooLong(f.value(8), MaxFieldLength, SeparatorProblem::Ve, at)
+                || tooLong(f.value(9), MaxFieldLength, SeparatorProblem::Dr, at)
+                || tooLong(f.value(10), MaxFieldLength, SeparatorProblem::Note, at)
+                || tooLong(f.value(11), MaxFieldLength, SeparatorProblem::Words, at))
+                return out;
             NoteRecord r;
             r.left = numberOf(f.value(0));
             r.top = numberOf(f.value(1));

@@ -40,12 +40,28 @@ struct Song {
 // Bounds against harm: a file beyond them is refused, not read in part.
 constexpr qint64 MaxBytes = 16 * 1024 * 1024;
 constexpr qint64 MaxRecords = 10000;
+// Per field, in characters, so that every file the reader takes opens at once: a lyric
+// for every one of MaxRecords cells and more, a title or a cell's text far beyond use.
+constexpr qint64 MaxLyricLength = 256 * 1024;
+constexpr qint64 MaxFieldLength = 4096;
 
-enum class ReadError { None, TooLarge, TooManyRecords, NotUtf8 };
+enum class ReadError { None, TooLarge, TooManyRecords, NotUtf8, FieldTooLong };
+
+// A field that holds its own separator, white space where the reader trims it, a
+// carriage return (removed on reading) or half of a surrogate pair (not writable as
+// UTF-8), and so would not read back as written.
+struct SeparatorProblem {
+    enum Field { Title, PhonemeLyric, KanaLyric, Ve, Dr, Note, Words };
+    Field field;
+    int record = -1;   // 0-based record, for the cell fields
+    QChar separator;
+};
 
 struct ReadResult {
     std::optional<Song> song; // set exactly when error is None
     ReadError error = ReadError::None;
+    // For FieldTooLong: the first field past its bound (separator unused).
+    SeparatorProblem tooLong{SeparatorProblem::Title, -1, QChar()};
 };
 
 // Reads a whole file. Short records, missing fields and odd numbers read as zeros and
@@ -60,15 +76,7 @@ QByteArray write(const Song& song);
 // lies outside the 64-bit range.
 qint64 numberOf(QStringView text);
 
-// A field that holds its own separator, white space where the reader trims it, a
-// carriage return (removed on reading) or half of a surrogate pair (not writable as
-// UTF-8), and so would not read back as written.
-struct SeparatorProblem {
-    enum Field { Title, PhonemeLyric, KanaLyric, Ve, Dr, Note, Words };
-    Field field;
-    int record = -1;   // 0-based record, for the cell fields
-    QChar separator;
-};
+// The fields that would not read back as written.
 QList<SeparatorProblem> separatorProblems(const Song& song);
 
 } // namespace phonfile

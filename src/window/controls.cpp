@@ -549,7 +549,16 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent), Control(Kind::Text
     connect(this, &QPlainTextEdit::textChanged, this, [this] { fire(Event::TextChange); });
 }
 
-void TextArea::setText(const QString& t) { setPlainText(t); }
+void TextArea::setText(const QString& t)
+{
+    // Breaking one long word at word boundaries costs the square of its length (a lyric
+    // of phonemes is one word), so a long text breaks anywhere; no one reads such a text
+    // in the box for its word breaks.
+    constexpr qsizetype kLongText = 16 * 1024;
+    setWordWrapMode(t.size() > kLongText ? QTextOption::WrapAnywhere
+                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setPlainText(t);
+}
 
 int TextArea::selStart() const { return textCursor().selectionStart(); }
 int TextArea::selLength() const

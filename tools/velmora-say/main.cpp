@@ -1,12 +1,59 @@
 // velmora-say: speaks or sings a text with the program's own voice engine.
-//   velmora-say [-v VOICE] [-o FILE] [--] TEXT...
+//   velmora-say [-v VOICE] [-o FILE.wav|FILE.aiff|-] [--] TEXT...
+#include "platform/audiofile.h"
+#include "platform/engine.h"
 #include "platform/enginespeech.h"
+#include "platform/safefile.h"
+#include "platform/voices.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTextStream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+const char* const kUsage = "usage: velmora-say [-v VOICE] [-o FILE.wav|FILE.aiff|-] [--] TEXT...\n"
+                           "  -o -   writes WAV to standard output\n";
+
+int usageError(const QString& what)
+{
+    std::fprintf(stderr, "velmora-say: %s\n%s", qPrintable(what), kUsage);
+    return 2;
+}
+
+bool knownVoice(const QString& name)
+{
+    for (const platform::VoiceInfo& v : platform::voiceTable())
+        if (v.name == name)
+            return true;
+    return false;
+}
+
+bool writeStdout(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::fprintf(stderr, "velmora-say: standard output: %s\n", std::strerror(n < 0 ? errno : EIO));
+            return false;
+        }
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,28 +68,68 @@ int main(int argc, char** argv)
         if (options && a == QLatin1String("--")) {
             options = false;
         } else if (options && (a == QLatin1String("-v") || a == QLatin1String("-o"))) {
-            if (i + 1 >= args.size()) {
-                std::fprintf(stderr, "velmora-say: %s needs a value\n", qPrintable(a));
-                return 2;
-            }
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("%1 needs a value").arg(a));
             (a == QLatin1String("-v") ? voice : file) = args.at(++i);
         } else if (options && (a == QLatin1String("-h") || a == QLatin1String("--help"))) {
-            std::printf("usage: velmora-say [-v VOICE] [-o FILE.aiff|FILE.wav] [--] TEXT...\n");
+            std::fputs(kUsage, stdout);
             return 0;
+        } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+            return usageError(QStringLiteral("unknown option %1").arg(a));
         } else {
             words << a;
         }
     }
+    if (!knownVoice(voice)) {
+        const QString fallback = platform::voiceTable().front().name;
+        std::fprintf(stderr, "velmora-say: unknown voice \"%s\"; speaking with %s\n", qPrintable(voice),
+                     qPrintable(fallback));
+    }
+
+    // Standard output is written as it is; a FIFO or a device named on the command line
+    // is written directly; any other name gets a whole file that replaces the old one only
+    // once complete, and must say its format.
+    const bool toStdout = file == QLatin1String("-") || file == QLatin1String("/dev/stdout");
+    if (!file.isEmpty() && !toStdout) {
+        platform::FileProblem why;
+        const platform::WriteMode mode = platform::writeMode(file, platform::Streams::Write, &why);
+        if (mode == platform::WriteMode::Refuse) {
+            std::fprintf(stderr, "velmora-say: %s: %s\n", qPrintable(file), qPrintable(why.text()));
+            return 1;
+        }
+        const bool named = QFileInfo(file).suffix().toLower() == QLatin1String("wav")
+            || platform::isAiffName(file);
+        if (mode == platform::WriteMode::Replace && !named) {
+            std::fprintf(stderr, "velmora-say: %s: the name must end in .wav or .aiff\n", qPrintable(file));
+            return 2;
+        }
+    }
+
     QString text = words.join(QLatin1Char(' '));
     if (words.isEmpty()) {
         QTextStream in(stdin);
         text = in.readAll();
     }
-    platform::EngineSpeech speech;
-    const bool ok = file.isEmpty() ? speech.say(voice, text) : speech.sayToFile(voice, text, file);
-    if (!ok) {
-        std::fprintf(stderr, "velmora-say: %s\n", file.isEmpty() ? "the voice engine could not run"
-                                                                 : "could not write the file");
+    if (file.isEmpty()) {
+        platform::EngineSpeech speech;
+        if (!speech.say(voice, text)) {
+            std::fprintf(stderr, "velmora-say: the voice engine could not run\n");
+            return 1;
+        }
+        return 0;
+    }
+    platform::Audio audio;
+    if (!platform::VoiceEngine::instance().render(voice, text, &audio)) {
+        std::fprintf(stderr, "velmora-say: the voice engine could not run\n");
+        return 1;
+    }
+    if (toStdout) {
+        const QByteArray bytes = platform::encodeAudio(audio.samples, audio.sampleRate, false);
+        return !bytes.isEmpty() && writeStdout(bytes) ? 0 : 1;
+    }
+    platform::FileProblem why;
+    if (!platform::writeAudioFile(file, audio.samples, audio.sampleRate, platform::Streams::Write, &why)) {
+        std::fprintf(stderr, "velmora-say: %s: %s\n", qPrintable(file), qPrintable(why.text()));
         return 1;
     }
     return 0;

@@ -5,9 +5,9 @@
 #include "score/notecodes.h"
 #include "window/score/scoreedit.h"
 
-#include <QFile>
+#include "platform/safefile.h"
+
 #include <QFileInfo>
-#include <QSaveFile>
 
 // The song file: opening, saving and dropping ".phon" files. A file is read and
 // checked whole before it replaces the score; a save replaces the old file only once
@@ -41,18 +41,26 @@ QString separatorName(QChar c)
     return name + QStringLiteral("（開いたときにそこで分かれます）");
 }
 
-// The whole file, or why it cannot be the song.
+qint64 lengthBound(const phonfile::SeparatorProblem& p)
+{
+    const bool lyric = p.field == phonfile::SeparatorProblem::PhonemeLyric
+        || p.field == phonfile::SeparatorProblem::KanaLyric;
+    return lyric ? phonfile::MaxLyricLength : phonfile::MaxFieldLength;
+}
+
+// The whole file, or why it cannot be the song. Only a regular file is read, so that a
+// FIFO or a device named like a song never holds up the window.
 std::optional<phonfile::Song> readSong(const QString& path, QString* why)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        *why = QStringLiteral("ファイルを読めません。\n%1").arg(f.errorString());
-        return std::nullopt;
-    }
-    // One byte past the bound tells a file that is too large without reading it all.
-    const QByteArray bytes = f.read(phonfile::MaxBytes + 1);
-    if (f.error() != QFileDevice::NoError) {
-        *why = QStringLiteral("ファイルを読めません。\n%1").arg(f.errorString());
+    QByteArray bytes;
+    platform::FileProblem problem;
+    if (!platform::readRegularFile(path, phonfile::MaxBytes, &bytes, &problem)) {
+        if (problem.tooLarge)
+            *why = QStringLiteral("ファイルが大きすぎます（16 MiB まで）。");
+        else if (problem.notRegular)
+            *why = QStringLiteral("ファイルを読めません。\n通常のファイルではありません。");
+        else
+            *why = QStringLiteral("ファイルを読めません。\n%1").arg(problem.text());
         return std::nullopt;
     }
     const phonfile::ReadResult r = phonfile::parse(bytes);
@@ -66,6 +74,11 @@ std::optional<phonfile::Song> readSong(const QString& path, QString* why)
         break;
     case phonfile::ReadError::NotUtf8:
         *why = QStringLiteral("UTF-8 のテキストではありません。");
+        break;
+    case phonfile::ReadError::FieldTooLong:
+        *why = QStringLiteral("%1が長すぎます（%2 文字まで）。")
+                   .arg(fieldName(r.tooLong))
+                   .arg(lengthBound(r.tooLong));
         break;
     }
     return std::nullopt;
@@ -157,7 +170,15 @@ void MW::SaveFile()
 
     // A song past the reader's bounds would be saved but never open again: say so.
     const QByteArray bytes = phonfile::write(song);
-    if (song.notes.size() > phonfile::MaxRecords || bytes.size() > phonfile::MaxBytes) {
+    const phonfile::ReadResult back = phonfile::parse(bytes);
+    if (back.error == phonfile::ReadError::FieldTooLong) {
+        const QString text =
+            QStringLiteral("%1が %2 文字を超えています。保存しても開けません。保存しますか？")
+                .arg(fieldName(back.tooLong))
+                .arg(lengthBound(back.tooLong));
+        if (!score::hooks().question(this, text))
+            return;
+    } else if (song.notes.size() > phonfile::MaxRecords || bytes.size() > phonfile::MaxBytes) {
         const QString text =
             QStringLiteral("この楽譜は音符 %1 個、%2 バイトで、開ける大きさ（音符 %3 個、16 MiB まで）を超えています。保存しても開けません。保存しますか？")
                 .arg(song.notes.size())
@@ -170,10 +191,14 @@ void MW::SaveFile()
     const QString path = score::hooks().saveFileName(this, defaultSaveName(song.title));
     if (path.isEmpty())
         return;
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+    // A FIFO or a device under the chosen name is refused, never replaced by a file.
+    platform::FileProblem problem;
+    if (!platform::writeWholeFile(path, bytes, platform::Streams::Refuse, &problem)) {
+        const QString cause = problem.notRegular
+            ? QStringLiteral("保存先が通常のファイルではありません。")
+            : problem.text();
         score::hooks().message(this, QStringLiteral("楽譜ファイル「%1」を保存できませんでした。\n%2")
-                                         .arg(QFileInfo(path).fileName(), f.errorString()));
+                                         .arg(QFileInfo(path).fileName(), cause));
     }
 }
 
