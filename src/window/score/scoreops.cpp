@@ -2,6 +2,8 @@
 
 #include "window/notecv.h"
 #include "score/notecodes.h"
+#include "score/phonemelyric.h"
+#include "score/phonfile.h"
 #include "window/score/scoreedit.h"
 
 // Operations on the whole score: clearing, doubling, notes from the phoneme lyric.
@@ -78,8 +80,10 @@ void MW::PhoneToNote()
 {
     TextArea* efc = EFC();
     const QString text = efc ? efc->text() : QString();
-    const QStringList fields = text.split(QChar(','));
-    const qint64 m = fields.size() - 1;
+    // No more cells than a song file holds: a lyric of many thousand syllables would
+    // otherwise hold up the window for minutes.
+    const phonemelyric::Syllables s = phonemelyric::noteSyllables(text, phonfile::MaxRecords);
+    const qint64 m = s.syllables.size();
     const score::CellBatch batch(*this, qMax(m, score::cellCount(*this)));
     ClearNotes();
     for (qint64 k = 1; k <= m; ++k) {
@@ -93,10 +97,14 @@ void MW::PhoneToNote()
         c->note = QStringLiteral("C434");
         c->sib = 0;
         c->sf = 0;
-        c->words = fields[k - 1];
+        c->words = s.syllables[k - 1];
         c->setBackdrop(QStringLiteral("n4"));
         // Showing it draws it; one more repaint request per cell would cost a
         // look at every other cell when the window paints.
         c->SetVisible(true);
     }
+    if (s.total > s.syllables.size())
+        score::hooks().message(this, QStringLiteral("音素歌詞の音節は %1 個ありますが、音符は %2 個までです。はじめの %2 個を作りました。")
+                                         .arg(s.total)
+                                         .arg(s.syllables.size()));
 }

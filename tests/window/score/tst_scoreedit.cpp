@@ -1,6 +1,7 @@
 // Note entry, palettes, scrolling, the two menus, audition and the whole-score operations.
 
 #include "scorefixture.h"
+#include "score/phonfile.h"
 
 #include "window/pictures.h"
 
@@ -42,6 +43,7 @@ private slots:
     void clearing();
     void phoneToNote_data();
     void phoneToNote();
+    void phoneToNoteAtMostASong();
     void audition();
     void auditionFollowsSoundingNote();
     void closingAnotherCellKeepsSound();
@@ -572,6 +574,21 @@ void TstScoreEdit::phoneToNote()
         QCOMPARE(c->words, words[k - 1]);
         QVERIFY(c->Visible());
     }
+}
+
+void TstScoreEdit::phoneToNoteAtMostASong()
+{
+    // More syllables than a song holds: the first cells are made, and the rest is said.
+    QString lyric;
+    for (int i = 0; i < phonfile::MaxRecords + 5; ++i)
+        lyric += QStringLiteral("a%1,").arg(i);
+    f.w->EFC()->setText(lyric);
+    f.w->PhoneToNote();
+    QCOMPARE(f.cellCount(), int(phonfile::MaxRecords));
+    QCOMPARE(f.w->ICV(phonfile::MaxRecords)->words, QStringLiteral("a%1").arg(phonfile::MaxRecords - 1));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY(f.messages[0].contains(QString::number(phonfile::MaxRecords + 5)));
+    QCOMPARE(f.w->EFC()->text(), lyric);
 }
 
 void TstScoreEdit::audition()

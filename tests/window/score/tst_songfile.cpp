@@ -12,7 +12,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <limits>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace phonfile {
 char* toString(const Song& s)
@@ -106,6 +110,11 @@ private slots:
     void drop();
     void dropFirstItemOnly_data();
     void dropFirstItemOnly();
+    void openHostile_data();
+    void openHostile();
+    void saveHostile_data();
+    void saveHostile();
+    void saveAsksWhenFieldTooLong();
 };
 
 void TstSongFile::workedExample()
@@ -212,6 +221,19 @@ void TstSongFile::bounds_data()
     QTest::newRow("overlong") << QByteArray(" ;\xC0\xAF;0;;") << int(ReadError::NotUtf8);
     QTest::newRow("cut sequence") << QByteArray(" ;;0;;\xE3\x81") << int(ReadError::NotUtf8);
     QTest::newRow("surrogate") << QByteArray(" ;\xED\xA0\x80;0;;") << int(ReadError::NotUtf8);
+    const QByteArray lyric(phonfile::MaxLyricLength, 'a');
+    const QByteArray field(phonfile::MaxFieldLength, 'a');
+    const QByteArray cell = "1,2,1,60,60,0,0,0,";
+    QTest::newRow("lyrics at their bound") << " ;" + field + ";0;" + lyric + ";" + lyric << int(ReadError::None);
+    QTest::newRow("phoneme lyric past") << " ;;0;" + lyric + "a;" << int(ReadError::FieldTooLong);
+    QTest::newRow("kana lyric past") << " ;;0;;" + lyric + "a" << int(ReadError::FieldTooLong);
+    QTest::newRow("title past") << " ;" + field + "a;0;;" << int(ReadError::FieldTooLong);
+    QTest::newRow("cell texts at their bound")
+        << cell + field + "," + field + "," + field + "," + field + " ;;0;;" << int(ReadError::None);
+    QTest::newRow("velocity past") << cell + field + "a,3,C443,lAA ;;0;;" << int(ReadError::FieldTooLong);
+    QTest::newRow("words of the second cell past")
+        << cell + "4,3,C443,lAA " + cell + "4,3,C443," + field + "a ;;0;;" << int(ReadError::FieldTooLong);
+    QTest::newRow("NUL bytes are text") << QByteArray(" ;a\0b;0;\0;\0", 11) << int(ReadError::None);
 }
 
 void TstSongFile::bounds()
@@ -624,6 +646,142 @@ void TstSongFile::dropFirstItemOnly()
     QCoreApplication::sendEvent(f.w, &drop);
     QCOMPARE(f.cellCount(), cells);
     QVERIFY(f.messages.isEmpty());
+}
+
+// What a name given to the window may be made into.
+static QString makeHostile(const QTemporaryDir& dir, const QString& kind, const QString& name)
+{
+    const QString p = dir.filePath(name);
+    const QByteArray n = QFile::encodeName(p);
+    if (kind == QLatin1String("folder"))
+        ::mkdir(n.constData(), 0700);
+    else if (kind == QLatin1String("fifo"))
+        ::mkfifo(n.constData(), 0600);
+    else if (kind == QLatin1String("device link"))
+        ::symlink("/dev/zero", n.constData());
+    else if (kind == QLatin1String("null link"))
+        ::symlink("/dev/null", n.constData());
+    else if (kind == QLatin1String("loop"))
+        ::symlink(n.constData(), n.constData());
+    return p;
+}
+
+static mode_t typeOf(const QString& p)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(p).constData(), &st) == 0 ? (st.st_mode & S_IFMT) : 0;
+}
+
+void TstSongFile::openHostile_data()
+{
+    QTest::addColumn<QString>("kind");  // a name made in the test, or file contents
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("cause"); // in the message
+    QTest::addColumn<bool>("byDrop");
+
+    const QByteArray longLyric = " ;;0;" + QByteArray(phonfile::MaxLyricLength + 1, 'a') + ";";
+    const QByteArray longWords = "1,2,1,60,60,0,0,0,4,3,C443," + QByteArray(phonfile::MaxFieldLength + 1, 'a') + " ;;0;;";
+    for (bool drop : {false, true}) {
+        const char* how = drop ? "drop: " : "open: ";
+        auto row = [&](const char* name) -> QTestData& { return QTest::newRow((QByteArray(how) + name).constData()); };
+        row("folder") << "folder" << QByteArray() << "Is a directory" << drop;
+        row("FIFO (would wait for ever)") << "fifo" << QByteArray() << "通常のファイルではありません" << drop;
+        row("link to an endless device") << "device link" << QByteArray() << "通常のファイルではありません" << drop;
+        row("link loop") << "loop" << QByteArray() << "Too many levels of symbolic links" << drop;
+        row("lyric past its bound") << "bytes" << longLyric << "音素歌詞が長すぎます" << drop;
+        row("words past their bound") << "bytes" << longWords << "1 番目の音符の音素が長すぎます" << drop;
+    }
+}
+
+void TstSongFile::openHostile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, cause);
+    QFETCH(bool, byDrop);
+    QTemporaryDir here;
+    const QString p = kind == QLatin1String("bytes") ? here.filePath("bad.phon") : makeHostile(here, kind, "bad.phon");
+    if (kind == QLatin1String("bytes")) {
+        QFile out(p);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    enterExample(f);
+    if (byDrop) {
+        f.w->Event_DropObject({p});
+    } else {
+        f.openName = p;
+        f.w->OpenFile();
+    }
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("bad.phon")), qPrintable(f.messages[0]));
+    QVERIFY2(f.messages[0].contains(cause), qPrintable(f.messages[0]));
+    // The song is untouched.
+    QCOMPARE(f.cellCount(), 2);
+    QCOMPARE(f.w->EFC()->text(), QStringLiteral("lAA,kAA,"));
+}
+
+void TstSongFile::saveHostile_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<int>("typeAfter");
+
+    QTest::newRow("FIFO") << "fifo" << "保存先が通常のファイルではありません" << int(S_IFIFO);
+    QTest::newRow("link to a device") << "null link" << "保存先が通常のファイルではありません" << int(S_IFLNK);
+    QTest::newRow("folder") << "folder" << "Is a directory" << int(S_IFDIR);
+    QTest::newRow("link loop") << "loop" << "Too many levels of symbolic links" << int(S_IFLNK);
+    QTest::newRow("full (a file size limit)") << "full" << "File too large" << int(S_IFREG);
+}
+
+void TstSongFile::saveHostile()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QFETCH(int, typeAfter);
+    QTemporaryDir here;
+    const QString p = makeHostile(here, kind, "song.phon");
+    if (kind == QLatin1String("full")) {
+        QFile old(p);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    enterExample(f);
+    f.saveName = p;
+    struct rlimit was {};
+    ::getrlimit(RLIMIT_FSIZE, &was);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    if (kind == QLatin1String("full")) {
+        struct rlimit small = was;
+        small.rlim_cur = 16;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+    }
+    f.w->SaveFile();
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    std::signal(SIGXFSZ, handler);
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(cause), qPrintable(f.messages[0]));
+    QCOMPARE(int(typeOf(p)), typeAfter);
+    if (kind == QLatin1String("full")) {
+        QFile old(p);
+        QVERIFY(old.open(QIODevice::ReadOnly));
+        QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+    QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"song.phon"});
+}
+
+void TstSongFile::saveAsksWhenFieldTooLong()
+{
+    // A lyric past the reader's bound would be saved but never open again.
+    enterExample(f);
+    f.w->EFC()->setText(QString(phonfile::MaxLyricLength + 1, QLatin1Char('a')));
+    f.saveName = path("long.phon");
+    f.answer = false;
+    f.w->SaveFile();
+    QCOMPARE(f.questions.size(), 1);
+    QVERIFY(f.questions[0].contains(QStringLiteral("音素歌詞")));
+    QVERIFY(!QFile::exists(path("long.phon")));
 }
 
 QTEST_MAIN(TstSongFile)
