@@ -1,6 +1,9 @@
 // Hostile song files through the window: the time from opening to a painted window, for
 // the longest field of each kind the reader takes. Offscreen; pass the kinds to run
 // (lyric, title, words, cellcodes, records) or none for all.
+// "names [FULLDIR]": each hostile kind of name through open, drop and save, with what
+// the window said, what the name was before and after, and the time until the window
+// answered; FULLDIR is a small file system to fill (a 64 KiB tmpfs).
 
 #include "window/mw.h"
 #include "score/phonfile.h"
@@ -14,6 +17,12 @@
 #include <QTextStream>
 #include <QTimer>
 
+#include <algorithm>
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QString longText(qint64 n, const QString& unit)
@@ -24,6 +33,30 @@ QString longText(qint64 n, const QString& unit)
         t += unit;
     t.truncate(qsizetype(n));
     return t;
+}
+
+// The kind of a name, by lstat, and what it points at.
+QString describe(const QString& p)
+{
+    struct stat st {};
+    const QByteArray n = QFile::encodeName(p);
+    if (::lstat(n.constData(), &st) != 0)
+        return QStringLiteral("missing");
+    QString out;
+    if (S_ISLNK(st.st_mode)) {
+        out = QStringLiteral("link -> ");
+        if (::stat(n.constData(), &st) != 0)
+            return out + QStringLiteral("nothing (%1)").arg(qt_error_string(errno));
+    }
+    if (S_ISREG(st.st_mode))
+        return out + QStringLiteral("file %1 B").arg(qint64(st.st_size));
+    if (S_ISDIR(st.st_mode))
+        return out + QStringLiteral("folder");
+    if (S_ISFIFO(st.st_mode))
+        return out + QStringLiteral("FIFO");
+    if (S_ISCHR(st.st_mode))
+        return out + QStringLiteral("char device");
+    return out + QStringLiteral("other");
 }
 
 } // namespace
@@ -45,6 +78,134 @@ int main(int argc, char** argv)
     score::hooks().openFileName = [&](QWidget*) { return in; };
     score::hooks().message = [&](QWidget*, const QString& t) { messages << t; };
     const QStringList only = app.arguments().mid(1);
+    QTextStream o(stdout);
+
+    // Runs one window action from the event loop; the ms until the window answers again.
+    auto timed = [&](const std::function<void()>& action) {
+        QEventLoop loop;
+        QElapsedTimer t;
+        qint64 answered = 0;
+        QTimer::singleShot(0, [&] {
+            t.start();
+            action();
+            QTimer::singleShot(0, [&] {
+                w->grab();
+                QTimer::singleShot(0, [&] {
+                    answered = t.elapsed();
+                    loop.quit();
+                });
+            });
+        });
+        loop.exec();
+        return answered;
+    };
+
+    if (only.value(0) == QLatin1String("names")) {
+        const QString full = only.value(1);
+        const QString d = dir.path();
+        const QByteArray e = "144,180,1,60,60,0,0,0,4,3,C443,lAA ;t;0;lAA,;ら,\n";
+        auto file = [](const QString& p, const QByteArray& b) {
+            QFile f(p);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(b);
+        };
+        QByteArray lyric = " ;;0;" + QByteArray(phonfile::MaxLyricLength, 'a') + ";\n";
+        QByteArray records, stacked;
+        for (int i = 0; i < phonfile::MaxRecords; ++i) {
+            records += QByteArray::number(144 + 16 * i) + ",180,1,60,60,0,0,0,4,3,C443,lAA ";
+            stacked += "144,180,1,60,60,0,0,0,4,3,C443,lAA ";
+        }
+        records += ";;0;;\n";
+        stacked += ";;0;;\n";
+        struct Name {
+            QString label;
+            QString path;
+        };
+        ::mkdir(QFile::encodeName(d + "/folder.phon").constData(), 0700);
+        ::mkfifo(QFile::encodeName(d + "/fifo.phon").constData(), 0600);
+        ::symlink("/dev/zero", QFile::encodeName(d + "/zero.phon").constData());
+        ::symlink("loop.phon", QFile::encodeName(d + "/loop.phon").constData());
+        file(d + "/lyric.phon", lyric);
+        file(d + "/lyric1.phon", " ;;0;" + QByteArray(phonfile::MaxLyricLength + 1, 'a') + ";\n");
+        file(d + "/records.phon", records);
+        file(d + "/records1.phon", "1 " + records);
+        file(d + "/stacked.phon", stacked);
+        file(d + "/nul.phon", QByteArray("144,180,1,60,60,0,0,0,4,3,C443,l\0AA ;t\0t;0;l\0AA,;\0\n", 48));
+        file(d + "/range.phon", "99999999999999999999,-1e400,1,-9223372036854775809,1e19,7,8,9,4,3,C443,lAA ;;-5e300;;\n");
+        const QList<Name> names = {
+            {"directory", d + "/folder.phon"},
+            {"FIFO", d + "/fifo.phon"},
+            {"character device", "/dev/zero"},
+            {"symlink to a device", d + "/zero.phon"},
+            {"symlink loop", d + "/loop.phon"},
+            {"maximal lyric (256 Ki chars)", d + "/lyric.phon"},
+            {"lyric one past", d + "/lyric1.phon"},
+            {"maximal records (10000)", d + "/records.phon"},
+            {"records one past", d + "/records1.phon"},
+            {"maximal records at one place", d + "/stacked.phon"},
+            {"NUL bytes", d + "/nul.phon"},
+            {"numbers out of range", d + "/range.phon"},
+        };
+        score::hooks().question = [](QWidget*, const QString&) { return true; };
+        const QStringList pick = only.mid(2);
+        for (const Name& n : names) {
+            if (!pick.isEmpty() && std::none_of(pick.begin(), pick.end(), [&](const QString& k) { return n.label.startsWith(k); }))
+                continue;
+            for (bool drop : {false, true}) {
+                file(in, e);
+                score::hooks().openFileName = [&](QWidget*) { return in; };
+                w->OpenFile(); // a one-cell song to keep or replace
+                messages.clear();
+                const QString before = describe(n.path);
+                score::hooks().openFileName = [&](QWidget*) { return n.path; };
+                const qint64 ms = timed([&] {
+                    if (drop)
+                        w->Event_DropObject({n.path});
+                    else
+                        w->OpenFile();
+                });
+                int cells = 0;
+                while (w->ICV(cells + 1))
+                    ++cells;
+                QString said = messages.join(' ').replace('\n', ' ');
+                if (said.isEmpty())
+                    said = drop && !n.path.endsWith(QLatin1String(".phon"))
+                        ? QStringLiteral("ignored (no .phon name)")
+                        : QStringLiteral("opened, %1 cells").arg(cells);
+                o << (drop ? "drop" : "open") << " | " << n.label << " | " << said << " | " << before << " -> "
+                  << describe(n.path) << " | " << ms << " ms\n";
+                o.flush();
+            }
+        }
+        // Saving onto each kind of name.
+        QList<Name> targets = {
+            {"directory", d + "/folder.phon"},
+            {"FIFO", d + "/fifo.phon"},
+            {"character device", "/dev/null"},
+            {"symlink to a device", d + "/zero.phon"},
+            {"symlink loop", d + "/loop.phon"},
+            {"regular file", d + "/plain.phon"},
+        };
+        file(d + "/plain.phon", "old");
+        if (!full.isEmpty()) {
+            file(full + "/full.phon", "old");
+            file(full + "/filler", QByteArray(60 * 1024, 'x'));
+            targets.append({"full disk", full + "/full.phon"});
+        }
+        file(in, records); // 10000 cells, 360 KiB
+        score::hooks().openFileName = [&](QWidget*) { return in; };
+        w->OpenFile();
+        for (const Name& n : targets) {
+            messages.clear();
+            const QString before = describe(n.path);
+            score::hooks().saveFileName = [&](QWidget*, const QString&) { return n.path; };
+            const qint64 ms = timed([&] { w->SaveFile(); });
+            o << "save | " << n.label << " | " << (messages.isEmpty() ? QStringLiteral("saved") : messages.join(' ').replace('\n', ' '))
+              << " | " << before << " -> " << describe(n.path) << " | " << ms << " ms\n";
+            o.flush();
+        }
+        return 0;
+    }
 
     const phonfile::NoteRecord cell{144, 180, true, 60, 60, 0, 0, 0, "4", "3", "C443", "lAA"};
     struct Case {
@@ -96,7 +257,6 @@ int main(int argc, char** argv)
         cases.append({"records", QStringLiteral("%1 cells, words %2 chars each").arg(phonfile::MaxRecords).arg(words), s});
     }
 
-    QTextStream o(stdout);
     for (const Case& c : cases) {
         if (!only.isEmpty() && !only.contains(c.kind))
             continue;
@@ -108,22 +268,13 @@ int main(int argc, char** argv)
         messages.clear();
         // Opened from the event loop as the menu does; the window answers again once the
         // events the opening posted (layout, paint) have been handled.
-        QEventLoop loop;
         QElapsedTimer t;
-        qint64 open = 0, answered = 0;
-        QTimer::singleShot(0, [&] {
+        qint64 open = 0;
+        const qint64 answered = timed([&] {
             t.start();
             w->OpenFile();
             open = t.elapsed();
-            QTimer::singleShot(0, [&] {
-                w->grab();
-                QTimer::singleShot(0, [&] {
-                    answered = t.elapsed();
-                    loop.quit();
-                });
-            });
         });
-        loop.exec();
         o << c.name << " (" << bytes.size() / 1024 << " KiB): "
           << (messages.isEmpty() ? QStringLiteral("opened") : QStringLiteral("refused")) << ", open "
           << open << " ms, window answers after " << answered << " ms\n";

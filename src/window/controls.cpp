@@ -554,10 +554,16 @@ void TextArea::setText(const QString& t)
     // Breaking one long word at word boundaries costs the square of its length (a lyric
     // of phonemes is one word), so a long text breaks anywhere; no one reads such a text
     // in the box for its word breaks.
+    // The mode changes only while the area holds the short text, since a change lays out
+    // what it holds again.
     constexpr qsizetype kLongText = 16 * 1024;
-    setWordWrapMode(t.size() > kLongText ? QTextOption::WrapAnywhere
-                                         : QTextOption::WrapAtWordBoundaryOrAnywhere);
-    setPlainText(t);
+    if (t.size() > kLongText) {
+        setWordWrapMode(QTextOption::WrapAnywhere);
+        setPlainText(t);
+    } else {
+        setPlainText(t);
+        setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
 }
 
 int TextArea::selStart() const { return textCursor().selectionStart(); }
