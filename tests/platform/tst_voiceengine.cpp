@@ -7,9 +7,12 @@
 #include "platform/voices.h"
 #include "voicecheck.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -294,6 +297,14 @@ private slots:
         QVERIFY(!speech.sayToFile(QStringLiteral("Agnes"), QStringLiteral("hello"),
                                   QStringLiteral("/nonexistent-folder/x.aiff")));
         QVERIFY(!QFile::exists(QStringLiteral("/nonexistent-folder/x.aiff")));
+        // The AIFF export never turns a FIFO or a device into a file.
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("x.aiff"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QVERIFY(!speech.sayToFile(QStringLiteral("Agnes"), QStringLiteral("hello"), fifo));
+        QVERIFY(QFileInfo(fifo).isFile() == false && QFileInfo::exists(fifo));
+        QVERIFY(!speech.sayToFile(QStringLiteral("Agnes"), QStringLiteral("hello"), QStringLiteral("/dev/null")));
+        QVERIFY(!QFileInfo(QStringLiteral("/dev/null")).isFile());
     }
 
     void sayThenReportsOnTheCallingThread()
