@@ -154,7 +154,7 @@ int main(int argc, char** argv)
             for (bool drop : {false, true}) {
                 file(in, e);
                 score::hooks().openFileName = [&](QWidget*) { return in; };
-                w->OpenFile(); // a one-cell song to keep or replace
+                timed([&] { w->OpenFile(); }); // a one-cell song to keep or replace, shown
                 messages.clear();
                 const QString before = describe(n.path);
                 score::hooks().openFileName = [&](QWidget*) { return n.path; };
