@@ -553,9 +553,8 @@ void TextArea::setText(const QString& t)
 {
     // Breaking one long word at word boundaries costs the square of its length (a lyric
     // of phonemes is one word), so a long text breaks anywhere; no one reads such a text
-    // in the box for its word breaks.
-    // The mode changes only while the area holds the short text, since a change lays out
-    // what it holds again.
+    // in the box for its word breaks. The mode changes only while the area holds the
+    // short text, since a change lays out what it holds again.
     constexpr qsizetype kLongText = 16 * 1024;
     if (t.size() > kLongText) {
         setWordWrapMode(QTextOption::WrapAnywhere);
