@@ -277,7 +277,14 @@ int main(int argc, char** argv)
         });
         o << c.name << " (" << bytes.size() / 1024 << " KiB): "
           << (messages.isEmpty() ? QStringLiteral("opened") : QStringLiteral("refused")) << ", open "
-          << open << " ms, window answers after " << answered << " ms\n";
+          << open << " ms, window answers after " << answered << " ms";
+        // The lyric page lays out its areas only once it is shown.
+        if (c.kind == QLatin1String("lyric")) {
+            TabPanel* tp = w->MainTP();
+            o << ", lyric page shown after " << timed([&] { tp->setValue(0); }) << " ms";
+            tp->setValue(ScorePage - 1);
+        }
+        o << "\n";
         o.flush();
         w->ClearNotes();
     }
