@@ -551,6 +551,11 @@ TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent), Control(Kind::Text
 
 void TextArea::setText(const QString& t)
 {
+    replaceWrapped(t, [this, &t] { setPlainText(t); });
+}
+
+void TextArea::replaceWrapped(const QString& t, const std::function<void()>& replace)
+{
     // Breaking one long word at word boundaries costs the square of its length (a lyric
     // of phonemes is one word), so a long text breaks anywhere; no one reads such a text
     // in the box for its word breaks. The mode changes only while the area holds the
@@ -558,9 +563,9 @@ void TextArea::setText(const QString& t)
     constexpr qsizetype kLongText = 16 * 1024;
     if (t.size() > kLongText) {
         setWordWrapMode(QTextOption::WrapAnywhere);
-        setPlainText(t);
+        replace();
     } else {
-        setPlainText(t);
+        replace();
         setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     }
 }

@@ -238,6 +238,8 @@ public:
     bool applyKindProperty(const PropIn& value) override;
     QString text() const { return toPlainText(); }
     void setText(const QString& t);
+    // Replaces the whole text by `replace`, wrapped so that a long text shows at once.
+    void replaceWrapped(const QString& t, const std::function<void()>& replace);
     int selStart() const;
     int selLength() const;
     void setSelStart(int s);

@@ -16,15 +16,17 @@ void replaceAll(TextArea& area, const QString& text)
 {
     if (area.text() == text)
         return;
-    QTextCursor c = area.textCursor();
-    c.beginEditBlock();
-    c.select(QTextCursor::Document);
-    if (text.isEmpty())
-        c.removeSelectedText();
-    else
-        c.insertText(text);
-    c.endEditBlock();
-    area.setTextCursor(c);
+    area.replaceWrapped(text, [&area, &text] {
+        QTextCursor c = area.textCursor();
+        c.beginEditBlock();
+        c.select(QTextCursor::Document);
+        if (text.isEmpty())
+            c.removeSelectedText();
+        else
+            c.insertText(text);
+        c.endEditBlock();
+        area.setTextCursor(c);
+    });
 }
 
 QString areaText(const TextArea& area)
