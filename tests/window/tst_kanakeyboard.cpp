@@ -2,6 +2,7 @@
 // worth naming one by one, and what a key of each family writes and speaks. Which of
 // their events are still unbound is the control table test's list.
 
+#include "windowfixture.h"
 #include "window/arrays.h"
 #include "window/mw.h"
 #include "window/registry.h"
@@ -164,18 +165,6 @@ QString textOf(Control* c)
     if (auto* l = dynamic_cast<Label*>(c)) return l->text();
     return {};
 }
-
-struct RecordingScripts : ScriptPort {
-    struct Call {
-        QString file;
-        QVariantList params;
-    };
-    QList<Call> calls;
-    void run(const QString& scriptFile, const QVariantList& params) override
-    {
-        calls.append({scriptFile, params});
-    }
-};
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // The controls the lyric page's handlers act on, made from their stored records when
 // the window lacks them, and a recorder for the input-source switch.
 
+#include "../windowfixture.h"
 #include "window/mw.h"
 #include "platform/inputsource.h"
 
@@ -14,15 +15,6 @@ struct RecordingInputSource : platform::InputSource {
 };
 
 namespace lyricfx {
-
-template <class T>
-T* ensure(MW* m, const ControlRecord& rec)
-{
-    Control* c = rec.index == NoIndex ? m->registry().find(rec.name) : m->registry().find(rec.name, rec.index);
-    if (!c)
-        c = m->factory().create(rec);
-    return dynamic_cast<T*>(c);
-}
 
 inline TextArea* area(MW* m, const char* name, int left, int top, std::initializer_list<const char*> events)
 {

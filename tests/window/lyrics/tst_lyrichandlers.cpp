@@ -14,7 +14,7 @@
 
 namespace {
 
-struct RecordingScripts : ScriptPort {
+struct RecordingScriptNames : ScriptPort {
     struct Call {
         QString script; // file name only
         QVariantList params;
@@ -49,7 +49,7 @@ private:
     BevelButton* make = nullptr;
     RadioButton* mode[2] = {};
     BevelButton* edit[3] = {};
-    RecordingScripts scripts;
+    RecordingScriptNames scripts;
     RecordingInputSource input;
     QStringList messages;
 

@@ -1,12 +1,12 @@
 #pragma once
-// Recorders for the speech engine and the script runner, and the few controls the
-// singing handlers act on, made from their stored records when the window lacks them.
+// A recorder for the speech engine, and the few controls the singing handlers act on,
+// made from their stored records when the window lacks them.
 
+#include "../windowfixture.h"
 #include "window/mw.h"
 #include "singing/speechport.h"
 
 #include <QList>
-#include <QVariantList>
 
 #include <functional>
 
@@ -50,28 +50,6 @@ struct RecordingSpeech : SpeechPort {
         refuse = false;
     }
 };
-
-struct RecordingScripts : ScriptPort {
-    struct Call {
-        QString file;
-        QVariantList params;
-    };
-    QList<Call> calls;
-    void run(const QString& scriptFile, const QVariantList& params) override
-    {
-        calls.append({scriptFile, params});
-    }
-};
-
-// The control under that record's name (and index), made from the record when missing.
-template <class T>
-T* ensure(MW* m, const ControlRecord& rec)
-{
-    Control* c = rec.index == NoIndex ? m->registry().find(rec.name) : m->registry().find(rec.name, rec.index);
-    if (!c)
-        c = m->factory().create(rec);
-    return dynamic_cast<T*>(c);
-}
 
 namespace fx {
 
