@@ -159,13 +159,6 @@ bool isMemberOfItsArray(Control* c)
     return false;
 }
 
-QString textOf(Control* c)
-{
-    if (auto* b = dynamic_cast<BevelButton*>(c)) return b->caption();
-    if (auto* l = dynamic_cast<Label*>(c)) return l->text();
-    return {};
-}
-
 } // namespace
 
 class TestKanaKeyboard : public QObject {

@@ -2,6 +2,7 @@
 // their family, the captions, the focus, and the kana lyric it starts with. The rules
 // every row keeps are checked over the whole table in tst_controltable.
 
+#include "windowfixture.h"
 #include "window/mw.h"
 #include "window/registry.h"
 #include "window/tables/controltable.h"
@@ -15,28 +16,6 @@
 namespace {
 
 constexpr qint64 None = NoIndex;
-
-QString textOf(Control* c)
-{
-    if (auto* b = dynamic_cast<BevelButton*>(c)) return b->caption();
-    if (auto* l = dynamic_cast<Label*>(c)) return l->text();
-    if (auto* a = dynamic_cast<TextArea*>(c)) return a->text();
-    if (auto* g = dynamic_cast<GroupBox*>(c)) return g->title();
-    if (auto* r = dynamic_cast<RadioButton*>(c)) return r->text();
-    return {};
-}
-
-QString pictureOf(Control* c)
-{
-    if (auto* cv = dynamic_cast<Canvas*>(c)) return cv->backdropName();
-    if (auto* b = dynamic_cast<BevelButton*>(c)) return b->iconName();
-    return {};
-}
-
-Control* find(const ControlRegistry& reg, const QString& name, qint64 index)
-{
-    return index == NoIndex ? reg.find(name) : reg.find(name, index);
-}
 
 QString labelOf(const QString& name, qint64 index)
 {

@@ -2,6 +2,7 @@
 // note-cell array's membership rules.
 
 #include "window/factory.h"
+#include "windowfixture.h"
 #include "window/mw.h"
 #include "window/registry.h"
 #include "window/tables/controltable.h"
@@ -59,28 +60,6 @@ const Row kRows[] = {
     {358, "MP", None, "MoviePlayer", 894, -9, 5, 5, "", "window", "Open"},
     {359, "Ti0", None, "Timer", 0, 0, 0, 0, "", "-", "Action"},
 };
-
-QString textOf(Control* c)
-{
-    if (auto* b = dynamic_cast<BevelButton*>(c)) return b->caption();
-    if (auto* l = dynamic_cast<Label*>(c)) return l->text();
-    if (auto* f = dynamic_cast<TextField*>(c)) return f->text();
-    if (auto* a = dynamic_cast<TextArea*>(c)) return a->text();
-    if (auto* p = dynamic_cast<PopupMenu*>(c)) return p->text();
-    return {};
-}
-
-QString pictureOf(Control* c)
-{
-    if (auto* cv = dynamic_cast<Canvas*>(c)) return cv->backdropName();
-    if (auto* b = dynamic_cast<BevelButton*>(c)) return b->iconName();
-    return {};
-}
-
-Control* find(const ControlRegistry& reg, const QString& name, qint64 index)
-{
-    return index == NoIndex ? reg.find(name) : reg.find(name, index);
-}
 
 const ControlRecord* storedRecord(int number)
 {
