@@ -88,10 +88,11 @@ struct LabelRow {
     const char* parent = "MainTP";
 };
 
-inline ControlRecord label(int panel, const LabelRow& r)
+// A label under that name: La's members and ST's titles keep one property list.
+inline ControlRecord labelNamed(const char* name, int panel, const LabelRow& r)
 {
-    return record(r.no, Kind::Label, "La", r.index, nullptr,
-                  head("La", r.index, r.geo, r.lock)
+    return record(r.no, Kind::Label, name, r.index, nullptr,
+                  head(name, r.index, r.geo, r.lock)
                       + Props{{"TabIndex", r.tabIndex}, {"TabPanelIndex", panel},
                               {"TabStop", true}, {"AutoDeactivate", true}, {"Enabled", true},
                               {"HelpTag", ""}, {"Multiline", r.multiline}, {"Selectable", false},
@@ -101,6 +102,8 @@ inline ControlRecord label(int panel, const LabelRow& r)
                               {"TextUnit", 0}, {"Underline", false}, {"DataSource", ""},
                               {"DataField", ""}, {"InitialParent", r.parent}});
 }
+
+inline ControlRecord label(int panel, const LabelRow& r) { return labelNamed("La", panel, r); }
 
 // ---- bevel buttons -----------------------------------------------------------------------
 
@@ -181,16 +184,10 @@ struct TitleRow {
 
 inline ControlRecord title(int panel, const TitleRow& r)
 {
-    return record(r.no, Kind::Label, "ST", r.index, nullptr,
-                  head("ST", r.index, r.geo, Free)
-                      + Props{{"TabIndex", r.tabIndex}, {"TabPanelIndex", panel},
-                              {"TabStop", true}, {"AutoDeactivate", true}, {"Enabled", true},
-                              {"HelpTag", ""}, {"Multiline", false}, {"Selectable", false},
-                              {"Text", r.text}, {"TextAlign", 0}, {"TextColor", r.color},
-                              {"Transparent", false}, {"Visible", true}, {"Bold", false},
-                              {"Italic", false}, {"TextFont", "Osaka"}, {"TextSize", r.size},
-                              {"TextUnit", 0}, {"Underline", false}, {"DataSource", ""},
-                              {"DataField", ""}, {"InitialParent", "MainTP"}});
+    return labelNamed("ST", panel,
+                      {.no = r.no, .index = r.index, .geo = r.geo, .tabIndex = r.tabIndex,
+                       .text = r.text, .lock = Free, .font = "Osaka", .size = r.size,
+                       .color = r.color});
 }
 
 // Bevel buttons with a caption: the palette, kana and edit keys and the lyric page's
