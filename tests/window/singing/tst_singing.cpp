@@ -29,6 +29,18 @@ private:
             out << c.text;
         return out;
     }
+    // Two cells, "a" and "b", played until "b" is being sung.
+    bool singingTheSecondOfTwo()
+    {
+        fx::cell(m, 1, 152, "a");
+        fx::cell(m, 2, 224, "b");
+        if (!pressPlay())
+            return false;
+        tick();
+        speech.finish();
+        tick();
+        return true;
+    }
     static QString textFor(const char* words) { return QStringLiteral("[[inpt PHON;pbas 60;volm 4;rate 180;pmod 10]]") + QString::fromUtf8(words); }
 
 private slots:
@@ -303,12 +315,7 @@ private slots:
 
     void stopWhileSinging()
     {
-        fx::cell(m, 1, 152, "a");
-        fx::cell(m, 2, 224, "b");
-        QVERIFY(pressPlay());
-        tick();
-        speech.finish();
-        tick(); // "b" is being sung
+        QVERIFY(singingTheSecondOfTwo());
         QCOMPARE(m->noteNo, qint64(1));
         QVERIFY(pressStop());
         QCOMPARE(play->backdropName(), QStringLiteral("PlayButton"));
@@ -327,12 +334,7 @@ private slots:
 
     void restartWhileTheLastSyllableIsStillSung()
     {
-        fx::cell(m, 1, 152, "a");
-        fx::cell(m, 2, 224, "b");
-        QVERIFY(pressPlay());
-        tick();
-        speech.finish();
-        tick(); // "b" is being sung
+        QVERIFY(singingTheSecondOfTwo());
         QVERIFY(pressStop());
         QVERIFY(pressPlay());
         tick(); // waits for "b" to end: never two syllables at once
