@@ -17,11 +17,6 @@ namespace {
 
 constexpr qint64 None = NoIndex;
 
-QString labelOf(const QString& name, qint64 index)
-{
-    return index == NoIndex ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
-}
-
 // The palette's families: the tops of their rows; every row's columns are 71 apart from 110.
 const std::map<QString, QList<int>>& paletteRows()
 {

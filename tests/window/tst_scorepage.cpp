@@ -142,9 +142,7 @@ void TestScorePage::spotRows_data()
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("events");
     for (const Row& r : kRows) {
-        const QString label = r.index == NoIndex ? QString::fromUtf8(r.name)
-                                                 : QStringLiteral("%1(%2)").arg(r.name).arg(r.index);
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.no).arg(label)))
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.no).arg(labelOf(QString::fromUtf8(r.name), r.index))))
             << r.no << QString::fromUtf8(r.name) << r.index << QString::fromUtf8(r.kind)
             << QRect(r.left, r.top, r.width, r.height) << QString::fromUtf8(r.text)
             << QString::fromUtf8(r.parent) << QString::fromUtf8(r.events);

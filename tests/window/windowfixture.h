@@ -36,6 +36,12 @@ inline Control* find(const ControlRegistry& reg, const QString& name, qint64 ind
     return index == NoIndex ? reg.find(name) : reg.find(name, index);
 }
 
+// How a test row names a control: "La(4)" for an array member, else its name.
+inline QString labelOf(const QString& name, qint64 index)
+{
+    return index == NoIndex ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
 // A control's caption, text or title, whichever its kind shows.
 inline QString textOf(Control* c)
 {
