@@ -118,15 +118,15 @@ std::vector<double> bandLevels(const std::vector<float>& samples, int sampleRate
     std::vector<double> power(win / 2 + 1, 0.0);
     aubio_fft_t* fft = new_aubio_fft(win);
     fvec_t* frame = new_fvec(win);
-    cvec_t* spec = new_cvec(win);
+    cvec_t* spectrum = new_cvec(win);
     for (size_t s = 0; s + win <= samples.size(); s += hop) {
         for (unsigned i = 0; i < win; ++i)
             frame->data[i] = samples[s + i] * float(0.5 - 0.5 * std::cos(2 * M_PI * i / win));
-        aubio_fft_do(fft, frame, spec);
+        aubio_fft_do(fft, frame, spectrum);
         for (unsigned k = 0; k <= win / 2; ++k)
-            power[k] += double(spec->norm[k]) * spec->norm[k];
+            power[k] += double(spectrum->norm[k]) * spectrum->norm[k];
     }
-    del_cvec(spec);
+    del_cvec(spectrum);
     del_fvec(frame);
     del_aubio_fft(fft);
     std::vector<double> bands;

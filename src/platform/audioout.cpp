@@ -226,8 +226,8 @@ public:
         attr.prebuf = uint32_t(-1);
         attr.minreq = uint32_t(-1);
         attr.fragsize = uint32_t(-1);
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), uint8_t(channels)};
-        attr.tlength = uint32_t(pa_usec_to_bytes(40 * 1000, &spec));
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), uint8_t(channels)};
+        attr.tlength = uint32_t(pa_usec_to_bytes(40 * 1000, &sampleSpec));
         pa_threaded_mainloop_lock(m_loop);
         const bool ok = openLocked(st, "Notes", &attr, PA_STREAM_ADJUST_LATENCY);
         pa_threaded_mainloop_unlock(m_loop);
@@ -368,8 +368,8 @@ private:
 
     bool openLocked(Stream* st, const char* name, const pa_buffer_attr* attr, pa_stream_flags_t flags)
     {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(st->rate), uint8_t(st->channels)};
-        st->s = pa_stream_new(m_ctx, name, &spec, nullptr);
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(st->rate), uint8_t(st->channels)};
+        st->s = pa_stream_new(m_ctx, name, &sampleSpec, nullptr);
         if (!st->s)
             return false;
         pa_stream_set_state_callback(st->s, &PulseBackend::streamState, st);

@@ -164,12 +164,12 @@ public:
         if (!waitFor([&] { return pa_context_get_state(m_ctx) == PA_CONTEXT_READY; },
                      [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)); }))
             return false;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(PrivateServer::kRate), 1};
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(PrivateServer::kRate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(2000, &spec));
+        attr.fragsize = uint32_t(pa_usec_to_bytes(2000, &sampleSpec));
         pa_threaded_mainloop_lock(m_loop);
-        m_stream = pa_stream_new(m_ctx, "monitor", &spec, nullptr);
+        m_stream = pa_stream_new(m_ctx, "monitor", &sampleSpec, nullptr);
         pa_stream_set_read_callback(m_stream, &MonitorRecorder::onRead, this);
         const QByteArray dev = QByteArray(PrivateServer::kSink) + ".monitor";
         const int r = pa_stream_connect_record(m_stream, dev.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
