@@ -1,9 +1,12 @@
 // Measures the voice engine: the sung pitch read by two readers (aubio's YIN and the engine's
 // own), how far apart the eighteen voices sound, the cost of singing, latency and gaps.
 //   bench_voice [--quick] [--detail] [--threads N] [--rates 75,180,500] [--device]
+//   bench_voice --track VOICE MIDI SYLLABLE RATE PMOD [OUT.wav]
 // --quick steps the notes by 6 semitones instead of 1; the figures to report are the full run's.
+// --track prints aubio's frames for one note (and writes the note), to see why it is off.
 #include "voicecheck.h"
 
+#include "platform/audiofile.h"
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
@@ -119,6 +122,23 @@ int main(int argc, char** argv)
     if (!engine.available()) {
         std::printf("voice engine not available\n");
         return 1;
+    }
+    if (const qsizetype i = args.indexOf(QStringLiteral("--track")); i >= 0 && i + 5 < args.size()) {
+        const int midi = args.at(i + 2).toInt();
+        Audio a;
+        engine.render(args.at(i + 1), note(midi, args.at(i + 5).toInt(), args.at(i + 3), args.at(i + 4).toInt()), &a);
+        std::vector<voicecheck::Frame> track;
+        const double target = VoiceEngine::noteHz(midi);
+        const voicecheck::Reading r = voicecheck::sungPitch(a.samples, a.sampleRate, target, &track);
+        std::printf("%.0f ms; median %.2f Hz (%+.1f cents), voiced %.2f, on pitch %.2f, %d frames in the middle: %s\n",
+                    a.seconds() * 1000, r.hz, r.hz > 0 ? centsBetween(r.hz, target) : 0.0, r.voicedShare,
+                    r.stableShare, r.frames, r.stable() ? "stable" : "unstable");
+        for (const voicecheck::Frame& f : track)
+            std::printf("  %7.1f ms %9.2f Hz %+8.1f c  conf %.3f  rms %.4f\n", f.time * 1000, f.hz,
+                        f.hz > 0 ? centsBetween(f.hz, target) : 0.0, f.confidence, f.rms);
+        if (i + 6 < args.size() && !args.at(i + 6).startsWith(QLatin1String("--")))
+            writeAudioFile(args.at(i + 6), a.samples, a.sampleRate);
+        return 0;
     }
     QStringList voices;
     for (const VoiceInfo& v : voiceTable())
