@@ -43,6 +43,13 @@ constexpr double kMaxEspeakHz = 450.0;
 // keeps a voice whose second harmonic is its loudest from being heard an octave up.
 constexpr double kFundamentalFromHz = 350.0;
 constexpr double kFundamentalFloor = 0.25;
+// The most of a sung syllable its consonant takes.
+constexpr double kMaxConsonantShare = 0.25;
+// espeak leaves the harmonics between two formants at next to nothing (-90 dB), where a voice
+// never falls silent; a pitch reader then finds a period in the formants' beat instead. The
+// floor adds every harmonic up to kSourceFloorHz at kSourceFloor/h of the grain's loudness.
+constexpr double kSourceFloor = 0.25;
+constexpr double kSourceFloorHz = 5000.0;
 
 std::mutex g_mutex;
 
@@ -298,22 +305,72 @@ inline double sampleAt(const std::vector<float>& x, double pos)
     return ((c3 * f + c2) * f + c1) * f + y1;
 }
 
+// Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
+// steady pace of their own.
+struct TimeMap {
+    size_t length = 0;                // output samples
+    double inSplit = 0, outSplit = 0; // the vowel's first sample, in the input and the output
+    double before = 1, after = 1;     // output samples per input sample, consonant and vowel
+    double input(double t) const { return t < outSplit ? t / before : inSplit + (t - outSplit) / after; }
+};
+
+// A sung syllable lasts timeRatio times espeak's, and its consonant at most kMaxConsonantShare
+// of that: espeak gives a consonant up to half the syllable, where a singer keeps it short
+// and holds the vowel, so that even a sixteenth note is mostly a vowel on its pitch.
+TimeMap singingTime(size_t inLength, size_t inVowel, double timeRatio)
+{
+    TimeMap m;
+    m.length = size_t(std::lround(double(inLength) * timeRatio));
+    m.before = m.after = timeRatio;
+    if (inVowel == 0 || inVowel >= inLength || m.length == 0) {
+        m.inSplit = double(std::min(inVowel, inLength));
+        m.outSplit = m.inSplit * timeRatio;
+        return m;
+    }
+    m.inSplit = double(inVowel);
+    m.outSplit = std::min(m.inSplit * timeRatio, kMaxConsonantShare * double(m.length));
+    m.before = m.outSplit / m.inSplit;
+    m.after = (double(m.length) - m.outSplit) / (double(inLength) - m.inSplit);
+    return m;
+}
+
+// One period (1024 points and the first again) of harmonics 2 up of `hz`, falling as 1/h.
+std::vector<float> sourceFloor(double hz, int sr, double phase)
+{
+    constexpr int points = 1024;
+    std::vector<float> wave(points + 1, 0.0f);
+    const int top = int(std::min(kSourceFloorHz, sr / 2.2) / hz);
+    for (int i = 0; i <= points; ++i) {
+        // cos(h a) by the Chebyshev recurrence: one cosine a point, not one a harmonic.
+        const double a = 2 * M_PI * i / points - phase, c1 = std::cos(a);
+        double before = 1, now = c1, v = 0;
+        for (int h = 2; h <= top; ++h) {
+            const double next = 2 * c1 * now - before;
+            before = now;
+            now = next;
+            v += now / h;
+        }
+        wave[size_t(i)] = float(kSourceFloor * v);
+    }
+    return wave;
+}
+
 // Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
 // espeak); each output period takes a grain of two input periods cut at the same phase of
 // the input's cycle, so that the output repeats at exactly its own period whatever the voice
-// does, and keeps the voice's spectral envelope. The output lasts `timeRatio` times the input;
-// `cents` moves the note over the output's samples.
-std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, double timeRatio,
+// does, and keeps the voice's spectral envelope. The output is `time.length` samples long, read
+// from the input through `time`; `cents` moves the note over the output's samples.
+std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, const TimeMap& time,
                          const std::vector<float>& cents, size_t voicedFrom, double fundamental)
 {
-    const size_t n = size_t(std::lround(double(x.size()) * timeRatio));
+    const size_t n = time.length;
     if (n == 0)
         return {};
     std::vector<double> y(n, 0.0), weight(n, 0.0);
     // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
     // grain changing from one period to the next does not pull its own centre off the mark.
     double phase = 0, loudest = -1;
-    const size_t start = std::min(x.size(), size_t(double(voicedFrom) / std::max(1e-9, timeRatio)));
+    const size_t start = std::min(x.size(), size_t(time.inSplit));
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
@@ -332,6 +389,7 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         long from;
         std::vector<float> v;
         double tone; // amplitude of the fundamental added
+        double level; // the grain's own amplitude, from the vowel on
     };
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
@@ -340,18 +398,22 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
         const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
         const double half = inPeriod; // two input periods: the voice's envelope, harmonic by harmonic
-        // Between two input periods the grain is a blend of both, so that a note raised
-        // repeats no grain pattern of its own (heard as an octave below).
-        const double at = std::max(0.0, (t / timeRatio - phase) / inPeriod);
+        // Each grain is a blend of the four input periods about its place, weighted by a
+        // triangle two periods wide: a note raised repeats no grain pattern of its own, and a
+        // syllable hurried through no pattern of pure and half-blended grains in turn (either
+        // is heard as an octave below).
+        const double at = std::max(0.0, (time.input(t) - phase) / inPeriod);
         const double m = std::floor(at), blend = at - m;
-        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0};
+        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0, 0};
         const long to = std::min(long(n) - 1, long(std::floor(t + half)));
         double energy = 0, windowSum = 0;
         for (long k = g.from; k <= to; ++k) {
             const double d = double(k) - t;
             const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
-            const double v = (1 - blend) * sampleAt(x, phase + m * inPeriod + d) +
-                             blend * sampleAt(x, phase + (m + 1) * inPeriod + d);
+            const double v = (1 - blend) / 4 * sampleAt(x, phase + std::max(0.0, m - 1) * inPeriod + d) +
+                             (2 - blend) / 4 * sampleAt(x, phase + m * inPeriod + d) +
+                             (1 + blend) / 4 * sampleAt(x, phase + (m + 1) * inPeriod + d) +
+                             blend / 4 * sampleAt(x, phase + (m + 2) * inPeriod + d);
             g.v.push_back(float(v));
             energy += w * v * v;
             windowSum += w;
@@ -364,19 +426,27 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
         // high note's rises over the consonant's last 20 ms, so that its vowel starts on the note.
         const double ramp = std::clamp((t - double(voicedFrom) + lead) / (0.02 * sr), 0.0, 1.0);
-        g.tone = fundamental * ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
+        g.level = ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
+        g.tone = fundamental * g.level;
         grains.push_back(std::move(g));
         t += period;
     }
     // In the phase of the voice's own fundamental, so that the two add up.
     const double toneAt = std::atan2(alongSin, alongCos);
+    // One period of the floor, in the fundamental's phase; read by linear interpolation.
+    const std::vector<float> floorWave = sourceFloor(outHz, sr, toneAt);
+    const double tableSize = double(floorWave.size() - 1);
     for (const Grain& g : grains) {
         const double half = inPeriod;
         for (size_t j = 0; j < g.v.size(); ++j) {
             const long k = g.from + long(j);
             const double d = double(k) - g.t;
             const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
-            y[size_t(k)] += w * (g.v[j] + g.tone * std::cos(2 * M_PI * d / g.period - toneAt));
+            double cycle = d / g.period;
+            cycle = (cycle - std::floor(cycle)) * tableSize;
+            const size_t i = std::min(size_t(cycle), floorWave.size() - 2);
+            const double floorAt = floorWave[i] + (cycle - double(i)) * (floorWave[i + 1] - floorWave[i]);
+            y[size_t(k)] += w * (g.v[j] + g.level * floorAt + g.tone * std::cos(2 * M_PI * d / g.period - toneAt));
             weight[size_t(k)] += w;
         }
     }
@@ -504,12 +574,13 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
         return;
     if (plan.targetHz > 0) {
         // The note is the grains' spacing: nothing here depends on reading the pitch back.
-        const size_t n = size_t(std::lround(double(x.size()) * plan.timeRatio));
+        const TimeMap time = singingTime(x.size(), s.voicedFrom, plan.timeRatio);
+        const size_t n = time.length;
         const double pmod = st.pmod < 0 ? 0 : st.pmod;
-        const size_t voicedFrom = std::min(n, size_t(double(s.voicedFrom) * plan.timeRatio));
+        const size_t voicedFrom = std::min(n, size_t(time.outSplit));
         const double fundamental =
             std::max(kFundamentalFloor, std::clamp((plan.targetHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
-        x = psola(x, sr / plan.espeakHz, plan.targetHz, sr, plan.timeRatio, pitchContour(n, voicedFrom, n, pmod),
+        x = psola(x, sr / plan.espeakHz, plan.targetHz, sr, time, pitchContour(n, voicedFrom, n, pmod),
                   voicedFrom, fundamental);
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);

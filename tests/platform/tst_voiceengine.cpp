@@ -94,14 +94,15 @@ private slots:
             std::sort(c.begin(), c.end());
             return c.empty() ? 0.0 : c[c.size() * 98 / 100];
         };
-        // The movement lifts the end of the vowel off the note; the rest holds it.
+        // The movement lifts the end of the vowel off the note; the rest holds it (within the
+        // 5 cents of the other checks: the first frame half in the consonant reads 3-4).
         const double flat = spread(0), lively = spread(10);
-        QVERIFY2(flat < 3, qPrintable(QString::number(flat)));
+        QVERIFY2(flat < 5, qPrintable(QString::number(flat)));
         QVERIFY2(lively > 8, qPrintable(QString::number(lively)));
     }
 
     // Read by aubio, not by the engine's reader: the notes that once missed or had no pitch.
-    void highNotesOnPitch_data()
+    void hardNotesOnPitch_data()
     {
         QTest::addColumn<QString>("voice");
         QTest::addColumn<int>("midi");
@@ -119,8 +120,17 @@ private slots:
         QTest::newRow("Bad News 92 sUW") << "Bad News" << 92 << "sUW" << 180;
         QTest::newRow("sixteenth, Zarvox 92 sUW") << "Zarvox" << 92 << "sUW" << 500;
         QTest::newRow("whole, Fred 92 sUW") << "Fred" << 92 << "sUW" << 75;
+        // an i whose harmonics between its formants are next to silent
+        QTest::newRow("Fred 61 kIY") << "Fred" << 61 << "kIY" << 180;
+        QTest::newRow("Kathy 59 kIY") << "Kathy" << 59 << "kIY" << 180;
+        QTest::newRow("Cellos 69 kIY") << "Cellos" << 69 << "kIY" << 180;
+        // sixteenths: low notes whose consonant took half the note, and a hurried l-a
+        QTest::newRow("sixteenth, Victoria 40 lAA") << "Victoria" << 40 << "lAA" << 500;
+        QTest::newRow("sixteenth, Vicki 45 nOW") << "Vicki" << 45 << "nOW" << 500;
+        QTest::newRow("sixteenth, Zarvox 36 lAA") << "Zarvox" << 36 << "lAA" << 500;
+        QTest::newRow("sixteenth, Junior 55 lAA") << "Junior" << 55 << "lAA" << 500;
     }
-    void highNotesOnPitch()
+    void hardNotesOnPitch()
     {
         QFETCH(QString, voice);
         QFETCH(int, midi);
@@ -135,7 +145,7 @@ private slots:
                                 .arg(r.voicedShare)
                                 .arg(r.stableShare);
         QVERIFY2(r.stable(), qPrintable(got));
-        QVERIFY2(std::abs(centsBetween(r.hz, target)) < 25, qPrintable(got));
+        QVERIFY2(std::abs(centsBetween(r.hz, target)) < 10, qPrintable(got));
     }
 
     // Voices that share a language or a variant family still sound apart, sung and spoken.
