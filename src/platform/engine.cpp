@@ -334,8 +334,9 @@ TimeMap singingTime(size_t inLength, size_t inVowel, double timeRatio)
     return m;
 }
 
-// One period (1024 points and the first again) of harmonics 2 up of `hz`, falling as 1/h.
-std::vector<float> sourceFloor(double hz, int sr, double phase)
+// One period (1024 points and the first again) of what the grains add to espeak's voice, per
+// unit of their loudness: the fundamental of `hz` at `fundamental`, and the floor above it.
+std::vector<float> addedSource(double hz, int sr, double phase, double fundamental)
 {
     constexpr int points = 1024;
     std::vector<float> wave(points + 1, 0.0f);
@@ -350,7 +351,7 @@ std::vector<float> sourceFloor(double hz, int sr, double phase)
             now = next;
             v += now / h;
         }
-        wave[size_t(i)] = float(kSourceFloor * v);
+        wave[size_t(i)] = float(fundamental * c1 + kSourceFloor * v);
     }
     return wave;
 }
@@ -388,7 +389,6 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         double t, period;
         long from;
         std::vector<float> v;
-        double tone; // amplitude of the fundamental added
         double level; // the grain's own amplitude, from the vowel on
     };
     std::vector<Grain> grains;
@@ -404,7 +404,7 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // is heard as an octave below).
         const double at = std::max(0.0, (time.input(t) - phase) / inPeriod);
         const double m = std::floor(at), blend = at - m;
-        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0, 0};
+        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0};
         const long to = std::min(long(n) - 1, long(std::floor(t + half)));
         double energy = 0, windowSum = 0;
         for (long k = g.from; k <= to; ++k) {
@@ -427,15 +427,14 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // high note's rises over the consonant's last 20 ms, so that its vowel starts on the note.
         const double ramp = std::clamp((t - double(voicedFrom) + lead) / (0.02 * sr), 0.0, 1.0);
         g.level = ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
-        g.tone = fundamental * g.level;
         grains.push_back(std::move(g));
         t += period;
     }
     // In the phase of the voice's own fundamental, so that the two add up.
     const double toneAt = std::atan2(alongSin, alongCos);
-    // One period of the floor, in the fundamental's phase; read by linear interpolation.
-    const std::vector<float> floorWave = sourceFloor(outHz, sr, toneAt);
-    const double tableSize = double(floorWave.size() - 1);
+    // Read by linear interpolation, at each grain's own period.
+    const std::vector<float> added = addedSource(outHz, sr, toneAt, fundamental);
+    const double tableSize = double(added.size() - 1);
     for (const Grain& g : grains) {
         const double half = inPeriod;
         for (size_t j = 0; j < g.v.size(); ++j) {
@@ -444,9 +443,9 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
             const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
             double cycle = d / g.period;
             cycle = (cycle - std::floor(cycle)) * tableSize;
-            const size_t i = std::min(size_t(cycle), floorWave.size() - 2);
-            const double floorAt = floorWave[i] + (cycle - double(i)) * (floorWave[i + 1] - floorWave[i]);
-            y[size_t(k)] += w * (g.v[j] + g.level * floorAt + g.tone * std::cos(2 * M_PI * d / g.period - toneAt));
+            const size_t i = std::min(size_t(cycle), added.size() - 2);
+            const double addedAt = added[i] + (cycle - double(i)) * (added[i + 1] - added[i]);
+            y[size_t(k)] += w * (g.v[j] + g.level * addedAt);
             weight[size_t(k)] += w;
         }
     }
