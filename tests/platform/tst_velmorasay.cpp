@@ -90,6 +90,7 @@ void TstVelmoraSay::outputs_data()
     QTest::newRow("/dev/stdout") << "/dev/stdout" << 0 << QByteArray() << QByteArray("RIFF");
     QTest::newRow("/dev/null stays a device") << "/dev/null" << 0 << QByteArray() << QByteArray();
     QTest::newRow("folder refused") << "folder.wav" << 1 << QByteArray() << QByteArray();
+    QTest::newRow("read-only file kept") << "readonly.wav" << 1 << QByteArray("old!") << QByteArray();
 }
 
 void TstVelmoraSay::outputs()
@@ -100,6 +101,10 @@ void TstVelmoraSay::outputs()
     QFETCH(QByteArray, stdoutStarts);
     QVERIFY(dir.isValid());
     QDir().mkpath(dir.filePath(QStringLiteral("folder.wav")));
+    if (QFile ro(dir.filePath(QStringLiteral("readonly.wav"))); !ro.exists() && ro.open(QIODevice::WriteOnly)) {
+        ro.write("old!");
+        ro.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
     const QString path = name.startsWith(QLatin1Char('/')) || name == QLatin1String("-") ? name : dir.filePath(name);
     const Run r = say({"-o", path, "hello"});
     QCOMPARE(r.code, code);
