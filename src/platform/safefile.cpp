@@ -140,12 +140,13 @@ void removeLeftovers(const QByteArray& dir, const QByteArray& stem)
 // Makes the folder's new entry last through a power cut.
 int syncFolder(const QByteArray& dir)
 {
+    // A folder the user may not read, or a file system that cannot sync one: nothing
+    // more can be done there.
     const int fd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
-    int err = ::fsync(fd) == 0 ? 0 : errno;
+        return 0;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
     ::close(fd);
-    // Some file systems cannot sync a folder; nothing more can be done there.
     return err == EINVAL ? 0 : err;
 }
 

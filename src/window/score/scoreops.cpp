@@ -119,7 +119,7 @@ void MW::PhoneToNote()
                     .arg(s.total)
                     .arg(s.syllables.size());
     if (cut > 0)
-        said << QStringLiteral("%1 個の音節は %2 文字までで切りました。").arg(cut).arg(phonfile::MaxWordsLength);
+        said << QStringLiteral("%1 個の音節が長すぎるため、%2 文字で切りました。").arg(cut).arg(phonfile::MaxWordsLength);
     if (!said.isEmpty())
         score::hooks().message(this, said.join(QLatin1Char('\n')));
 }
