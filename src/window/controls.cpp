@@ -984,8 +984,21 @@ void TabPanel::setValue(int v) { m_bar->setCurrentIndex(v); showPage(v); }
 
 void TabPanel::showPage(int v)
 {
-    for (int i = 0; i < m_pages.size(); ++i)
-        m_pages[i]->setVisible(i == v);
+    // The focus on a page being hidden would move along the focus chain to whatever
+    // control comes next; as in a tab widget, it goes back to where it was on the page shown.
+    QWidget* shown = v >= 0 && v < m_pages.size() ? m_pages[v] : nullptr;
+    QWidget* had = window()->focusWidget();
+    QWidget* back = nullptr;
+    for (QWidget* p : m_pages)
+        if (shown && had && p != shown && p->isAncestorOf(had))
+            back = shown->focusWidget();
+    if (shown)
+        shown->setVisible(true);
+    if (back)
+        back->setFocus(Qt::OtherFocusReason);
+    for (QWidget* p : m_pages)
+        if (p != shown)
+            p->setVisible(false);
     m_bar->raise();
 }
 

@@ -1,6 +1,7 @@
 // The lyric page's handlers through the window: conversion into the phoneme area and
 // the clipboard, the reading mode, the hand-off to the score page, the kana keys, the
-// phoneme palette, the edit keys, the key lights and the input-source switch.
+// phoneme palette, the edit keys, the key lights, the input-source switch, the edit keys'
+// target after a visit to the score page.
 
 #include "lyricfixture.h"
 #include "window/lyrics/lyricedit.h"
@@ -507,6 +508,68 @@ private slots:
         efc->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(efc->hasFocus());
         QCOMPARE(m->selectTF, qint64(0));
+    }
+
+    // ---- the score page and back --------------------------------------------------
+
+    void editKeysKeepTheirTargetAfterOtherTextControls_data()
+    {
+        QTest::addColumn<qint64>("lyric"); // the lyric area clicked first
+        QTest::addColumn<bool>("scorePage"); // typed into EFC on the score page, else into the title
+        QTest::newRow("kana lyric, score page") << qint64(0) << true;
+        QTest::newRow("phoneme lyric, score page") << qint64(1) << true;
+        QTest::newRow("kana lyric, title") << qint64(0) << false;
+        QTest::newRow("phoneme lyric, title") << qint64(1) << false;
+    }
+
+    void editKeysKeepTheirTargetAfterOtherTextControls()
+    {
+        QFETCH(qint64, lyric);
+        QFETCH(bool, scorePage);
+        showWindow(0);
+        TextArea* title = m->EF(0);
+        QVERIFY(title);
+        TextArea* target = lyric == 0 ? kana : phone;
+        TextArea* other = lyric == 0 ? phone : kana;
+        setArea(kana, QStringLiteral("あいう"));
+        setArea(phone, QStringLiteral("kAA,"));
+        const QString otherText = other->text();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton);
+        QCOMPARE(m->selectTF, lyric);
+        if (scorePage) {
+            clickTab(1);
+            QTest::mouseClick(efc->viewport(), Qt::LeftButton);
+            QTest::keyClicks(efc, QStringLiteral("C"));
+            QVERIFY(efc->text().contains(QLatin1Char('C')));
+            clickTab(0);
+            // Back on the lyric page, typing goes on in the area left.
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(target));
+        } else {
+            QTest::mouseClick(title->viewport(), Qt::LeftButton);
+            QTest::keyClicks(title, QStringLiteral("C"));
+            QVERIFY(title->hasFocus());
+        }
+        QCOMPARE(m->selectTF, lyric);
+        QTest::mouseClick(edit[2], Qt::LeftButton);
+        QCOMPARE(target->text(), QString());
+        QCOMPARE(other->text(), otherText);
+        title->setText(QString());
+    }
+
+private:
+    void showWindow(int page)
+    {
+        m->show();
+        m->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m));
+        m->MainTP()->setValue(page);
+    }
+
+    void clickTab(int page)
+    {
+        QTabBar* bar = m->MainTP()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QCOMPARE(m->MainTP()->value(), page);
     }
 };
 
