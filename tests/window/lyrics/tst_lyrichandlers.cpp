@@ -1,7 +1,7 @@
 // The lyric page's handlers through the window: conversion into the phoneme area and
 // the clipboard, the reading mode, the hand-off to the score page, the kana keys, the
 // phoneme palette, the edit keys, the key lights, the input-source switch, the edit keys'
-// target after a visit to the score page.
+// target after a visit to the score page, and the keys typed into its phoneme area.
 
 #include "lyricfixture.h"
 #include "window/lyrics/lyricedit.h"
@@ -554,6 +554,51 @@ private slots:
         QCOMPARE(target->text(), QString());
         QCOMPARE(other->text(), otherText);
         title->setText(QString());
+    }
+
+    void phonemeAreaKeys_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after"); // from "kAA,\nkIY," with the caret at 2: the key, then "C"
+        const QString kept = QStringLiteral("kACA,\nkIY,");
+        auto row = [](const char* name, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) -> QTestData& {
+            return QTest::newRow(name) << int(key) << int(mods);
+        };
+        row("left", Qt::Key_Left) << QStringLiteral("kCAA,\nkIY,");
+        row("right", Qt::Key_Right) << QStringLiteral("kAAC,\nkIY,");
+        row("backspace", Qt::Key_Backspace) << QStringLiteral("kCA,\nkIY,");
+        row("home", Qt::Key_Home) << kept;
+        row("end", Qt::Key_End) << kept;
+        row("page up", Qt::Key_PageUp) << kept;
+        row("page down", Qt::Key_PageDown) << kept;
+        row("up", Qt::Key_Up) << kept;
+        row("down", Qt::Key_Down) << kept;
+        row("forward delete", Qt::Key_Delete) << kept;
+        row("return", Qt::Key_Return) << kept;
+        row("shift+return", Qt::Key_Return, Qt::ShiftModifier) << kept;
+        row("enter", Qt::Key_Enter, Qt::KeypadModifier) << kept;
+        row("escape", Qt::Key_Escape) << kept;
+        // Tab stays in the area, so the next key is typed there.
+        row("tab", Qt::Key_Tab) << kept;
+        row("shift+tab", Qt::Key_Backtab, Qt::ShiftModifier) << kept;
+    }
+
+    // Real key presses in the score page's phoneme area: only the phoneme characters,
+    // Backspace and the left and right arrows get in.
+    void phonemeAreaKeys()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        showWindow(1);
+        efc->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(efc->hasFocus());
+        setArea(efc, QStringLiteral("kAA,\nkIY,"), 2);
+        QTest::keyClick(efc, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("C"));
+        QCOMPARE(efc->text(), after);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(efc));
     }
 
 private:
