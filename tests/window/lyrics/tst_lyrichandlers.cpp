@@ -72,13 +72,12 @@ private slots:
         QVERIFY(kana = lyricfx::textEF(m));
         QVERIFY(phone = lyricfx::phoneEF(m));
         QVERIFY(efc = lyricfx::efc(m));
-        QVERIFY(bbc = lyricfx::key(m, "BBC", NoIndex, "↓ 音素へ簡易変換"));
-        QVERIFY(make = lyricfx::key(m, "MakeMusicPB", NoIndex, "↑歌詞の音素で楽譜を作る"));
+        QVERIFY(bbc = lyricfx::key(m, "BBC"));
+        QVERIFY(make = lyricfx::key(m, "MakeMusicPB"));
         for (qint64 k = 0; k < 2; ++k)
             QVERIFY(mode[k] = lyricfx::readingMode(m, k));
-        const char* const captions[] = {"削除", "改行", "全削除"};
         for (qint64 k = 0; k < 3; ++k)
-            QVERIFY(edit[k] = lyricfx::key(m, "BBB", k, captions[k]));
+            QVERIFY(edit[k] = lyricfx::key(m, "BBB", k));
         for (Control* c : {static_cast<Control*>(kana), static_cast<Control*>(phone),
                            static_cast<Control*>(bbc), static_cast<Control*>(make),
                            static_cast<Control*>(mode[0]), static_cast<Control*>(edit[0])})
@@ -240,7 +239,7 @@ private slots:
         QFETCH(qint64, index);
         QFETCH(QString, written);
         QFETCH(QString, spoken);
-        BevelButton* b = lyricfx::key(m, family.toLatin1().constData(), index, "", {"Action", "Open"});
+        BevelButton* b = lyricfx::key(m, family.toLatin1().constData(), index);
         QVERIFY(b && b->hasHandler(Event::Action));
         // Into the selection of the kana lyric.
         setArea(kana, QStringLiteral("あXい"), 1, 1);
@@ -283,8 +282,11 @@ private slots:
     void kanaKeysInTurn()
     {
         setArea(kana, QString());
-        for (auto [f, i] : {std::pair{"KBB", 5}, {"YBB", 15}, {"DBB", 5}})
-            lyricfx::fire(lyricfx::key(m, f, i, "", {"Action", "Open"}), Event::Action);
+        for (auto [f, i] : {std::pair{"KBB", 5}, {"YBB", 15}, {"DBB", 5}}) {
+            BevelButton* b = lyricfx::key(m, f, i);
+            QVERIFY(b);
+            lyricfx::fire(b, Event::Action);
+        }
         QCOMPARE(kana->text(), QStringLiteral("か,きゃ,が,"));
         QCOMPARE(scripts.calls.size(), 2);
     }
@@ -491,7 +493,8 @@ private slots:
         QTRY_COMPARE(m->selectTF, qint64(1));
         QCOMPARE(input.calls, QStringList{QStringLiteral("ja")});
         // A kana key writes into the kana lyric and leaves the focus where it was.
-        BevelButton* ka = lyricfx::key(m, "KBB", 5, "か", {"Action", "Open"});
+        BevelButton* ka = lyricfx::key(m, "KBB", 5);
+        QVERIFY(ka);
         setArea(kana, QStringLiteral("x"));
         setArea(phone, QStringLiteral("kAA"));
         ka->show();
