@@ -116,6 +116,10 @@ QString defaultSaveName(const QString& title)
     }
     if (stem.isEmpty())
         stem = QStringLiteral("名称未決定");
+    // No longer than a name the system takes (255 bytes), however long the title.
+    constexpr qsizetype kNameBytes = 255 - 5;
+    while (stem.toUtf8().size() > kNameBytes)
+        stem = phonfile::boundedText(stem, stem.size() - qMax<qsizetype>(1, (stem.toUtf8().size() - kNameBytes) / 4));
     return stem + QStringLiteral(".phon");
 }
 

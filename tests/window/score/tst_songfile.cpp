@@ -552,6 +552,11 @@ void TstSongFile::saveName_data()
     QTest::newRow("other folder") << "../../x" << "___.._x.phon";
     QTest::newRow("leading dot") << ".song" << "_song.phon";
     QTest::newRow("dot inside") << "a.b" << "a.b.phon";
+    // A long title still gives a name the system takes (255 bytes).
+    QTest::newRow("long title") << QString(300, QLatin1Char('t')) << QString(250, QLatin1Char('t')) + ".phon";
+    QTest::newRow("long kana title") << QString(100, QChar(0x3042)) << QString(83, QChar(0x3042)) + ".phon";
+    QTest::newRow("long title of pairs") << QString(200, QLatin1Char('a')) + QString(40, QLatin1Char(' ')).replace(QLatin1String(" "), QStringLiteral("🎵"))
+                                        << QString(200, QLatin1Char('a')) + QString(12, QLatin1Char(' ')).replace(QLatin1String(" "), QStringLiteral("🎵")) + ".phon";
 }
 
 void TstSongFile::saveName()
