@@ -8,7 +8,7 @@
 
 #include "window/mw.h"
 #include "score/phonfile.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -97,9 +97,9 @@ int main(int argc, char** argv)
     if (!writeFile(small, phonfile::write(packedSong(1000))) || !writeFile(big, bigBytes))
         return 1;
     QString toOpen;
-    score::hooks().openFileName = [&](QWidget*) { return toOpen; };
-    score::hooks().saveFileName = [&](QWidget*, const QString&) { return out; };
-    score::hooks().question = [](QWidget*, const QString&) { return true; };
+    dialogs::hooks().openFileName = [&](QWidget*) { return toOpen; };
+    dialogs::hooks().saveFileName = [&](QWidget*, const QString&) { return out; };
+    dialogs::hooks().question = [](QWidget*, const QString&) { return true; };
 
     QTextStream o(stdout);
     QElapsedTimer t;

@@ -1,13 +1,12 @@
 #include "window/notecv.h"
 
+#include "window/dialogs.h"
 #include "window/factory.h"
 #include "window/mw.h"
-#include "window/score/scoreedit.h"
 #include "window/pictures.h"
 #include "window/record.h"
 #include "score/notecodes.h"
 #include "score/ticks.h"
-#include "window/score/wordswindow.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -438,7 +437,7 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     }
 
     if (t == kOpenWindow)
-        openWordsWindow();
+        dialogs::openWordsWindow(Left() - 5, Top() + 65, words);
     update();
     return false;
 }
@@ -461,14 +460,4 @@ void NoteCV::toggleNoteToRest()
     setGlyph(rNotePictureName(dr));
     note = NoteStr(noteNo) + ve + dr;
     SetTop(RestRow(Top()));
-}
-
-void NoteCV::openWordsWindow()
-{
-    WordsWindow* ww = WordsWindow::instance();
-    ww->SetLeft(Left() - 5);
-    ww->SetTop(Top() + 65);
-    if (TextField* tf = ww->WordsTextField())
-        tf->setText(words);
-    ww->Show();
 }

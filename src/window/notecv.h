@@ -71,7 +71,6 @@ private:
     void setGlyph(const QString& pictureName);
     void toggleRestToNote();
     void toggleNoteToRest();
-    void openWordsWindow();
 
     bool m_closing = false;
     bool m_contextualPress = false;

@@ -4,7 +4,7 @@
 #include "window/filetypes.h"
 #include "window/mainmenubar.h"
 #include "window/mw.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 
 #include <QtTest>
 
@@ -120,8 +120,8 @@ void TestMainWindow::fileMenuReachesTheWindow()
     QCOMPARE(saves, 1);
     MW::instance()->AddMenuHandlers(); // back to the window's own
     // The song file's dialogs answer Cancel here, so nothing waits for a user.
-    score::hooks().openFileName = [](QWidget*) { return QString(); };
-    score::hooks().saveFileName = [](QWidget*, const QString&) { return QString(); };
+    dialogs::hooks().openFileName = [](QWidget*) { return QString(); };
+    dialogs::hooks().saveFileName = [](QWidget*, const QString&) { return QString(); };
     QVERIFY(MW::instance()->_FileOpen_Action());
     QVERIFY(MW::instance()->_FileSave_Action());
 }

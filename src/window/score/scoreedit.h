@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the score editor: the replaceable dialogs, closing and placing a
-// cell, and a cell's fields as the song file keeps them.
+// Shared pieces of the score editor: closing and placing a cell, and a cell's fields
+// as the song file keeps them.
 
 #include "score/phonfile.h"
 
@@ -15,18 +15,6 @@ class NoteCV;
 class QWidget;
 
 namespace score {
-
-// What the editor asks of the user. Tests replace these so nothing blocks; the
-// defaults are the toolkit's dialogs.
-struct Hooks {
-    // The chosen file, or an empty text on Cancel.
-    std::function<QString(QWidget* parent)> openFileName;
-    std::function<QString(QWidget* parent, const QString& defaultName)> saveFileName;
-    std::function<void(QWidget* parent, const QString& text)> message;
-    // True to go on.
-    std::function<bool(QWidget* parent, const QString& text)> question;
-};
-Hooks& hooks();
 
 // Closes one cell: it leaves ICV at once (the members above move down), any note
 // it auditions ends, and it is destroyed.

@@ -4,6 +4,7 @@
 #include "score/notecodes.h"
 #include "score/phonemelyric.h"
 #include "score/phonfile.h"
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
 
 // Operations on the whole score: clearing, doubling, notes from the phoneme lyric.
@@ -104,7 +105,7 @@ void MW::PhoneToNote()
         c->SetVisible(true);
     }
     if (s.total > s.syllables.size())
-        score::hooks().message(this, QStringLiteral("音素歌詞の音節は %1 個ありますが、音符は %2 個までです。はじめの %2 個を作りました。")
+        dialogs::hooks().message(this, QStringLiteral("音素歌詞の音節は %1 個ありますが、音符は %2 個までです。はじめの %2 個を作りました。")
                                          .arg(s.total)
                                          .arg(s.syllables.size()));
 }

@@ -4,7 +4,7 @@
 
 #include "lyricfixture.h"
 #include "window/lyrics/lyricedit.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 #include "platform/services.h"
 #include "singing/speechport.h"
 
@@ -65,7 +65,7 @@ private slots:
     {
         setScriptPort(&scripts);
         platform::setInputSource(&input);
-        score::hooks().message = [this](QWidget*, const QString& text) { messages << text; };
+        dialogs::hooks().message = [this](QWidget*, const QString& text) { messages << text; };
         m = MW::instance();
         QVERIFY(m);
         QVERIFY(kana = lyricfx::textEF(m));

@@ -9,6 +9,7 @@
 #include "window/registry.h"
 #include "window/tables/controltable.h"
 #include "window/notecv.h"
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
 #include "score/ticks.h"
 
@@ -37,7 +38,7 @@ public:
         for (const ControlRecord& r : records())
             ensure(r);
         ticks::hold();
-        score::Hooks& h = score::hooks();
+        dialogs::Hooks& h = dialogs::hooks();
         h.openFileName = [this](QWidget*) { return openName; };
         h.saveFileName = [this](QWidget*, const QString& d) { saveDefaults << d; return saveName; };
         h.message = [this](QWidget*, const QString& t) { messages << t; };
