@@ -110,6 +110,11 @@ QString NoteCV::NoteStr(qint64 n) const
     return PitchName(n, sf);
 }
 
+void NoteCV::relabel()
+{
+    note = NoteLabel(noteNo, sf, ve, dr);
+}
+
 const Picture* NoteCV::nNotePicture(const QString& code) const
 {
     return pictures::nNote(code);
@@ -144,7 +149,7 @@ void NoteCV::Event_Open()
     noteNo = 60;
     ve = QStringLiteral("4");
     dr = QStringLiteral("3");
-    note = QStringLiteral("C434");
+    note = QLatin1String(NewCellLabel);
     sib = 0;
     sf = 0;
     words = QStringLiteral("lAA");
@@ -284,7 +289,7 @@ void NoteCV::Event_MouseUp(int, int)
     else if (sib == 0)
         sf = 0;
     noteNo = nline + sf;
-    note = NoteStr(noteNo) + ve + dr;
+    relabel();
 }
 
 bool NoteCV::Event_KeyDown(const QString& key)
@@ -400,7 +405,7 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     if (t == velocities.at(0)) {
         ve = QStringLiteral("0");
         setGlyph(rNotePictureName(dr));
-        note = NoteStr(noteNo) + ve + dr;
+        relabel();
         SetTop(Top() < 234 ? 212 : 284);
     } else if (const int k = int(velocities.indexOf(t)); k > 0) {
         ve = QString::number(k);
@@ -458,6 +463,6 @@ void NoteCV::toggleNoteToRest()
     sib = 0;
     sf = 0;
     setGlyph(rNotePictureName(dr));
-    note = NoteStr(noteNo) + ve + dr;
+    relabel();
     SetTop(RestRow(Top()));
 }

@@ -53,7 +53,7 @@ void makeEntryCell(MW& w, int x, int y)
         c->sf = c->sib == 1 ? 1 : c->sib == 2 ? -1 : 0;
         c->ve = QString::number(w.preVBB);
         c->noteNo = c->nline + c->sf;
-        c->note = c->NoteStr(c->noteNo) + c->ve + c->dr;
+        c->relabel();
         TextField* wt = w.WordText();
         c->words = wt ? wt->text() : QString();
     } else {
@@ -65,7 +65,7 @@ void makeEntryCell(MW& w, int x, int y)
         c->setBackdrop(notecodes::rNotePictureName(c->dr));
         c->noteNo = 0;
         c->ve = QStringLiteral("0");
-        c->note = c->NoteStr(0) + c->ve + c->dr;
+        c->relabel();
         c->words = QString();
     }
     c->SetVisible(true);

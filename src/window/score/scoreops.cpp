@@ -95,7 +95,7 @@ void MW::PhoneToNote()
         c->noteNo = 60;
         c->ve = QStringLiteral("4");
         c->dr = QStringLiteral("3");
-        c->note = QStringLiteral("C434");
+        c->note = QLatin1String(notecodes::NewCellLabel);
         c->sib = 0;
         c->sf = 0;
         c->words = s.syllables[k - 1];
