@@ -16,9 +16,9 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QElapsedTimer total;
     total.start();
-    _InitFileTypes();
-    App* a = _NewAppInstance(argc, argv);
-    _LateStartup();
+    InitFileTypes();
+    App* a = NewAppInstance(argc, argv);
+    LateStartup();
     const qint64 first = total.nsecsElapsed();
     const int controls = MW::instance()->registry().count();
     MW::shutdown();

@@ -110,22 +110,22 @@ public:
     // Whether the window takes drops of files of that type name.
     void AcceptFileDrop(const QString& fileTypeName);
 
-    bool _FileOpen_Action();
-    bool _FileSave_Action();
+    bool FileOpen_Action();
+    bool FileSave_Action();
 
     // ---- layout chunks: each makes the next 30 controls of the stored order ---------
-    void _CreateControls0();
-    void _CreateControls1();
-    void _CreateControls2();
-    void _CreateControls3();
-    void _CreateControls4();
-    void _CreateControls5();
-    void _CreateControls6();
-    void _CreateControls7();
-    void _CreateControls8();
-    void _CreateControls9();
-    void _CreateControls10();
-    void _CreateControls11();
+    void CreateControls0();
+    void CreateControls1();
+    void CreateControls2();
+    void CreateControls3();
+    void CreateControls4();
+    void CreateControls5();
+    void CreateControls6();
+    void CreateControls7();
+    void CreateControls8();
+    void CreateControls9();
+    void CreateControls10();
+    void CreateControls11();
 
     // ---- score page layout: window-level members, note-cell array ---------------------
     // (layout section)
