@@ -162,10 +162,12 @@ void Control::SetHelpTag(const QString& t) { if (QWidget* w = widget()) w->setTo
 // One line of text in r. A text wider than r is made to fit rather than cut off: its
 // ideographic spaces give up width first, down to a quarter of their own, then the
 // glyphs narrow.
-static void drawFittedLine(QPainter& p, const QRect& r, Qt::Alignment align, const QString& text, QFont f)
+FittedLine FittedLine::fit(const QRect& r, Qt::Alignment align, const QString& text, QFont f)
 {
     const QChar ideographicSpace(0x3000);
-    const QStringList runs = text.split(ideographicSpace);
+    FittedLine line;
+    line.runs = text.split(ideographicSpace);
+    const QStringList& runs = line.runs;
     const int gaps = int(runs.size()) - 1;
     const qreal room = r.width() - 1;
     auto runsWidth = [&runs](const QFontMetricsF& fm) {
@@ -198,11 +200,20 @@ static void drawFittedLine(QPainter& p, const QRect& r, Qt::Alignment align, con
         y = r.top() + (r.height() - fm.height()) / 2 + fm.ascent();
     else if (align & Qt::AlignBottom)
         y = r.bottom() + 1 - fm.descent();
-    p.setFont(f);
-    for (int i = 0; i < runs.size(); ++i) {
-        p.drawText(QPointF(x, y), runs[i]);
-        x += fm.horizontalAdvance(runs[i]) + gap;
+    line.font = f;
+    line.at.reserve(runs.size());
+    for (const QString& run : runs) {
+        line.at.append(QPointF(x, y));
+        x += fm.horizontalAdvance(run) + gap;
     }
+    return line;
+}
+
+void FittedLine::draw(QPainter& p) const
+{
+    p.setFont(font);
+    for (qsizetype i = 0; i < runs.size(); ++i)
+        p.drawText(at[i], runs[i]);
 }
 
 // ---- Canvas ----------------------------------------------------------------------
@@ -493,9 +504,18 @@ QString BevelButton::shownCaption() const
 
 void BevelButton::paintCaption(QPainter& p, const QRect& face)
 {
-    // Drawn as plain text, so no "&" is taken for a mnemonic.
+    // Drawn as plain text, so no "&" is taken for a mnemonic. Fitted again only when
+    // the caption, the face or the font has changed: measuring every run of every key
+    // at each paint was most of what a page cost to draw.
+    const QString t = text();
+    if (!m_fit || m_fitText != t || m_fitFace != face || m_fitFont != font()) {
+        m_fit = FittedLine::fit(face, Qt::AlignCenter, shownCaption(), font());
+        m_fitText = t;
+        m_fitFace = face;
+        m_fitFont = font();
+    }
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
-    drawFittedLine(p, face, Qt::AlignCenter, shownCaption(), font());
+    m_fit->draw(p);
 }
 
 void BevelButton::setIconPicture(const Picture* p)
@@ -771,7 +791,7 @@ void Label::paintEvent(QPaintEvent* e)
     }
     QPainter p(this);
     p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
-    drawFittedLine(p, r, alignment(), t, font());
+    FittedLine::fit(r, alignment(), t, font()).draw(p);
 }
 
 RadioButton::RadioButton(QWidget* parent) : QRadioButton(parent), Control(Kind::RadioButton)
