@@ -104,48 +104,92 @@ bool Control::fire(Event e, EventArgs& args)
 }
 
 static const char* const kContentRoot = "velmoraContentRoot";
+// Changes whenever a widget is marked, so that a walk remembered before it is made again.
+static quint64 sContentRootGeneration = 1;
 
 void markContentRoot(QWidget* w)
 {
     w->setProperty(kContentRoot, true);
+    ++sContentRootGeneration;
+}
+
+// The walk ends at the content root, at a window, or where the parents end; the end
+// is not counted.
+static QPoint originWalk(const QWidget* w, const QWidget** end)
+{
+    QPoint at(0, 0);
+    const QWidget* p = w;
+    for (; p && !p->property(kContentRoot).toBool() && !p->isWindow(); p = p->parentWidget())
+        at += p->pos();
+    if (end)
+        *end = p;
+    return at;
 }
 
 QPoint windowOrigin(const QWidget* w)
 {
-    QPoint at(0, 0);
-    for (const QWidget* p = w; p && !p->property(kContentRoot).toBool() && !p->isWindow();
-         p = p->parentWidget())
-        at += p->pos();
+    return originWalk(w, nullptr);
+}
+
+QPoint Control::windowPos() const
+{
+    const QWidget* w = widget();
+    if (!w)
+        return QPoint(0, 0);
+    // The walk goes up to the end found last time, reading no property on the way: a
+    // large song asks for thousands of cells' places at a time. It is made in full
+    // again when it no longer meets that end (the control moved to another parent,
+    // or the end is gone) or when a widget has been marked as a root since.
+    if (m_origin.generation == sContentRootGeneration) {
+        const QWidget* end = m_origin.end.data();
+        QPoint at(0, 0);
+        const QWidget* p = w;
+        for (; p && p != end && !p->isWindow(); p = p->parentWidget())
+            at += p->pos();
+        if (p == end && (end || m_origin.endsWithNothing))
+            return at;
+    }
+    const QWidget* end = nullptr;
+    const QPoint at = originWalk(w, &end);
+    m_origin.end = end;
+    m_origin.endsWithNothing = !end;
+    m_origin.generation = sContentRootGeneration;
     return at;
 }
 
-static QPoint parentOrigin(const QWidget* w)
+QPoint Control::parentWindowPos() const
 {
-    const QWidget* p = w->parentWidget();
-    return p ? windowOrigin(p) : QPoint(0, 0);
+    const QWidget* w = widget();
+    if (!w || !w->parentWidget())
+        return QPoint(0, 0);
+    // The parent's place is the control's own less its offset, unless the control
+    // itself is where window coordinates start.
+    if (w->isWindow() || w->property(kContentRoot).toBool())
+        return windowOrigin(w->parentWidget());
+    return windowPos() - w->pos();
 }
 
-int Control::Left() const { const QWidget* w = widget(); return w ? windowOrigin(w).x() : 0; }
-int Control::Top() const { const QWidget* w = widget(); return w ? windowOrigin(w).y() : 0; }
+int Control::Left() const { return windowPos().x(); }
+int Control::Top() const { return windowPos().y(); }
 int Control::Width() const { const QWidget* w = widget(); return w ? w->width() : 0; }
 int Control::Height() const { const QWidget* w = widget(); return w ? w->height() : 0; }
 
 void Control::SetLeft(int x)
 {
     if (QWidget* w = widget())
-        w->move(x - parentOrigin(w).x(), w->y());
+        w->move(x - parentWindowPos().x(), w->y());
 }
 
 void Control::SetTop(int y)
 {
     if (QWidget* w = widget())
-        w->move(w->x(), y - parentOrigin(w).y());
+        w->move(w->x(), y - parentWindowPos().y());
 }
 
 void Control::SetBounds(int x, int y, int wd, int ht)
 {
     if (QWidget* w = widget()) {
-        const QPoint o = parentOrigin(w);
+        const QPoint o = parentWindowPos();
         w->setGeometry(x - o.x(), y - o.y(), wd, ht);
     }
 }

@@ -135,6 +135,18 @@ public:
     void setRegistry(ControlRegistry* r) { m_registry = r; }
 
 private:
+    // The widget's place, and its parent's, in window coordinates.
+    QPoint windowPos() const;
+    QPoint parentWindowPos() const;
+
+    // Where the last walk up to the origin of window coordinates ended.
+    struct OriginWalk {
+        QPointer<const QWidget> end;
+        bool endsWithNothing = false;
+        quint64 generation = 0;
+    };
+    mutable OriginWalk m_origin;
+
     Kind m_kind;
     QString m_name;
     qint64 m_index = NoIndex;
