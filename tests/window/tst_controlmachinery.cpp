@@ -274,7 +274,23 @@ void TestControlMachinery::runtimeMembersCloseGaps()
     QCOMPARE(f.reg.find("ICV", 1), cells[2]);
     QVERIFY(f.reg.find("ICV", 0));
     // The next member joins after the last.
-    QCOMPARE(f.factory.createMember(tmpl)->index(), qint64(3));
+    Control* third = f.factory.createMember(tmpl);
+    QCOMPARE(third->index(), qint64(3));
+
+    // Taking the members from 1 on takes them all at once, in index order; the template
+    // stays, the registry forgets them, and the next member is 1 again.
+    const int before = f.reg.count();
+    const QList<Control*> taken = f.reg.takeMembersFrom(QStringLiteral("ICV"), 1);
+    QCOMPARE(taken, QList<Control*>({cells[2], cells[3], third}));
+    QCOMPARE(f.reg.count(), before - 3);
+    QVERIFY(f.reg.find("ICV", 0));
+    QVERIFY(!f.reg.find("ICV", 1));
+    QVERIFY(!f.reg.all().contains(cells[3]));
+    for (Control* c : taken) {
+        QVERIFY(!c->registry());
+        delete c;
+    }
+    QCOMPARE(f.factory.createMember(tmpl)->index(), qint64(1));
 }
 
 void TestControlMachinery::failureStopsAndKeepsWhatWasMade_data()
