@@ -186,25 +186,29 @@ FittedLine FittedLine::fit(const QRect& r, Qt::Alignment align, const QString& t
     const QStringList& runs = line.runs;
     const int gaps = int(runs.size()) - 1;
     const qreal room = r.width() - 1;
-    auto runsWidth = [&runs](const QFontMetricsF& fm) {
-        qreal w = 0;
-        for (const QString& run : runs)
-            w += fm.horizontalAdvance(run);
-        return w;
+    // Each run is measured once for each font it is tried in.
+    QList<qreal> runWidths(runs.size());
+    qreal runsWidth = 0;
+    auto measure = [&](const QFontMetricsF& fm) {
+        runsWidth = 0;
+        for (qsizetype i = 0; i < runs.size(); ++i)
+            runsWidth += runWidths[i] = fm.horizontalAdvance(runs[i]);
     };
     QFontMetricsF fm(f);
+    measure(fm);
     qreal gap = fm.horizontalAdvance(ideographicSpace);
-    qreal width = runsWidth(fm) + gaps * gap;
+    qreal width = runsWidth + gaps * gap;
     if (width > room && gaps > 0) {
         gap = qMax(gap / 4, gap - (width - room) / gaps);
-        width = runsWidth(fm) + gaps * gap;
+        width = runsWidth + gaps * gap;
     }
     if (width > room) {
         const int stretch = qMax(60, int(100 * room / width));
         f.setStretch(stretch);
         fm = QFontMetricsF(f);
+        measure(fm);
         gap = gap * stretch / 100;
-        width = runsWidth(fm) + gaps * gap;
+        width = runsWidth + gaps * gap;
     }
     qreal x = r.left();
     if (align & Qt::AlignHCenter)
@@ -218,9 +222,9 @@ FittedLine FittedLine::fit(const QRect& r, Qt::Alignment align, const QString& t
         y = r.bottom() + 1 - fm.descent();
     line.font = f;
     line.at.reserve(runs.size());
-    for (const QString& run : runs) {
+    for (qsizetype i = 0; i < runs.size(); ++i) {
         line.at.append(QPointF(x, y));
-        x += fm.horizontalAdvance(run) + gap;
+        x += runWidths[i] + gap;
     }
     return line;
 }
