@@ -7,7 +7,7 @@
 
 #include "window/mw.h"
 #include "score/phonfile.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString in = dir.filePath(QStringLiteral("hostile.phon"));
     QStringList messages;
-    score::hooks().openFileName = [&](QWidget*) { return in; };
-    score::hooks().message = [&](QWidget*, const QString& t) { messages << t; };
+    dialogs::hooks().openFileName = [&](QWidget*) { return in; };
+    dialogs::hooks().message = [&](QWidget*, const QString& t) { messages << t; };
     const QStringList only = app.arguments().mid(1);
     QTextStream o(stdout);
 
@@ -146,18 +146,18 @@ int main(int argc, char** argv)
             {"NUL bytes", d + "/nul.phon"},
             {"numbers out of range", d + "/range.phon"},
         };
-        score::hooks().question = [](QWidget*, const QString&) { return true; };
+        dialogs::hooks().question = [](QWidget*, const QString&) { return true; };
         const QStringList pick = only.mid(2);
         for (const Name& n : names) {
             if (!pick.isEmpty() && std::none_of(pick.begin(), pick.end(), [&](const QString& k) { return n.label.startsWith(k); }))
                 continue;
             for (bool drop : {false, true}) {
                 file(in, e);
-                score::hooks().openFileName = [&](QWidget*) { return in; };
+                dialogs::hooks().openFileName = [&](QWidget*) { return in; };
                 timed([&] { w->OpenFile(); }); // a one-cell song to keep or replace, shown
                 messages.clear();
                 const QString before = describe(n.path);
-                score::hooks().openFileName = [&](QWidget*) { return n.path; };
+                dialogs::hooks().openFileName = [&](QWidget*) { return n.path; };
                 const qint64 ms = timed([&] {
                     if (drop)
                         w->Event_DropObject({n.path});
@@ -193,12 +193,12 @@ int main(int argc, char** argv)
             targets.append({"full disk", full + "/full.phon"});
         }
         file(in, records); // 10000 cells, 360 KiB
-        score::hooks().openFileName = [&](QWidget*) { return in; };
+        dialogs::hooks().openFileName = [&](QWidget*) { return in; };
         w->OpenFile();
         for (const Name& n : targets) {
             messages.clear();
             const QString before = describe(n.path);
-            score::hooks().saveFileName = [&](QWidget*, const QString&) { return n.path; };
+            dialogs::hooks().saveFileName = [&](QWidget*, const QString&) { return n.path; };
             const qint64 ms = timed([&] { w->SaveFile(); });
             o << "save | " << n.label << " | " << (messages.isEmpty() ? QStringLiteral("saved") : messages.join(' ').replace('\n', ' '))
               << " | " << before << " -> " << describe(n.path) << " | " << ms << " ms\n";

@@ -48,8 +48,8 @@ public:
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    _InitFileTypes();
-    App* a = _NewAppInstance(argc, argv);
+    InitFileTypes();
+    App* a = NewAppInstance(argc, argv);
     MW* w = MW::instance();
     TimedSpeech speech;
     setSpeechPort(&speech);

@@ -8,7 +8,7 @@
 
 #include "window/mw.h"
 #include "score/phonfile.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,6 +77,27 @@ void scrollBars(MW* w, QTextStream& o, const char* what)
     o.flush();
 }
 
+// The probe beside clearing: as many plain widgets on one parent, hidden and deleted
+// later from the first on, as plain Qt clears them.
+qint64 plainClear(int n)
+{
+    QWidget parent;
+    parent.resize(1050, 400);
+    for (int i = 0; i < n; ++i) {
+        auto* c = new QWidget(&parent);
+        c->setGeometry(144 + 16 * (i % 324), 66 + 6 * ((i / 324) % 34), 16, 48);
+    }
+    QCoreApplication::sendPostedEvents();
+    QElapsedTimer t;
+    t.start();
+    for (QObject* o : parent.children()) {
+        static_cast<QWidget*>(o)->hide();
+        o->deleteLater();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return t.elapsed();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -97,9 +118,9 @@ int main(int argc, char** argv)
     if (!writeFile(small, phonfile::write(packedSong(1000))) || !writeFile(big, bigBytes))
         return 1;
     QString toOpen;
-    score::hooks().openFileName = [&](QWidget*) { return toOpen; };
-    score::hooks().saveFileName = [&](QWidget*, const QString&) { return out; };
-    score::hooks().question = [](QWidget*, const QString&) { return true; };
+    dialogs::hooks().openFileName = [&](QWidget*) { return toOpen; };
+    dialogs::hooks().saveFileName = [&](QWidget*, const QString&) { return out; };
+    dialogs::hooks().question = [](QWidget*, const QString&) { return true; };
 
     QTextStream o(stdout);
     QElapsedTimer t;
@@ -121,6 +142,7 @@ int main(int argc, char** argv)
         ++n;
     o << "  (" << n << " cells after doubling)\n";
     scrollBars(w, o, "20000 notes:");
-    o << "clear 20000 notes: " << timed(w, [&] { w->ClearNotes(); }) << " ms\n";
+    o << "clear " << n << " notes: " << timed(w, [&] { w->ClearNotes(); }) << " ms\n";
+    o << "  (plain Qt, " << n << " child widgets hidden and deleted: " << plainClear(int(n)) << " ms)\n";
     return 0;
 }

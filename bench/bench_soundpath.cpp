@@ -220,8 +220,8 @@ struct RunResult {
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    _InitFileTypes();
-    App* app = _NewAppInstance(argc, argv);
+    InitFileTypes();
+    App* app = NewAppInstance(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     int runs = 3;
     if (const int i = int(args.indexOf(QStringLiteral("--runs"))); i > 0 && i + 1 < args.size())

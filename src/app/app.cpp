@@ -20,9 +20,9 @@ App* app()
     return qobject_cast<App*>(QCoreApplication::instance());
 }
 
-void _InitFileTypes()
+void InitFileTypes()
 {
-    FileTypes1::_Initialize();
+    FileTypes1::Initialize();
 }
 
 QTranslator* installQtTranslations(const QLocale& locale)
@@ -37,7 +37,7 @@ QTranslator* installQtTranslations(const QLocale& locale)
     return qt;
 }
 
-App* _NewAppInstance(int& argc, char** argv)
+App* NewAppInstance(int& argc, char** argv)
 {
     auto* a = new App(argc, argv);
     installQtTranslations(QLocale());
@@ -45,24 +45,24 @@ App* _NewAppInstance(int& argc, char** argv)
     return a;
 }
 
-void _MakeDefaultView()
+void MakeDefaultView()
 {
     // The first request makes and opens the main window; it stays open on its own.
     MW::instance();
 }
 
-void _LateStartup()
+void LateStartup()
 {
-    _MakeDefaultView();
+    MakeDefaultView();
 }
 
-int _Main(int& argc, char** argv)
+int AppMain(int& argc, char** argv)
 {
     // Qt 6 draws at the display's resolution by itself; nothing to switch on.
-    _InitFileTypes();
-    App* a = _NewAppInstance(argc, argv);
+    InitFileTypes();
+    App* a = NewAppInstance(argc, argv);
     installPlatformServices();
-    _LateStartup();
+    LateStartup();
     const int rc = a->exec();
     // The window is closed by now, so the accessor gives nothing: end it directly.
     MW::shutdown();

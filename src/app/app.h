@@ -36,9 +36,9 @@ App* app();
 // nullptr where Qt has none for that language: those texts then stay in English.
 QTranslator* installQtTranslations(const QLocale& locale);
 
-// Start-up steps, in the order _Main runs them.
-void _InitFileTypes();
-App* _NewAppInstance(int& argc, char** argv);
-void _LateStartup();
-void _MakeDefaultView();
-int _Main(int& argc, char** argv);
+// Start-up steps, in the order AppMain runs them.
+void InitFileTypes();
+App* NewAppInstance(int& argc, char** argv);
+void LateStartup();
+void MakeDefaultView();
+int AppMain(int& argc, char** argv);

@@ -52,6 +52,9 @@ extern const char* const FlatPitchNames;
 QString PitchName(qint64 n, qint64 sf);
 // The label of a cell: pitch name, then velocity code, then duration code.
 QString NoteLabel(qint64 noteNo, qint64 sf, const QString& ve, const QString& dr);
+// The label a new cell has until it is placed. Not the label of its fields (middle C,
+// "4", "3" make "C443"): songs keep it as it was always written.
+inline constexpr char NewCellLabel[] = "C434";
 
 // ---- duration and velocity codes ------------------------------------------------------
 

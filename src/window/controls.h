@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QComboBox>
+#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <optional>
 
 class Picture;
 class QMenu;
@@ -133,6 +135,18 @@ public:
     void setRegistry(ControlRegistry* r) { m_registry = r; }
 
 private:
+    // The widget's place, and its parent's, in window coordinates.
+    QPoint windowPos() const;
+    QPoint parentWindowPos() const;
+
+    // Where the last walk up to the origin of window coordinates ended.
+    struct OriginWalk {
+        QPointer<const QWidget> end;
+        bool endsWithNothing = false;
+        quint64 generation = 0;
+    };
+    mutable OriginWalk m_origin;
+
     Kind m_kind;
     QString m_name;
     qint64 m_index = NoIndex;
@@ -150,6 +164,16 @@ bool isCommandKey(const QKeyEvent* e);
 QPoint windowOrigin(const QWidget* w);
 // Marks a widget as the origin of window coordinates.
 void markContentRoot(QWidget* w);
+
+// One line of text laid out to fit a rectangle: the font it is drawn in and where each
+// run between ideographic spaces starts.
+struct FittedLine {
+    QFont font;
+    QStringList runs;
+    QList<QPointF> at;
+    static FittedLine fit(const QRect& r, Qt::Alignment align, const QString& text, QFont f);
+    void draw(QPainter& p) const;
+};
 
 // A custom-drawn area with an optional backdrop picture.
 class Canvas : public QWidget, public Control {
@@ -228,6 +252,11 @@ private:
     QString m_iconName;
     int m_buttonType = 0;
     int m_bevel = 0;
+    // The caption as last fitted, and what it was fitted to.
+    std::optional<FittedLine> m_fit;
+    QString m_fitText;
+    QRect m_fitFace;
+    QFont m_fitFont;
 };
 
 class TextArea : public QPlainTextEdit, public Control {

@@ -41,7 +41,7 @@ const FileType* make(std::unique_ptr<FileType>& slot, FileType t)
 }
 } // namespace
 
-void FileTypes1::_Initialize()
+void FileTypes1::Initialize()
 {
     if (sAny)
         return; // registered once per run

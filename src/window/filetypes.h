@@ -29,7 +29,7 @@ public:
 
 class FileTypes1 {
 public:
-    static void _Initialize();
+    static void Initialize();
     static const FileType* VideoMp4();
     static const FileType* VideoMoV();
     static const FileType* Any();

@@ -91,26 +91,26 @@ void MW::runChunk(int chunk)
     m_layoutFailure = m_factory->createAll(chunkRecords(chunk));
 }
 
-void MW::_CreateControls0() { runChunk(0); }
-void MW::_CreateControls1() { runChunk(1); }
-void MW::_CreateControls2() { runChunk(2); }
-void MW::_CreateControls3() { runChunk(3); }
-void MW::_CreateControls4() { runChunk(4); }
-void MW::_CreateControls5() { runChunk(5); }
-void MW::_CreateControls6() { runChunk(6); }
-void MW::_CreateControls7() { runChunk(7); }
-void MW::_CreateControls8() { runChunk(8); }
-void MW::_CreateControls9() { runChunk(9); }
-void MW::_CreateControls10() { runChunk(10); }
-void MW::_CreateControls11() { runChunk(11); }
+void MW::CreateControls0() { runChunk(0); }
+void MW::CreateControls1() { runChunk(1); }
+void MW::CreateControls2() { runChunk(2); }
+void MW::CreateControls3() { runChunk(3); }
+void MW::CreateControls4() { runChunk(4); }
+void MW::CreateControls5() { runChunk(5); }
+void MW::CreateControls6() { runChunk(6); }
+void MW::CreateControls7() { runChunk(7); }
+void MW::CreateControls8() { runChunk(8); }
+void MW::CreateControls9() { runChunk(9); }
+void MW::CreateControls10() { runChunk(10); }
+void MW::CreateControls11() { runChunk(11); }
 
 void MW::CreateControls()
 {
     using Chunk = void (MW::*)();
     static constexpr Chunk chunks[] = {
-        &MW::_CreateControls0, &MW::_CreateControls1, &MW::_CreateControls2, &MW::_CreateControls3,
-        &MW::_CreateControls4, &MW::_CreateControls5, &MW::_CreateControls6, &MW::_CreateControls7,
-        &MW::_CreateControls8, &MW::_CreateControls9, &MW::_CreateControls10, &MW::_CreateControls11,
+        &MW::CreateControls0, &MW::CreateControls1, &MW::CreateControls2, &MW::CreateControls3,
+        &MW::CreateControls4, &MW::CreateControls5, &MW::CreateControls6, &MW::CreateControls7,
+        &MW::CreateControls8, &MW::CreateControls9, &MW::CreateControls10, &MW::CreateControls11,
     };
     for (Chunk c : chunks) {
         (this->*c)();
@@ -125,17 +125,17 @@ void MW::AddMenuHandlers()
 {
     MainMenuBar* bar = MainMenuBar::instance();
     QPointer<MW> self(this);
-    bar->setHandler(QStringLiteral("FileOpen"), [self] { return self && self->_FileOpen_Action(); });
-    bar->setHandler(QStringLiteral("FileSave"), [self] { return self && self->_FileSave_Action(); });
+    bar->setHandler(QStringLiteral("FileOpen"), [self] { return self && self->FileOpen_Action(); });
+    bar->setHandler(QStringLiteral("FileSave"), [self] { return self && self->FileSave_Action(); });
 }
 
-bool MW::_FileOpen_Action()
+bool MW::FileOpen_Action()
 {
     OpenFile();
     return true;
 }
 
-bool MW::_FileSave_Action()
+bool MW::FileSave_Action()
 {
     SaveFile();
     return true;

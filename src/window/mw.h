@@ -48,47 +48,95 @@ public:
     QVector<qint64> preNote = QVector<qint64>(2, 0);
 
     // ---- control accessors: nullptr when the window has no such control ------------
+    // The lyric page is the tab panel's first page ("歌詞の音素変換"), the score page its
+    // second ("音素で楽譜を作成"); arrays count their members from 0.
+    // The tab panel over both pages.
     TabPanel* MainTP() const { return m_reg.get<TabPanel>(QStringLiteral("MainTP")); }
+    // Score page: the singer's voice ("歌手").
     PopupMenu* VoicePM() const { return m_reg.get<PopupMenu>(QStringLiteral("VoicePM")); }
+    // Speaker buttons that speak the text beside them: 0 the one-note syllable and 1 the
+    // phoneme lyric (score page), 2 the kana lyric and 3 the phoneme lyric (lyric page).
     Canvas* SpeakCV(qint64 i) const { return m_reg.get<Canvas>(QStringLiteral("SpeakCV"), i); }
+    // Score page: the labels, the staff head's tempo figure among them.
     Label* La(qint64 i) const { return m_reg.get<Label>(QStringLiteral("La"), i); }
+    // Score page: the syllable a new note cell gets ("1音符への歌詞(音素)設定").
     TextField* WordText() const { return m_reg.get<TextField>(QStringLiteral("WordText")); }
+    // Score page: the speaker picture beside the volume slider.
     Canvas* SpeakerCV() const { return m_reg.get<Canvas>(QStringLiteral("SpeakerCV")); }
+    // Score page: a transparent canvas over the staff head's clefs that takes no press.
     Canvas* KCV() const { return m_reg.get<Canvas>(QStringLiteral("KCV")); }
+    // Score page: the phoneme lyric ("歌詞の音素表現"), the text a song is sung from.
     TextArea* EFC() const { return m_reg.get<TextArea>(QStringLiteral("EFC")); }
+    // Score page: the output volume.
     Slider* VolumeSL() const { return m_reg.get<Slider>(QStringLiteral("VolumeSL")); }
+    // Score page: 0 play, 1 stop ("再生/中止").
     Canvas* PlayCV(qint64 i) const { return m_reg.get<Canvas>(QStringLiteral("PlayCV"), i); }
+    // Score page: the note-length palette, notes 0-7 and rests 8-15.
     BevelButton* NBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("NBB"), i); }
+    // Score page: the staff's scroll bar, by whole bars.
     ScrollBar* MSB() const { return m_reg.get<ScrollBar>(QStringLiteral("MSB")); }
+    // Score page: the repeat bar at the staff's right end; takes no press.
     Canvas* RMCV() const { return m_reg.get<Canvas>(QStringLiteral("RMCV")); }
+    // Score page: the staff, parent of every note cell; a double click makes a cell.
     Canvas* MCV() const { return m_reg.get<Canvas>(QStringLiteral("MCV")); }
+    // Score page: the note cells on MCV, 1..n in song order without gaps; 0 is the
+    // hidden template every new cell is made from.
     NoteCV* ICV(qint64 i) const { return m_reg.get<NoteCV>(QStringLiteral("ICV"), i); }
+    // Lyric page: the phoneme lyric ("歌詞の音素表現を編集").
     TextArea* PhoneEF() const { return m_reg.get<TextArea>(QStringLiteral("PhoneEF")); }
+    // Lyric page: the static texts (headings of the keyboard and of the palettes).
     Label* ST(qint64 i) const { return m_reg.get<Label>(QStringLiteral("ST"), i); }
+    // Lyric page, phoneme palette: vowels ("母音").
     BevelButton* VoBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("VoBB"), i); }
+    // Lyric page, phoneme palette: consonants ("子音").
     BevelButton* CBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("CBB"), i); }
+    // Lyric page, phoneme palette: modifiers ("修飾子").
     BevelButton* MBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("MBB"), i); }
+    // Lyric page, phoneme palette: punctuation ("句読点").
     BevelButton* PBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("PBB"), i); }
+    // Lyric page, phoneme palette: embedded commands ("コマンド[ ]").
     BevelButton* FBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("FBB"), i); }
+    // Lyric page: the edit keys ("削除", "全削除", "改行") on the area that had the focus.
     BevelButton* BBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("BBB"), i); }
+    // Lyric page: the box around the reading-mode buttons ("読み上げモード").
     GroupBox* GB() const { return m_reg.get<GroupBox>(QStringLiteral("GB")); }
+    // Lyric page: the reading mode, 0 phonemes ("音素"), 1 letters ("アルファベット").
     RadioButton* RBR(qint64 i) const { return m_reg.get<RadioButton>(QStringLiteral("RBR"), i); }
+    // Lyric page: kana to phonemes ("↓ 音素へ簡易変換").
     BevelButton* BBC() const { return m_reg.get<BevelButton>(QStringLiteral("BBC")); }
+    // Lyric page: the kana lyric ("歌詞の日本語入力").
     TextArea* TextEF() const { return m_reg.get<TextArea>(QStringLiteral("TextEF")); }
+    // Lyric page: saves the phoneme lyric spoken as an AIFF file ("Aiffで保存").
     BevelButton* BBF() const { return m_reg.get<BevelButton>(QStringLiteral("BBF")); }
+    // Lyric page, kana keyboard: the plain syllables ("五十音").
     BevelButton* KBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("KBB"), i); }
+    // Lyric page, kana keyboard: the contracted syllables ("拗音"), first block.
     BevelButton* YBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("YBB"), i); }
+    // Lyric page, kana keyboard: the contracted syllables, second block.
     BevelButton* YBB2(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("YBB2"), i); }
+    // Lyric page, kana keyboard: voiced and half-voiced syllables ("濁音、半濁音") and
+    // the small "っ" and "ー" ("促音").
     BevelButton* DBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("DBB"), i); }
+    // Score page: note cells from the phoneme lyric ("↑歌詞の音素で楽譜を作る").
     BevelButton* MakeMusicPB() const { return m_reg.get<BevelButton>(QStringLiteral("MakeMusicPB")); }
+    // Score page: the staff head left of the staff (tempo, clefs, time signature).
     Canvas* HMCV() const { return m_reg.get<Canvas>(QStringLiteral("HMCV")); }
+    // Score page: the tempo's note glyph on the staff head.
     Canvas* PCV() const { return m_reg.get<Canvas>(QStringLiteral("PCV")); }
+    // Score page: the time signature on the staff head; its menu changes it.
     Canvas* TCV() const { return m_reg.get<Canvas>(QStringLiteral("TCV")); }
+    // Lyric page: 0 the song's title ("曲名").
     TextArea* EF(qint64 i) const { return m_reg.get<TextArea>(QStringLiteral("EF"), i); }
+    // Score page: the velocity palette ("0", "pp" ... "ff").
     BevelButton* VBB(qint64 i) const { return m_reg.get<BevelButton>(QStringLiteral("VBB"), i); }
+    // Not on a page: note players, 0 the audition of a cell under the pointer, 1 the
+    // note of a cell whose menu opens.
     NotePlayer* NP(qint64 i) const { return m_reg.get<NotePlayer>(QStringLiteral("NP"), i); }
+    // Not on a page: the speaker icons' timer.
     Timer* Ti1() const { return m_reg.get<Timer>(QStringLiteral("Ti1")); }
+    // Not on a page: the hidden movie player, nothing plays through it.
     MoviePlayer* MP() const { return m_reg.get<MoviePlayer>(QStringLiteral("MP")); }
+    // Not on a page: the playback tick, one syllable after another.
     Timer* Ti0() const { return m_reg.get<Timer>(QStringLiteral("Ti0")); }
 
     ControlRegistry& registry() { return m_reg; }
@@ -110,22 +158,22 @@ public:
     // Whether the window takes drops of files of that type name.
     void AcceptFileDrop(const QString& fileTypeName);
 
-    bool _FileOpen_Action();
-    bool _FileSave_Action();
+    bool FileOpen_Action();
+    bool FileSave_Action();
 
     // ---- layout chunks: each makes the next 30 controls of the stored order ---------
-    void _CreateControls0();
-    void _CreateControls1();
-    void _CreateControls2();
-    void _CreateControls3();
-    void _CreateControls4();
-    void _CreateControls5();
-    void _CreateControls6();
-    void _CreateControls7();
-    void _CreateControls8();
-    void _CreateControls9();
-    void _CreateControls10();
-    void _CreateControls11();
+    void CreateControls0();
+    void CreateControls1();
+    void CreateControls2();
+    void CreateControls3();
+    void CreateControls4();
+    void CreateControls5();
+    void CreateControls6();
+    void CreateControls7();
+    void CreateControls8();
+    void CreateControls9();
+    void CreateControls10();
+    void CreateControls11();
 
     // ---- score page layout: window-level members, note-cell array ---------------------
     // (layout section)

@@ -1,13 +1,12 @@
 #include "window/notecv.h"
 
+#include "window/dialogs.h"
 #include "window/factory.h"
 #include "window/mw.h"
-#include "window/score/scoreedit.h"
 #include "window/pictures.h"
 #include "window/record.h"
 #include "score/notecodes.h"
 #include "score/ticks.h"
-#include "window/score/wordswindow.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -111,6 +110,11 @@ QString NoteCV::NoteStr(qint64 n) const
     return PitchName(n, sf);
 }
 
+void NoteCV::relabel()
+{
+    note = NoteLabel(noteNo, sf, ve, dr);
+}
+
 const Picture* NoteCV::nNotePicture(const QString& code) const
 {
     return pictures::nNote(code);
@@ -145,7 +149,7 @@ void NoteCV::Event_Open()
     noteNo = 60;
     ve = QStringLiteral("4");
     dr = QStringLiteral("3");
-    note = QStringLiteral("C434");
+    note = QLatin1String(NewCellLabel);
     sib = 0;
     sf = 0;
     words = QStringLiteral("lAA");
@@ -285,7 +289,7 @@ void NoteCV::Event_MouseUp(int, int)
     else if (sib == 0)
         sf = 0;
     noteNo = nline + sf;
-    note = NoteStr(noteNo) + ve + dr;
+    relabel();
 }
 
 bool NoteCV::Event_KeyDown(const QString& key)
@@ -401,7 +405,7 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     if (t == velocities.at(0)) {
         ve = QStringLiteral("0");
         setGlyph(rNotePictureName(dr));
-        note = NoteStr(noteNo) + ve + dr;
+        relabel();
         SetTop(Top() < 234 ? 212 : 284);
     } else if (const int k = int(velocities.indexOf(t)); k > 0) {
         ve = QString::number(k);
@@ -438,7 +442,7 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     }
 
     if (t == kOpenWindow)
-        openWordsWindow();
+        dialogs::openWordsWindow(Left() - 5, Top() + 65, words);
     update();
     return false;
 }
@@ -459,16 +463,6 @@ void NoteCV::toggleNoteToRest()
     sib = 0;
     sf = 0;
     setGlyph(rNotePictureName(dr));
-    note = NoteStr(noteNo) + ve + dr;
+    relabel();
     SetTop(RestRow(Top()));
-}
-
-void NoteCV::openWordsWindow()
-{
-    WordsWindow* ww = WordsWindow::instance();
-    ww->SetLeft(Left() - 5);
-    ww->SetTop(Top() + 65);
-    if (TextField* tf = ww->WordsTextField())
-        tf->setText(words);
-    ww->Show();
 }

@@ -49,6 +49,8 @@ public:
 
     // Pitch name of n, with flat names when this cell's sf is -1.
     QString NoteStr(qint64 n) const;
+    // Makes the label again from the cell's pitch, accidental, velocity and duration.
+    void relabel();
     // Glyphs of the upper (n) and lower (u) set for a duration code; nullptr for any
     // other code or while the picture cannot be opened.
     const Picture* nNotePicture(const QString& code) const;
@@ -71,7 +73,6 @@ private:
     void setGlyph(const QString& pictureName);
     void toggleRestToNote();
     void toggleNoteToRest();
-    void openWordsWindow();
 
     bool m_closing = false;
     bool m_contextualPress = false;

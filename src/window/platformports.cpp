@@ -11,7 +11,13 @@
 
 namespace {
 
-class EngineSpeech : public SpeechPort {
+// Two seams, one on each side: singing sits beside platform, not on it, so the window
+// sings through singing's ports (what tests replace); platform has its own Speech and
+// ScriptRunner, which velmora-say and the platform's tests use with no window at all.
+// These adapters are the one place where the two meet.
+
+// The singing port on the platform's voice engine.
+class EngineSpeechPort : public SpeechPort {
 public:
     bool sayThen(const QString& voice, const QString& text, std::function<void()> sung) override
     {
@@ -25,7 +31,8 @@ public:
     void prepare(const QString& voice, const QString& text) override { platform::speech().prepare(voice, text); }
 };
 
-class LinuxScripts : public ScriptPort {
+// The script port on the platform's script host.
+class ScriptHostPort : public ScriptPort {
 public:
     void run(const QString& scriptFile, const QVariantList& params) override
     {
@@ -39,8 +46,8 @@ public:
 
 void installPlatformServices()
 {
-    static EngineSpeech speech;
-    static LinuxScripts scripts;
+    static EngineSpeechPort speech;
+    static ScriptHostPort scripts;
     setSpeechPort(&speech);
     setScriptPort(&scripts);
     NotePlayer::setSink([](int channel, int program, int note, int velocity) {

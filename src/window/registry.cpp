@@ -65,6 +65,23 @@ void ControlRegistry::remove(Control* c)
     c->setRegistry(nullptr);
 }
 
+QList<Control*> ControlRegistry::takeMembersFrom(const QString& name, qint64 first)
+{
+    QList<Control*> taken;
+    auto it = m_arrays.find(name);
+    if (it == m_arrays.end())
+        return taken;
+    QMap<qint64, Control*>& arr = *it;
+    for (auto m = arr.lowerBound(first); m != arr.end();) {
+        taken.append(m.value());
+        m.value()->setRegistry(nullptr);
+        m = arr.erase(m);
+    }
+    // One pass over the creation order, not one search for each member.
+    m_order.removeIf([](const Control* c) { return !c->registry(); });
+    return taken;
+}
+
 void ControlRegistry::forget(Control* c)
 {
     remove(c);

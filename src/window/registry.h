@@ -23,6 +23,9 @@ public:
     // Takes a control out; members above a removed one move down by one, so an array
     // made at run time stays without gaps.
     void remove(Control* c);
+    // Takes every member of the array from index `first` on out at once, in index
+    // order; the members below it stay as they are.
+    QList<Control*> takeMembersFrom(const QString& name, qint64 first);
     // Called by a control that is being destroyed.
     void forget(Control* c);
 

@@ -65,6 +65,8 @@ private slots:
     void wrongSenderClassIsAFault();
     void pressedBevelButtonReadsAsPressed_data();
     void pressedBevelButtonReadsAsPressed();
+    void bevelCaptionIsFittedAgainAfterAChange_data();
+    void bevelCaptionIsFittedAgainAfterAChange();
 };
 
 void TestControlMachinery::makesEachKindWithItsProperties()
@@ -272,7 +274,23 @@ void TestControlMachinery::runtimeMembersCloseGaps()
     QCOMPARE(f.reg.find("ICV", 1), cells[2]);
     QVERIFY(f.reg.find("ICV", 0));
     // The next member joins after the last.
-    QCOMPARE(f.factory.createMember(tmpl)->index(), qint64(3));
+    Control* third = f.factory.createMember(tmpl);
+    QCOMPARE(third->index(), qint64(3));
+
+    // Taking the members from 1 on takes them all at once, in index order; the template
+    // stays, the registry forgets them, and the next member is 1 again.
+    const int before = f.reg.count();
+    const QList<Control*> taken = f.reg.takeMembersFrom(QStringLiteral("ICV"), 1);
+    QCOMPARE(taken, QList<Control*>({cells[2], cells[3], third}));
+    QCOMPARE(f.reg.count(), before - 3);
+    QVERIFY(f.reg.find("ICV", 0));
+    QVERIFY(!f.reg.find("ICV", 1));
+    QVERIFY(!f.reg.all().contains(cells[3]));
+    for (Control* c : taken) {
+        QVERIFY(!c->registry());
+        delete c;
+    }
+    QCOMPARE(f.factory.createMember(tmpl)->index(), qint64(1));
 }
 
 void TestControlMachinery::failureStopsAndKeepsWhatWasMade_data()
@@ -463,6 +481,46 @@ void TestControlMachinery::pressedBevelButtonReadsAsPressed()
     };
     QVERIFY(darkest(up) < 80);
     QVERIFY(darkest(down) < 80);
+}
+
+void TestControlMachinery::bevelCaptionIsFittedAgainAfterAChange_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("pixelSize");
+    QTest::addColumn<QString>("newCaption");
+    QTest::addColumn<QSize>("newSize");
+    QTest::addColumn<int>("newPixelSize");
+    QTest::newRow("caption") << "AA: あぁ" << QSize(68, 20) << 13 << "rate: 音長" << QSize(68, 20) << 13;
+    QTest::newRow("narrower") << "C: ちぃchin" << QSize(68, 20) << 13 << "C: ちぃchin" << QSize(40, 20) << 13;
+    QTest::newRow("wider") << "volm: 音量" << QSize(40, 20) << 13 << "volm: 音量" << QSize(90, 20) << 13;
+    QTest::newRow("font") << "全　削　除" << QSize(60, 20) << 13 << "全　削　除" << QSize(60, 20) << 18;
+}
+
+// A caption drawn once and then changed (text, size or font) looks as on a key made
+// with the new values: the fitting kept from the last paint is not used again.
+void TestControlMachinery::bevelCaptionIsFittedAgainAfterAChange()
+{
+    QFETCH(QString, caption);
+    QFETCH(QSize, size);
+    QFETCH(int, pixelSize);
+    QFETCH(QString, newCaption);
+    QFETCH(QSize, newSize);
+    QFETCH(int, newPixelSize);
+    auto setUp = [](BevelButton& b, const QString& c, QSize s, int px) {
+        b.resize(s);
+        b.setCaption(c);
+        b.setFont(ControlFactory::fontFor(QString(), px, false, false, false));
+    };
+    BevelButton changed;
+    setUp(changed, caption, size, pixelSize);
+    const QImage before = changed.grab().toImage();
+    setUp(changed, newCaption, newSize, newPixelSize);
+    BevelButton fresh;
+    setUp(fresh, newCaption, newSize, newPixelSize);
+    const QImage expected = fresh.grab().toImage();
+    QVERIFY(before != expected);
+    QCOMPARE(changed.grab().toImage(), expected);
 }
 
 QTEST_MAIN(TestControlMachinery)

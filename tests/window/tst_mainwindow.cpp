@@ -4,7 +4,7 @@
 #include "window/filetypes.h"
 #include "window/mainmenubar.h"
 #include "window/mw.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 
 #include <QtTest>
 
@@ -24,7 +24,7 @@ private slots:
 
 void TestMainWindow::initTestCase()
 {
-    _InitFileTypes();
+    InitFileTypes();
     MainMenuBar::instance();
     QVERIFY(MW::instance());
 }
@@ -40,7 +40,7 @@ void TestMainWindow::fileTypesInOrder()
     QCOMPARE(FileTypes1::PHON()->extensions, QStringLiteral(".phon"));
     QVERIFY(FileTypes1::Any()->matches("whatever.bin"));
     QVERIFY(FileTypes1::SONG()->matches("a.son"));
-    _InitFileTypes(); // a second run registers nothing more
+    InitFileTypes(); // a second run registers nothing more
     QCOMPARE(FileTypeRegistry::all().size(), 6);
 }
 
@@ -120,10 +120,10 @@ void TestMainWindow::fileMenuReachesTheWindow()
     QCOMPARE(saves, 1);
     MW::instance()->AddMenuHandlers(); // back to the window's own
     // The song file's dialogs answer Cancel here, so nothing waits for a user.
-    score::hooks().openFileName = [](QWidget*) { return QString(); };
-    score::hooks().saveFileName = [](QWidget*, const QString&) { return QString(); };
-    QVERIFY(MW::instance()->_FileOpen_Action());
-    QVERIFY(MW::instance()->_FileSave_Action());
+    dialogs::hooks().openFileName = [](QWidget*) { return QString(); };
+    dialogs::hooks().saveFileName = [](QWidget*, const QString&) { return QString(); };
+    QVERIFY(MW::instance()->FileOpen_Action());
+    QVERIFY(MW::instance()->FileSave_Action());
 }
 
 void TestMainWindow::editItemsActOnTheFocusedText()

@@ -3,7 +3,7 @@
 
 #include "window/lyrics/lyricedit.h"
 #include "window/mw.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 #include "lyrics/conversion.h"
 #include "lyrics/kanatables.h"
 
@@ -23,7 +23,7 @@ void MW::BBC_Action(BevelButton& button)
     TextArea* kana = TextEF();
     const lyrics::Conversion c = lyrics::convertLyric(kana ? lyricedit::areaText(*kana) : QString());
     if (!c.ok)
-        score::hooks().message(this, QString::fromUtf16(lyrics::UnknownCharacterMessage));
+        dialogs::hooks().message(this, QString::fromUtf16(lyrics::UnknownCharacterMessage));
     // What converted before a failing syllable is still written and copied.
     if (TextArea* phone = PhoneEF())
         lyricedit::replaceAll(*phone, c.phonemes);

@@ -3,6 +3,7 @@
 #include "window/pictures.h"
 #include "window/notecv.h"
 #include "score/notecodes.h"
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
 #include "score/ticks.h"
 
@@ -34,7 +35,7 @@ bool placeTaken(MW& w, const NoteCV* cell)
 void makeEntryCell(MW& w, int x, int y)
 {
     if (score::songFull(w)) {
-        score::hooks().message(&w, score::songFullText());
+        dialogs::hooks().message(&w, score::songFullText());
         return;
     }
     NoteCV* c = w.NewICV();
@@ -57,7 +58,7 @@ void makeEntryCell(MW& w, int x, int y)
         c->sf = c->sib == 1 ? 1 : c->sib == 2 ? -1 : 0;
         c->ve = QString::number(w.preVBB);
         c->noteNo = c->nline + c->sf;
-        c->note = c->NoteStr(c->noteNo) + c->ve + c->dr;
+        c->relabel();
         TextField* wt = w.WordText();
         c->words = wt ? wt->text() : QString();
     } else {
@@ -69,7 +70,7 @@ void makeEntryCell(MW& w, int x, int y)
         c->setBackdrop(notecodes::rNotePictureName(c->dr));
         c->noteNo = 0;
         c->ve = QStringLiteral("0");
-        c->note = c->NoteStr(0) + c->ve + c->dr;
+        c->relabel();
         c->words = QString();
     }
     c->SetVisible(true);

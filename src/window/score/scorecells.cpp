@@ -5,10 +5,7 @@
 #include "window/notecv.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QMessageBox>
-#include <QToolTip>
 
 namespace score {
 
@@ -18,43 +15,12 @@ const char* const kSongLeft = "velmoraSongLeft";
 const char* const kSongTop = "velmoraSongTop";
 const char* const kPlacedAt = "velmoraPlacedAt";
 
-Hooks defaultHooks()
-{
-    Hooks h;
-    h.openFileName = [](QWidget* parent) {
-        return QFileDialog::getOpenFileName(parent, QString(), QString(),
-                                            QStringLiteral("text/note (*.phon);;* (*)"));
-    };
-    h.saveFileName = [](QWidget* parent, const QString& defaultName) {
-        return QFileDialog::getSaveFileName(parent, QString(), defaultName,
-                                            QStringLiteral("text/note (*.phon);;* (*)"));
-    };
-    h.message = [](QWidget* parent, const QString& text) {
-        QMessageBox::warning(parent, QStringLiteral("Velmora"), text);
-    };
-    h.question = [](QWidget* parent, const QString& text) {
-        return QMessageBox::question(parent, QStringLiteral("Velmora"), text,
-                                     QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
-            == QMessageBox::Save;
-    };
-    h.hint = [](QWidget* at, const QString& text) {
-        QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), text, at);
-    };
-    return h;
-}
-
 int toolkitCoordinate(qint64 v)
 {
     return int(qBound(-kGeometryLimit, v, kGeometryLimit));
 }
 
 } // namespace
-
-Hooks& hooks()
-{
-    static Hooks h = defaultHooks();
-    return h;
-}
 
 CellBatch::CellBatch(MW& w, qint64 cells)
 {

@@ -1,6 +1,6 @@
 #pragma once
-// Shared pieces of the score editor: the replaceable dialogs, closing and placing a
-// cell, and a cell's fields as the song file keeps them.
+// Shared pieces of the score editor: closing and placing a cell, and a cell's fields
+// as the song file keeps them.
 
 #include "score/phonfile.h"
 
@@ -17,20 +17,6 @@ class QPlainTextEdit;
 class QWidget;
 
 namespace score {
-
-// What the editor asks of the user. Tests replace these so nothing blocks; the
-// defaults are the toolkit's dialogs.
-struct Hooks {
-    // The chosen file, or an empty text on Cancel.
-    std::function<QString(QWidget* parent)> openFileName;
-    std::function<QString(QWidget* parent, const QString& defaultName)> saveFileName;
-    std::function<void(QWidget* parent, const QString& text)> message;
-    // True to go on.
-    std::function<bool(QWidget* parent, const QString& text)> question;
-    // A short note beside a control that asks nothing (a field full at its bound).
-    std::function<void(QWidget* at, const QString& text)> hint;
-};
-Hooks& hooks();
 
 // Closes one cell: it leaves ICV at once (the members above move down), any note
 // it auditions ends, and it is destroyed.

@@ -4,7 +4,10 @@
 #include "score/notecodes.h"
 #include "score/phonemelyric.h"
 #include "score/phonfile.h"
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
+
+#include <QSet>
 
 // Operations on the whole score: clearing, doubling, notes from the phoneme lyric.
 
@@ -16,19 +19,48 @@ void scrollBack(MW& w)
         bar->setValue(0);
 }
 
+// The cells in the order their deletions cost least: a widget's deletion looks for it
+// in its parent's list of children from the front and closes the gap behind it, which
+// is free only for the first. The staff's other children (the hidden template cell)
+// go to the back, keeping their own order and staying under any new cell.
+QList<NoteCV*> inDeletionOrder(QWidget* staff, const QList<Control*>& cells)
+{
+    QSet<const QObject*> going;
+    going.reserve(cells.size());
+    for (Control* c : cells)
+        going.insert(c->object());
+    QList<NoteCV*> order;
+    order.reserve(cells.size());
+    if (staff) {
+        const QObjectList children = staff->children();
+        for (QObject* o : children)
+            if (auto* w = qobject_cast<QWidget*>(o); w && !going.contains(o))
+                w->raise();
+        for (QObject* o : children)
+            if (going.remove(o))
+                if (auto* cell = dynamic_cast<NoteCV*>(o))
+                    order.append(cell);
+    }
+    // Cells somewhere else, if any: in index order.
+    for (Control* c : cells)
+        if (going.contains(c->object()))
+            if (auto* cell = dynamic_cast<NoteCV*>(c))
+                order.append(cell);
+    return order;
+}
+
 } // namespace
 
 void MW::ClearNotes()
 {
-    // From the last cell down: closing the first would renumber every cell above it
-    // each time, which costs the square of the count on a long score.
-    qint64 n = score::cellCount(*this);
-    const score::CellBatch batch(*this, n);
+    // Every cell leaves the array in one step, then each is closed, the staff's first
+    // child first. Taken out one by one, each would renumber the cells above it.
+    const score::CellBatch batch(*this, score::cellCount(*this));
     scrollBack(*this);
     EndAudition();
-    for (; n >= 1; --n)
-        if (NoteCV* c = ICV(n))
-            score::closeCell(*this, c);
+    const QList<Control*> cells = m_reg.takeMembersFrom(QStringLiteral("ICV"), 1);
+    for (NoteCV* c : inDeletionOrder(MCV(), cells))
+        score::closeCell(*this, c);
 }
 
 void MW::BarDouble()
@@ -55,7 +87,7 @@ void MW::BarDouble()
                  c->sf, c->sib, c->ks, c->ve, c->dr, c->note);
     }
     if (copies < n)
-        score::hooks().message(this, score::songFullText()
+        dialogs::hooks().message(this, score::songFullText()
                                          + (copies > 0 ? QStringLiteral("はじめの %1 個だけを写しました。").arg(copies)
                                                        : QStringLiteral("写せませんでした。")));
 }
@@ -101,7 +133,7 @@ void MW::PhoneToNote()
         c->noteNo = 60;
         c->ve = QStringLiteral("4");
         c->dr = QStringLiteral("3");
-        c->note = QStringLiteral("C434");
+        c->note = QLatin1String(notecodes::NewCellLabel);
         c->sib = 0;
         c->sf = 0;
         const QString& syllable = s.syllables[k - 1];
@@ -121,5 +153,5 @@ void MW::PhoneToNote()
     if (cut > 0)
         said << QStringLiteral("%1 個の音節が長すぎるため、%2 文字で切りました。").arg(cut).arg(phonfile::MaxWordsLength);
     if (!said.isEmpty())
-        score::hooks().message(this, said.join(QLatin1Char('\n')));
+        dialogs::hooks().message(this, said.join(QLatin1Char('\n')));
 }

@@ -1,3 +1,4 @@
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
 
 #include "window/mw.h"
@@ -59,7 +60,7 @@ private:
         c.removeSelectedText();
         c.endEditBlock();
         m_cutting = false;
-        score::hooks().hint(m_area, boundText(m_what, m_bound));
+        dialogs::hooks().hint(m_area, boundText(m_what, m_bound));
     }
 
     QPointer<QPlainTextEdit> m_area;
@@ -92,7 +93,7 @@ void boundField(QLineEdit* field, qint64 bound, const QString& what)
     QPointer<QLineEdit> f(field);
     QObject::connect(field, &QLineEdit::inputRejected, field, [f, bound, what] {
         if (f && f->text().size() >= bound)
-            hooks().hint(f, boundText(what, bound));
+            dialogs::hooks().hint(f, boundText(what, bound));
     });
 }
 

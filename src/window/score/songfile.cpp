@@ -3,6 +3,7 @@
 #include "window/notecv.h"
 #include "score/phonfile.h"
 #include "score/notecodes.h"
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
 
 #include "platform/safefile.h"
@@ -128,7 +129,7 @@ void loadFile(MW& w, const QString& path)
     QString why;
     const std::optional<phonfile::Song> song = readSong(path, &why);
     if (!song) {
-        score::hooks().message(&w, QStringLiteral("楽譜ファイル「%1」を開けませんでした。\n%2")
+        dialogs::hooks().message(&w, QStringLiteral("楽譜ファイル「%1」を開けませんでした。\n%2")
                                        .arg(QFileInfo(path).fileName(), why));
         return;
     }
@@ -161,14 +162,14 @@ void MW::SaveFile()
         const QString text =
             QStringLiteral("保存すると元どおりに開けない文字が含まれています。\n%1\n保存しますか？")
                 .arg(lines.join(QChar('\n')));
-        if (!score::hooks().question(this, text))
+        if (!dialogs::hooks().question(this, text))
             return;
     }
 
     // Every field is held to the reader's bounds where it is made, so the file opens again.
     const QByteArray bytes = phonfile::write(song);
 
-    const QString path = score::hooks().saveFileName(this, defaultSaveName(song.title));
+    const QString path = dialogs::hooks().saveFileName(this, defaultSaveName(song.title));
     if (path.isEmpty())
         return;
     // A FIFO or a device under the chosen name is refused, never replaced by a file.
@@ -177,7 +178,7 @@ void MW::SaveFile()
         const QString cause = problem.notRegular
             ? QStringLiteral("保存先が通常のファイルではありません。")
             : problem.text();
-        score::hooks().message(this, QStringLiteral("楽譜ファイル「%1」を保存できませんでした。\n%2")
+        dialogs::hooks().message(this, QStringLiteral("楽譜ファイル「%1」を保存できませんでした。\n%2")
                                          .arg(QFileInfo(path).fileName(), cause));
     }
 }
@@ -185,7 +186,7 @@ void MW::SaveFile()
 void MW::OpenFile()
 {
     // The current song stays until a file has been read and checked whole.
-    const QString path = score::hooks().openFileName(this);
+    const QString path = dialogs::hooks().openFileName(this);
     if (path.isEmpty())
         return;
     loadFile(*this, path);

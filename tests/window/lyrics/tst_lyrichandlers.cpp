@@ -5,7 +5,7 @@
 
 #include "lyricfixture.h"
 #include "window/lyrics/lyricedit.h"
-#include "window/score/scoreedit.h"
+#include "window/dialogs.h"
 #include "platform/services.h"
 #include "singing/speechport.h"
 
@@ -66,7 +66,7 @@ private slots:
     {
         setScriptPort(&scripts);
         platform::setInputSource(&input);
-        score::hooks().message = [this](QWidget*, const QString& text) { messages << text; };
+        dialogs::hooks().message = [this](QWidget*, const QString& text) { messages << text; };
         m = MW::instance();
         QVERIFY(m);
         QVERIFY(kana = lyricfx::textEF(m));

@@ -9,6 +9,7 @@
 #include "window/registry.h"
 #include "window/tables/controltable.h"
 #include "window/notecv.h"
+#include "window/dialogs.h"
 #include "window/score/scoreedit.h"
 #include "score/ticks.h"
 
@@ -35,7 +36,7 @@ public:
             if (!need<Control>(w, name, index))
                 return;
         ticks::hold();
-        score::Hooks& h = score::hooks();
+        dialogs::Hooks& h = dialogs::hooks();
         h.openFileName = [this](QWidget*) { return openName; };
         h.saveFileName = [this](QWidget*, const QString& d) { saveDefaults << d; return saveName; };
         h.message = [this](QWidget*, const QString& t) { messages << t; };

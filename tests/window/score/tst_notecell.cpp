@@ -6,7 +6,7 @@
 #include "score/notecodes.h"
 #include "window/notecv.h"
 #include "score/ticks.h"
-#include "window/score/wordswindow.h"
+#include "window/dialogs.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

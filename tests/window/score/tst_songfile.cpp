@@ -3,7 +3,7 @@
 #include "scorefixture.h"
 #include "score/phonfile.h"
 #include "window/filetypes.h"
-#include "window/score/wordswindow.h"
+#include "window/dialogs.h"
 
 #include <QAction>
 #include <QDropEvent>
@@ -370,7 +370,7 @@ void TstSongFile::saveExample()
 
     // The menu's handler does the same and reports the command handled.
     f.saveName = path("menu.phon");
-    QVERIFY(f.w->_FileSave_Action());
+    QVERIFY(f.w->FileSave_Action());
     QCOMPARE(get("menu.phon"), kExample);
 }
 
@@ -382,7 +382,7 @@ void TstSongFile::openExample()
     f.w->timeN = 3;
     f.w->MSB()->setValue(432);
     f.openName = path("open.phon");
-    QVERIFY(f.w->_FileOpen_Action());
+    QVERIFY(f.w->FileOpen_Action());
     QVERIFY(f.messages.isEmpty());
     QCOMPARE(f.cellCount(), 2);
     QCOMPARE(f.w->MSB()->value(), 0);
@@ -795,7 +795,7 @@ void TstSongFile::dropFirstItemOnly()
         urls << (i.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(path(i.mid(5))) : QUrl(i));
     // As at start-up: the file types are declared and the window takes drops.
     if (!FileTypeRegistry::byName(QStringLiteral("Any")))
-        FileTypes1::_Initialize();
+        FileTypes1::Initialize();
     if (!f.w->acceptDrops())
         f.w->AcceptFileDrop(QStringLiteral("Any"));
     QMimeData data;

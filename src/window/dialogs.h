@@ -1,14 +1,40 @@
 #pragma once
-// The words window: a small box with one text field that edits the syllable of the
-// selected note cell, and a grey close box.
+// What the window asks of the user and the small windows it opens beside its own,
+// shared by the score page, its note cells and the lyric page.
 
 #include "window/registry.h"
 
+#include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class TextField;
 class Rectangle;
 
+namespace dialogs {
+
+// Tests replace these so nothing blocks; the defaults are the toolkit's dialogs.
+struct Hooks {
+    // The chosen file, or an empty text on Cancel.
+    std::function<QString(QWidget* parent)> openFileName;
+    std::function<QString(QWidget* parent, const QString& defaultName)> saveFileName;
+    std::function<void(QWidget* parent, const QString& text)> message;
+    // True to go on.
+    std::function<bool(QWidget* parent, const QString& text)> question;
+    // A short note beside a control that asks nothing (a field full at its bound).
+    std::function<void(QWidget* at, const QString& text)> hint;
+};
+Hooks& hooks();
+
+// Opens the words window at (left, top) in window coordinates, holding `words`, ready
+// for typing; what is typed goes to the selected note cell.
+void openWordsWindow(int left, int top, const QString& words);
+
+} // namespace dialogs
+
+// The words window: a small box with one text field that edits the syllable of the
+// selected note cell, and a grey close box.
 class WordsWindow : public QWidget {
     Q_OBJECT
 public:
@@ -42,7 +68,7 @@ private:
     explicit WordsWindow(QWidget* parent);
     void Layout();
     void CreateControls();
-    void _CreateControls0();
+    void CreateControls0();
     void writeBack();
     QPoint origin() const;
 

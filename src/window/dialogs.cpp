@@ -1,4 +1,4 @@
-#include "window/score/wordswindow.h"
+#include "window/dialogs.h"
 
 #include "window/factory.h"
 #include "window/mw.h"
@@ -6,11 +6,39 @@
 #include "window/score/scoreedit.h"
 #include "score/phonfile.h"
 
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 
 namespace {
+
+dialogs::Hooks defaultHooks()
+{
+    dialogs::Hooks h;
+    h.openFileName = [](QWidget* parent) {
+        return QFileDialog::getOpenFileName(parent, QString(), QString(),
+                                            QStringLiteral("text/note (*.phon);;* (*)"));
+    };
+    h.saveFileName = [](QWidget* parent, const QString& defaultName) {
+        return QFileDialog::getSaveFileName(parent, QString(), defaultName,
+                                            QStringLiteral("text/note (*.phon);;* (*)"));
+    };
+    h.message = [](QWidget* parent, const QString& text) {
+        QMessageBox::warning(parent, QStringLiteral("Velmora"), text);
+    };
+    h.question = [](QWidget* parent, const QString& text) {
+        return QMessageBox::question(parent, QStringLiteral("Velmora"), text,
+                                     QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
+            == QMessageBox::Save;
+    };
+    h.hint = [](QWidget* at, const QString& text) {
+        QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), text, at);
+    };
+    return h;
+}
 
 QPointer<WordsWindow> sWindow;
 
@@ -52,6 +80,26 @@ protected:
 
 } // namespace
 
+namespace dialogs {
+
+Hooks& hooks()
+{
+    static Hooks h = defaultHooks();
+    return h;
+}
+
+void openWordsWindow(int left, int top, const QString& words)
+{
+    WordsWindow* ww = WordsWindow::instance();
+    ww->SetLeft(left);
+    ww->SetTop(top);
+    if (TextField* tf = ww->WordsTextField())
+        tf->setText(words);
+    ww->Show();
+}
+
+} // namespace dialogs
+
 WordsWindow* WordsWindow::instance()
 {
     if (!sWindow) {
@@ -87,10 +135,10 @@ void WordsWindow::Layout()
 
 void WordsWindow::CreateControls()
 {
-    _CreateControls0();
+    CreateControls0();
 }
 
-void WordsWindow::_CreateControls0()
+void WordsWindow::CreateControls0()
 {
     auto* field = new TextField(this);
     field->setName(QStringLiteral("WordsTextField"));
