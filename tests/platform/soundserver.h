@@ -1,6 +1,6 @@
 #pragma once
 // A private sound server for tests and benchmarks: its own runtime folder and socket, one
-// null sink, and a recorder of that sink's monitor. Nothing of the user's own server is
+// null sink (rewinding as a desktop's sink does, or not), and a recorder of that sink's monitor. Nothing of the user's own server is
 // touched; the process is ended and its folder removed when the object goes.
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +32,11 @@ public:
 
     static QString program() { return QStandardPaths::findExecutable(QStringLiteral("pulseaudio")); }
 
+    // With rewinds the sink renders ahead and takes back what a stream changes, as a
+    // desktop's own sink runs; without, it renders only what is due.
+    explicit PrivateServer(bool rewinds = true) : m_rewinds(rewinds) {}
     ~PrivateServer() { stop(); }
+    bool rewinds() const { return m_rewinds; }
 
     QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
     QString address() const { return QStringLiteral("unix:") + socketPath(); }
@@ -69,7 +73,10 @@ public:
             QStringLiteral("-L"),
             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath()),
             QStringLiteral("-L"),
-            QStringLiteral("module-null-sink sink_name=%1 format=float32le rate=%2 channels=1 norewinds=1").arg(kSink).arg(kRate),
+            QStringLiteral("module-null-sink sink_name=%1 format=float32le rate=%2 channels=1%3")
+                .arg(kSink)
+                .arg(kRate)
+                .arg(m_rewinds ? QString() : QStringLiteral(" norewinds=1")),
         };
         m_proc.start(program(), args);
         if (!m_proc.waitForStarted(10000)) {
@@ -140,6 +147,7 @@ private:
         return ready;
     }
 
+    bool m_rewinds;
     QTemporaryDir m_dir;
     QProcess m_proc;
     QString m_log;
@@ -176,8 +184,18 @@ public:
         pa_threaded_mainloop_unlock(m_loop);
         if (r < 0)
             return false;
-        return waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
-                       [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); });
+        if (!waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
+                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); }))
+            return false;
+        // The recorder's short fragments lower the sink's latency, but what it had rendered
+        // ahead before (up to seconds of silence on an idle sink that rewinds) plays out first:
+        // a sound played before then would be heard that much late.
+        for (int i = 0; i < 150 && sinkLatencyUs() > 20000; ++i)
+            QThread::msleep(20);
+        // And the record runs before anything is played into it.
+        for (int i = 0; i < 150 && size() < size_t(PrivateServer::kRate / 20); ++i)
+            QThread::msleep(20);
+        return true;
     }
 
     void stop()
@@ -218,6 +236,34 @@ public:
     }
 
 private:
+    // How far ahead of what is heard the sink has rendered.
+    pa_usec_t sinkLatencyUs()
+    {
+        struct Ask {
+            pa_threaded_mainloop* loop;
+            pa_usec_t latency = PA_USEC_INVALID;
+            bool done = false;
+        } ask{m_loop};
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = pa_context_get_sink_info_by_name(
+            m_ctx, PrivateServer::kSink,
+            [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                auto* a = static_cast<Ask*>(user);
+                if (info)
+                    a->latency = info->latency;
+                if (eol)
+                    a->done = true;
+                pa_threaded_mainloop_signal(a->loop, 0);
+            },
+            &ask);
+        while (o && !ask.done && pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(m_loop);
+        if (o)
+            pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(m_loop);
+        return ask.latency;
+    }
+
     template <class Ok, class Bad>
     bool waitFor(Ok ok, Bad bad)
     {
@@ -293,6 +339,17 @@ inline long long findWhole(const std::vector<float>& hay, const std::vector<floa
             return (long long)start;
     }
     return -1;
+}
+
+// The first sounding sample and one past the last; equal when nothing sounds.
+inline std::pair<size_t, size_t> soundingSpan(const std::vector<float>& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == 0.0f)
+        ++a;
+    while (b > a && s[b - 1] == 0.0f)
+        --b;
+    return {a, b};
 }
 
 // Runs of exact silence longer than `minFrames` strictly inside [from, to).
