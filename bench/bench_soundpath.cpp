@@ -5,6 +5,7 @@
 //   bench_soundpath [--runs N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load] [--server ADDRESS]
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
+//     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed)
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
@@ -250,6 +251,18 @@ int main(int argc, char** argv)
     if (const int i = int(args.indexOf(QStringLiteral("--server"))); i > 0 && i + 1 < args.size())
         address = args.at(i + 1);
     PrivateServer server(!args.contains(QStringLiteral("--no-rewinds")));
+    soundtest::PrivatePipeWire pipewire;
+    if (address.isEmpty() && args.contains(QStringLiteral("--pipewire"))) {
+        if (!soundtest::PrivatePipeWire::installed()) {
+            std::printf("PipeWire (pipewire, wireplumber, pipewire-pulse, dbus-daemon) is not installed: skipped\n");
+            return 0;
+        }
+        if (!pipewire.start()) {
+            std::printf("the private PipeWire did not start: %s\n", qPrintable(pipewire.log()));
+            return 1;
+        }
+        address = pipewire.address();
+    }
     if (address.isEmpty()) {
         if (PrivateServer::program().isEmpty()) {
             std::printf("pulseaudio is not installed: nothing to measure\n");

@@ -153,6 +153,91 @@ private:
     QString m_log;
 };
 
+// A private PipeWire (its own session bus, pipewire, wireplumber and its PulseAudio server) with
+// the same null sink, for the benchmark; none of the user's own is touched.
+class PrivatePipeWire {
+public:
+    static bool installed()
+    {
+        for (const char* p : {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+                return false;
+        return true;
+    }
+
+    ~PrivatePipeWire() { stop(); }
+
+    QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/pulse/native"); }
+    QString log() const { return m_log; }
+
+    bool start()
+    {
+        if (!m_dir.isValid() || !installed())
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_dir.path() + QStringLiteral("/bus"));
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        env.remove(QStringLiteral("DISPLAY"));
+        const QList<QPair<QString, QStringList>> programs = {
+            {QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                             QStringLiteral("--address=unix:path=") + m_dir.path() + QStringLiteral("/bus")}},
+            {QStringLiteral("pipewire"), {}},
+            {QStringLiteral("wireplumber"), {}},
+            {QStringLiteral("pipewire-pulse"), {}},
+        };
+        for (const auto& [name, args] : programs) {
+            auto* p = new QProcess;
+            m_procs.push_back(p);
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(QStandardPaths::findExecutable(name), args);
+            if (!p->waitForStarted(10000)) {
+                m_log = name + QStringLiteral(": ") + p->errorString();
+                return false;
+            }
+            QThread::msleep(500);
+        }
+        // The sink, once the PulseAudio server answers; then it is the default.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (pactl(env, {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                            QStringLiteral("sink_name=%1").arg(PrivateServer::kSink), QStringLiteral("format=float32le"),
+                            QStringLiteral("rate=%1").arg(PrivateServer::kRate), QStringLiteral("channels=1")}))
+                return pactl(env, {QStringLiteral("set-default-sink"), QString::fromLatin1(PrivateServer::kSink)});
+            QThread::msleep(200);
+        }
+        for (QProcess* p : m_procs)
+            m_log += QString::fromLocal8Bit(p->readAll());
+        return false;
+    }
+
+    void stop()
+    {
+        for (auto it = m_procs.rbegin(); it != m_procs.rend(); ++it) {
+            (*it)->kill();
+            (*it)->waitForFinished(10000);
+            delete *it;
+        }
+        m_procs.clear();
+    }
+
+private:
+    static bool pactl(const QProcessEnvironment& env, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStandardPaths::findExecutable(QStringLiteral("pactl")), args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<QProcess*> m_procs;
+    QString m_log;
+};
+
 // Records the null sink's monitor in small fragments, each stamped with the time it came in,
 // so that a sample's time can be told (the earliest arrival bounds the latency).
 class MonitorRecorder {
