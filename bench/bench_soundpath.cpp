@@ -1,9 +1,11 @@
 // The live sound path through a private sound server, heard from its null sink's monitor:
 // holes of exact silence inside sung notes, gaps between syllables (before low whole notes
 // too), call to first sample, and how soon velmora-say returns after its sound has ended.
-// Three runs idle and three with the machine loaded (stress-ng --cpu 8).
-//   bench_soundpath [--runs N] [--alsa] [--no-prepare] [--no-load] [--server ADDRESS]
+// Three runs idle and three with the machine loaded (stress-ng --cpu, one worker a core).
+//   bench_soundpath [--runs N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load] [--server ADDRESS]
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
+//     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
+//     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed)
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
@@ -47,8 +49,11 @@ class CountingSpeech : public SpeechPort {
 public:
     bool forwardPrepare = true;
     int sung = 0;
+    Clock::time_point firstCall{};
     bool sayThen(const QString& voice, const QString& text, std::function<void()> done) override
     {
+        if (firstCall == Clock::time_point{})
+            firstCall = Clock::now();
         platform::speech().sayThen(voice, text, [this, done] {
             ++sung;
             done();
@@ -118,6 +123,7 @@ struct SongResult {
     std::vector<double> gaps;    // ms, between consecutive syllables
     std::vector<double> lowGaps; // ms, before a low whole note
     int merged = 0;              // gaps under 2 ms
+    double silentShare = 0;      // exact zeros from the song's first sounding sample to its last
 };
 
 // Walks the song in the record: each syllable is as long as its own render (what it sounds
@@ -128,6 +134,12 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
     SongResult r;
     const size_t margin = size_t(kRate * 0.001);
     size_t pos = soundingSpan(rec).first;
+    {
+        const Span all = soundingSpan(rec);
+        if (all.last > all.first)
+            r.silentShare = double(std::count(rec.begin() + long(all.first), rec.begin() + long(all.last), 0.0f))
+                            / double(all.last - all.first);
+    }
     const auto runs = zeroRuns(rec, pos, rec.size());
     size_t ri = 0;
     for (int k = 0; k < count && pos < rec.size(); ++k) {
@@ -212,7 +224,10 @@ struct RunResult {
     std::vector<double> firstSample; // ms from the call to the first sample heard
     std::vector<double> returnAfter; // ms from the last sample heard to the call's return
     std::vector<double> sayAfter;    // ms from the last sample heard to velmora-say's exit
+    std::vector<double> sayBack;     // ms from velmora-say's first sample heard to its exit, less its length
+    int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
     double songSeconds = 0;
+    double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
 };
 
 } // namespace
@@ -228,11 +243,26 @@ int main(int argc, char** argv)
         runs = args.at(i + 1).toInt();
     const bool alsa = args.contains(QStringLiteral("--alsa"));
     const bool load = !args.contains(QStringLiteral("--no-load"));
+    int sayTries = 20;
+    if (const int i = int(args.indexOf(QStringLiteral("--say"))); i > 0 && i + 1 < args.size())
+        sayTries = args.at(i + 1).toInt();
 
     QString address;
     if (const int i = int(args.indexOf(QStringLiteral("--server"))); i > 0 && i + 1 < args.size())
         address = args.at(i + 1);
-    PrivateServer server;
+    PrivateServer server(!args.contains(QStringLiteral("--no-rewinds")));
+    soundtest::PrivatePipeWire pipewire;
+    if (address.isEmpty() && args.contains(QStringLiteral("--pipewire"))) {
+        if (!soundtest::PrivatePipeWire::installed()) {
+            std::printf("PipeWire (pipewire, wireplumber, pipewire-pulse, dbus-daemon) is not installed: skipped\n");
+            return 0;
+        }
+        if (!pipewire.start()) {
+            std::printf("the private PipeWire did not start: %s\n", qPrintable(pipewire.log()));
+            return 1;
+        }
+        address = pipewire.address();
+    }
     if (address.isEmpty()) {
         if (PrivateServer::program().isEmpty()) {
             std::printf("pulseaudio is not installed: nothing to measure\n");
@@ -262,6 +292,9 @@ int main(int argc, char** argv)
     int ownHoles = 0;
     size_t lengthSpread = 0; // between two renders of one text, in samples
     double songAudio = 0;
+    size_t ownZeros = 0, ownLength = 0;
+    double worstEdge = -1e9; // dB of the first or last two samples against the syllable's peak
+    std::vector<size_t> renderLength;
     for (const Cell& c : kSong) {
         platform::Audio a, b;
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &a);
@@ -271,8 +304,21 @@ int main(int argc, char** argv)
                                                                                    : t.last - t.first - (s.last - s.first));
         core.push_back(s.last - s.first + 1);
         ownHoles += int(zeroRuns(a.samples, s.first, s.last + 1).size());
+        ownZeros += size_t(std::count(a.samples.begin() + long(s.first), a.samples.begin() + long(s.last) + 1, 0.0f));
+        ownLength += s.last - s.first + 1;
+        float peak = 0;
+        for (float x : a.samples)
+            peak = std::max(peak, std::fabs(x));
+        const size_t n = a.samples.size();
+        if (peak > 0 && n >= 2)
+            for (float e : {a.samples[0], a.samples[1], a.samples[n - 2], a.samples[n - 1]})
+                worstEdge = std::max(worstEdge, 20 * std::log10(std::max(1e-9, double(std::fabs(e)) / peak)));
+        renderLength.push_back(s.last - s.first + 1);
         songAudio += a.seconds();
     }
+    std::printf("renders: %.2f%% exact silence of their own; edges (first and last two samples) at worst %.1f dB "
+                "of the syllable's peak\n",
+                100.0 * double(ownZeros) / double(std::max<size_t>(1, ownLength)), worstEdge);
     std::printf("song: %d syllables, %.1f s of audio, exact silence of their own over 2 ms: %d, renders of one "
                 "text differ by up to %zu samples\n",
                 kSyllables, songAudio, ownHoles, lengthSpread);
@@ -300,6 +346,7 @@ int main(int argc, char** argv)
             rec.start(address);
             waitMs(300);
             speech.sung = 0;
+            speech.firstCall = {};
             EventArgs press;
             const auto t0 = Clock::now();
             w->PlayCV(0)->fire(Event::MouseDown, press);
@@ -309,6 +356,14 @@ int main(int argc, char** argv)
             runLoop([&] { return speech.sung > kSyllables; }, 10000); // the one already begun ends
             waitMs(300);
             rr.song = analyseSong(rec.samples(), core, kSyllables);
+            {
+                const std::vector<float> v = rec.samples();
+                const Span sp = soundingSpan(v);
+                if (sp.first < v.size()) {
+                    rr.clickToFirst = ms(rec.timeOfSample(sp.first) - t0);
+                    rr.tickToFirst = ms(rec.timeOfSample(sp.first) - speech.firstCall);
+                }
+            }
             if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
                 const auto v = rec.samples();
                 static int dumped = 0;
@@ -363,36 +418,44 @@ int main(int argc, char** argv)
                 from = last + 1;
             }
         }
-        // velmora-say, as a command: how soon it is back after its sound has ended.
-        for (int j = 0; j < 3; ++j) {
+        // velmora-say, as a command: heard whole, and how soon it is back after its sound has ended.
+        for (int j = 0; j < sayTries; ++j) {
             MonitorRecorder rec;
             rec.start(address);
-            waitMs(200);
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PULSE_SERVER"), address);
             p.setProcessEnvironment(env);
-            p.start(say, {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), textOf(kSong[j * 4])});
+            const int k = (j * 4) % kSyllables;
+            p.start(say, {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), textOf(kSong[k])});
             p.waitForFinished(60000);
             const auto exited = Clock::now();
             waitMs(200);
             const std::vector<float> s = rec.samples();
             const Span sp = soundingSpan(s);
-            if (sp.first < s.size())
-                rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
+            ++rr.sayTries;
+            if (sp.first >= s.size())
+                continue;
+            const size_t heard = sp.last - sp.first + 1;
+            if (heard + kRate / 200 >= renderLength[size_t(k)] && zeroRuns(s, sp.first, sp.last + 1).empty())
+                ++rr.sayWhole;
+            rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
+            rr.sayBack.push_back(ms(exited - rec.timeOfSample(sp.first)) - 1000.0 * double(renderLength[size_t(k)]) / kRate);
         }
         return rr;
     };
 
     auto report = [](const char* what, const RunResult& r) {
         std::printf("%-6s song %4.1f s: syllables %2d, holes %d (%.1f ms), gaps median %5.1f worst %5.1f ms "
-                    "(under 2 ms: %d), before low whole notes worst %5.1f ms; first sample median %4.1f worst "
-                    "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say after end median "
-                    "%5.1f worst %5.1f ms\n",
+                    "(under 2 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
+                    "sample %5.1f ms, tick to first sample %5.1f ms; call to first sample median %4.1f worst "
+                    "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
+                    "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms\n",
                     what, r.songSeconds, r.song.found, r.song.holes, r.song.holeMs, median(r.song.gaps),
-                    worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), median(r.firstSample),
-                    worst(r.firstSample), median(r.returnAfter), worst(r.returnAfter), median(r.sayAfter),
-                    worst(r.sayAfter));
+                    worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), 100 * r.song.silentShare,
+                    r.clickToFirst, r.tickToFirst, median(r.firstSample), worst(r.firstSample),
+                    median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
+                    worst(r.sayAfter), median(r.sayBack), worst(r.sayBack));
         std::fflush(stdout);
     };
 
@@ -406,7 +469,7 @@ int main(int argc, char** argv)
             QProcess s;
             s.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             s.setStandardOutputFile(QProcess::nullDevice());
-            s.start(stress, {QStringLiteral("--cpu"), QStringLiteral("8"), QStringLiteral("--timeout"),
+            s.start(stress, {QStringLiteral("--cpu"), QString::number(std::thread::hardware_concurrency()), QStringLiteral("--timeout"),
                              QStringLiteral("900")});
             s.waitForStarted();
             waitMs(1000);

@@ -4,6 +4,7 @@
 // waiting callers keep their pace. Each sound gets a stream of its own from a small pool, so
 // overlapping sounds mix; a song, one sound after the other, runs on one stream.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     // tried first (a route that cannot be opened falls back as usual).
     static void forceSilent(bool silent);
     static void preferRoute(Route route);
+    // How long a sound server may take to answer before it counts as gone (3 s unless set).
+    static void setConnectTimeout(std::chrono::milliseconds timeout);
 
     struct Backend;
 

@@ -1,6 +1,6 @@
 #pragma once
 // A private sound server for tests and benchmarks: its own runtime folder and socket, one
-// null sink, and a recorder of that sink's monitor. Nothing of the user's own server is
+// null sink (rewinding as a desktop's sink does, or not), and a recorder of that sink's monitor. Nothing of the user's own server is
 // touched; the process is ended and its folder removed when the object goes.
 #include <QDir>
 #include <QElapsedTimer>
@@ -32,7 +32,11 @@ public:
 
     static QString program() { return QStandardPaths::findExecutable(QStringLiteral("pulseaudio")); }
 
+    // With rewinds the sink renders ahead and takes back what a stream changes, as a
+    // desktop's own sink runs; without, it renders only what is due.
+    explicit PrivateServer(bool rewinds = true) : m_rewinds(rewinds) {}
     ~PrivateServer() { stop(); }
+    bool rewinds() const { return m_rewinds; }
 
     QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
     QString address() const { return QStringLiteral("unix:") + socketPath(); }
@@ -69,7 +73,10 @@ public:
             QStringLiteral("-L"),
             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath()),
             QStringLiteral("-L"),
-            QStringLiteral("module-null-sink sink_name=%1 format=float32le rate=%2 channels=1 norewinds=1").arg(kSink).arg(kRate),
+            QStringLiteral("module-null-sink sink_name=%1 format=float32le rate=%2 channels=1%3")
+                .arg(kSink)
+                .arg(kRate)
+                .arg(m_rewinds ? QString() : QStringLiteral(" norewinds=1")),
         };
         m_proc.start(program(), args);
         if (!m_proc.waitForStarted(10000)) {
@@ -140,8 +147,94 @@ private:
         return ready;
     }
 
+    bool m_rewinds;
     QTemporaryDir m_dir;
     QProcess m_proc;
+    QString m_log;
+};
+
+// A private PipeWire (its own session bus, pipewire, wireplumber and its PulseAudio server) with
+// the same null sink, for the benchmark; none of the user's own is touched.
+class PrivatePipeWire {
+public:
+    static bool installed()
+    {
+        for (const char* p : {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl"})
+            if (QStandardPaths::findExecutable(QString::fromLatin1(p)).isEmpty())
+                return false;
+        return true;
+    }
+
+    ~PrivatePipeWire() { stop(); }
+
+    QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/pulse/native"); }
+    QString log() const { return m_log; }
+
+    bool start()
+    {
+        if (!m_dir.isValid() || !installed())
+            return false;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
+        env.insert(QStringLiteral("HOME"), m_dir.path());
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_dir.path() + QStringLiteral("/bus"));
+        env.insert(QStringLiteral("PULSE_SERVER"), address());
+        env.remove(QStringLiteral("DISPLAY"));
+        const QList<QPair<QString, QStringList>> programs = {
+            {QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                             QStringLiteral("--address=unix:path=") + m_dir.path() + QStringLiteral("/bus")}},
+            {QStringLiteral("pipewire"), {}},
+            {QStringLiteral("wireplumber"), {}},
+            {QStringLiteral("pipewire-pulse"), {}},
+        };
+        for (const auto& [name, args] : programs) {
+            auto* p = new QProcess;
+            m_procs.push_back(p);
+            p->setProcessEnvironment(env);
+            p->setProcessChannelMode(QProcess::MergedChannels);
+            p->start(QStandardPaths::findExecutable(name), args);
+            if (!p->waitForStarted(10000)) {
+                m_log = name + QStringLiteral(": ") + p->errorString();
+                return false;
+            }
+            QThread::msleep(500);
+        }
+        // The sink, once the PulseAudio server answers; then it is the default.
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 20000) {
+            if (pactl(env, {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                            QStringLiteral("sink_name=%1").arg(PrivateServer::kSink), QStringLiteral("format=float32le"),
+                            QStringLiteral("rate=%1").arg(PrivateServer::kRate), QStringLiteral("channels=1")}))
+                return pactl(env, {QStringLiteral("set-default-sink"), QString::fromLatin1(PrivateServer::kSink)});
+            QThread::msleep(200);
+        }
+        for (QProcess* p : m_procs)
+            m_log += QString::fromLocal8Bit(p->readAll());
+        return false;
+    }
+
+    void stop()
+    {
+        for (auto it = m_procs.rbegin(); it != m_procs.rend(); ++it) {
+            (*it)->kill();
+            (*it)->waitForFinished(10000);
+            delete *it;
+        }
+        m_procs.clear();
+    }
+
+private:
+    static bool pactl(const QProcessEnvironment& env, const QStringList& args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStandardPaths::findExecutable(QStringLiteral("pactl")), args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+
+    QTemporaryDir m_dir;
+    std::vector<QProcess*> m_procs;
     QString m_log;
 };
 
@@ -176,8 +269,18 @@ public:
         pa_threaded_mainloop_unlock(m_loop);
         if (r < 0)
             return false;
-        return waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
-                       [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); });
+        if (!waitFor([&] { return pa_stream_get_state(m_stream) == PA_STREAM_READY; },
+                     [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)); }))
+            return false;
+        // The recorder's short fragments lower the sink's latency, but what it had rendered
+        // ahead before (up to seconds of silence on an idle sink that rewinds) plays out first:
+        // a sound played before then would be heard that much late.
+        for (int i = 0; i < 150 && sinkLatencyUs() > 20000; ++i)
+            QThread::msleep(20);
+        // And the record runs before anything is played into it.
+        for (int i = 0; i < 150 && size() < size_t(PrivateServer::kRate / 20); ++i)
+            QThread::msleep(20);
+        return true;
     }
 
     void stop()
@@ -218,6 +321,34 @@ public:
     }
 
 private:
+    // How far ahead of what is heard the sink has rendered.
+    pa_usec_t sinkLatencyUs()
+    {
+        struct Ask {
+            pa_threaded_mainloop* loop;
+            pa_usec_t latency = PA_USEC_INVALID;
+            bool done = false;
+        } ask{m_loop};
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = pa_context_get_sink_info_by_name(
+            m_ctx, PrivateServer::kSink,
+            [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                auto* a = static_cast<Ask*>(user);
+                if (info)
+                    a->latency = info->latency;
+                if (eol)
+                    a->done = true;
+                pa_threaded_mainloop_signal(a->loop, 0);
+            },
+            &ask);
+        while (o && !ask.done && pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_threaded_mainloop_wait(m_loop);
+        if (o)
+            pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(m_loop);
+        return ask.latency;
+    }
+
     template <class Ok, class Bad>
     bool waitFor(Ok ok, Bad bad)
     {
@@ -293,6 +424,17 @@ inline long long findWhole(const std::vector<float>& hay, const std::vector<floa
             return (long long)start;
     }
     return -1;
+}
+
+// The first sounding sample and one past the last; equal when nothing sounds.
+inline std::pair<size_t, size_t> soundingSpan(const std::vector<float>& s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == 0.0f)
+        ++a;
+    while (b > a && s[b - 1] == 0.0f)
+        --b;
+    return {a, b};
 }
 
 // Runs of exact silence longer than `minFrames` strictly inside [from, to).

@@ -1,12 +1,14 @@
-// Live sound through a private sound server: syllables heard whole and in order, a stop that
-// drops the rest, the note player on the same output, and a server that goes away or stops
-// answering in the middle of a syllable.
+// Live sound through a private sound server, on a sink that rewinds (as a desktop's does) and
+// on one that does not: syllables heard whole and in order, velmora-say heard whole, a stop
+// that drops the rest, the note player on the same output, and a server that goes away or
+// stops answering in the middle of a syllable.
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
 #include "platform/notesynth.h"
 #include "soundserver.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <cmath>
@@ -44,6 +46,8 @@ private slots:
     void initTestCase()
     {
         m_haveServer = !PrivateServer::program().isEmpty();
+        // A server that stops answering is given up on sooner than a user's would be.
+        AudioOut::setConnectTimeout(std::chrono::milliseconds(500));
     }
 
     // No server at all (as on a machine with no sound): everything still runs, silently.
@@ -63,8 +67,13 @@ private slots:
             return;
         if (!m_haveServer)
             QSKIP("pulseaudio is not installed: the live sound path is not tested");
-        m_server = std::make_unique<PrivateServer>();
-        QVERIFY2(m_server->start(), qPrintable(m_server->log()));
+        // Rows tagged "no rewinds" run on a sink without; everything else on one with. A server
+        // serves the tests after it until one ends it or wants the other sink.
+        const bool rewinds = !QByteArray(QTest::currentDataTag()).startsWith("no rewinds");
+        if (!m_server || m_server->rewinds() != rewinds) {
+            m_server = std::make_unique<PrivateServer>(rewinds);
+            QVERIFY2(m_server->start(), qPrintable(m_server->log()));
+        }
         qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
         // The output looks for the server again once it has found none for a moment.
         QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == AudioOut::Route::Server, 15000);
@@ -75,7 +84,8 @@ private slots:
     void cleanup()
     {
         m_rec.reset();
-        m_server.reset();
+        if (QByteArray(QTest::currentTestFunction()) == "serverGoesAway")
+            m_server.reset();
     }
 
     // Two syllables one after the other: both reach the sink sample for sample, in order.
@@ -83,8 +93,11 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
-        QTest::newRow("two short notes") << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
-        QTest::newRow("a low whole note, then a short one") << sung(43, 50, "mAA") << sung(60, 400, "SIY");
+        for (const char* sink : {"rewinds", "no rewinds"}) {
+            QTest::addRow("%s: two short notes", sink) << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
+            QTest::addRow("%s: a low whole note, then a short one", sink) << sung(43, 50, "mAA") << sung(60, 400, "SIY");
+            QTest::addRow("%s: a burst after a vowel", sink) << sung(60, 300, "AA") << sung(64, 300, "tOW");
+        }
     }
     void syllablesHeardWhole()
     {
@@ -116,6 +129,43 @@ private slots:
         QVERIFY2(atB >= 0, "the second syllable was not heard whole after the first");
         // Nothing of either was heard twice or cut in between.
         QCOMPARE(soundtest::findWhole(heard, b.samples, size_t(atB) + 1), -1LL);
+    }
+
+    // velmora-say, a program that plays one sound and exits: heard whole, not cut at the exit.
+    void velmoraSayHeardWhole_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* sink : {"rewinds", "no rewinds"}) {
+            QTest::addRow("%s: a long vowel", sink) << QStringLiteral("[[inpt PHON;pbas 60;volm 1;rate 60;pmod 0]]AA");
+            QTest::addRow("%s: a short syllable", sink) << sung(67, 400, "kyAA");
+        }
+    }
+    void velmoraSayHeardWhole()
+    {
+        QFETCH(QString, text);
+        if (!VoiceEngine::instance().available())
+            QSKIP("the voice engine cannot run here");
+        Audio a;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), text, &a));
+        QProcess say;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), m_server->address());
+        say.setProcessEnvironment(env);
+        say.start(QStringLiteral(VELMORA_SAY), {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), text});
+        QVERIFY(say.waitForFinished(30000));
+        QCOMPARE(say.exitCode(), 0);
+        const size_t until = m_rec->size() + PrivateServer::kRate / 2;
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        // Its own render differs from ours in the last bits, so it is known by its length:
+        // from its first sounding sample to its last, with no hole in between.
+        const std::vector<float> heard = m_rec->samples();
+        const auto own = soundtest::soundingSpan(a.samples);
+        const auto got = soundtest::soundingSpan(heard);
+        QVERIFY2(got.second > got.first, "velmora-say was not heard");
+        const size_t tolerance = PrivateServer::kRate / 200;
+        QVERIFY2(got.second - got.first + tolerance >= own.second - own.first,
+                 qPrintable(QStringLiteral("heard %1 of %2 samples").arg(got.second - got.first).arg(own.second - own.first)));
+        QVERIFY(soundtest::holes(heard, got.first, got.second, PrivateServer::kRate / 500).empty());
     }
 
     // A stop drops what is left of the sound at once instead of letting it play out.

@@ -1,0 +1,557 @@
+#include "platform/audiooutputs.h"
+
+#include <pulse/pulseaudio.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
+namespace platform::audio {
+
+namespace {
+
+using std::chrono::milliseconds;
+
+// Idle streams go back to the server after this long, so that a silent program keeps no
+// stream running on the sink.
+constexpr auto kIdleClose = std::chrono::seconds(2);
+
+// What a voice stream asks of the server: little played ahead, so that a sound written now is
+// heard soon and its end is heard soon after the server has it all.
+constexpr pa_usec_t kVoiceLatencyUs = 30 * 1000;
+
+// ---- The sound server ---------------------------------------------------------------------
+//
+// One threaded main loop and one context. Callbacks run on the loop's thread with its lock
+// held; they only set flags and wake the waiters, who wait on a condition variable of ours
+// (with deadlines, which the loop's own wait lacks) and never hold our mutex while taking the
+// loop's lock.
+//
+// A voice stream never prebuffers: while it has nothing it plays silence, its read index
+// moving on, so the server never sees it start again after an underrun. (A server that
+// rewinds restarts an underrun stream by rewinding and flushing what it had rendered, which
+// loses the tail of one sound and the head of the next, and answers a drain late or never.)
+// Each sound is written whole at the read index, right after what the server has already
+// taken; the call returns once the server's own counters say its last sample has been played.
+
+class PulseBackend : public AudioOut::Backend, public std::enable_shared_from_this<PulseBackend> {
+public:
+    struct Stream {
+        PulseBackend* owner = nullptr;
+        pa_stream* s = nullptr;
+        int rate = 0;
+        std::atomic<bool> failed{false};
+        std::atomic<bool> ready{false};
+        std::function<void(float*, int)> fill; // pull streams only
+        int channels = 1;
+        Clock::time_point idleSince{};
+    };
+
+    static std::shared_ptr<PulseBackend> connect()
+    {
+        auto b = std::shared_ptr<PulseBackend>(new PulseBackend);
+        if (!b->start())
+            return nullptr;
+        return b;
+    }
+
+    ~PulseBackend() override
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_idleTimer)
+            pa_threaded_mainloop_get_api(m_loop)->time_free(m_idleTimer);
+        for (Stream* st : m_idle)
+            destroyLocked(st);
+        m_idle.clear();
+        if (m_ctx) {
+            pa_context_set_state_callback(m_ctx, nullptr, nullptr);
+            pa_context_disconnect(m_ctx);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        if (m_ctx)
+            pa_context_unref(m_ctx);
+        pa_threaded_mainloop_free(m_loop);
+    }
+
+    AudioOut::Route route() const override { return AudioOut::Route::Server; }
+    bool alive() const override { return !m_dead; }
+
+    Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
+    {
+        const auto leadIn = milliseconds(m_leadIn ? 8 : 0);
+        const auto length = lengthOf(samples.size(), rate) + leadIn;
+        auto deadline = Clock::now() + length + kDrainMargin;
+        Stream* st = acquire(rate, deadline);
+        if (!st)
+            return Played::Lost;
+
+        std::vector<float> padded;
+        const std::vector<float>* sound = &samples;
+        if (m_leadIn) {
+            padded.assign(size_t(rate) * size_t(leadIn.count()) / 1000, 0.0f);
+            padded.insert(padded.end(), samples.begin(), samples.end());
+            sound = &padded;
+        }
+        bool lost = !write(st, *sound, deadline, cancel);
+
+        // When the last sample will be heard, by the server's counters: what is still queued
+        // plus what the sink has rendered ahead. Asked again once that time has come, until
+        // it has all been played; a server far ahead (one that had been rendering silence
+        // far ahead before we came) moves the deadline with it, within bounds.
+        int64_t end = -1;
+        const auto latest = Clock::now() + length + kDrainMargin + std::chrono::seconds(3);
+        while (!lost) {
+            const Timing t = timing(st, deadline, cancel);
+            if (!t.ok) {
+                lost = true;
+                break;
+            }
+            if (end < 0) {
+                end = t.writeIndex;
+                deadline = std::min(latest, std::max(deadline, t.at + t.left(end) + kDrainMargin));
+            }
+            const Clock::duration left = t.left(end);
+            if (left <= milliseconds(1))
+                break;
+            if (!waitUntil(st, std::min(deadline, t.at + left), cancel, [] { return false; }, false)
+                && (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline))
+                lost = true;
+        }
+        const bool wasCancelled = lost && cancelled(cancel);
+
+        pa_threaded_mainloop_lock(m_loop);
+        const bool usable = !st->failed && !m_dead && pa_stream_get_state(st->s) == PA_STREAM_READY;
+        if (wasCancelled && usable) {
+            if (pa_operation* o = pa_stream_flush(st->s, nullptr, nullptr))
+                pa_operation_unref(o);
+        }
+        // A stream that stopped answering is not trusted with the next sound.
+        if (usable && (!lost || wasCancelled))
+            release(st);
+        else
+            destroyLocked(st);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (wasCancelled)
+            return Played::Cancelled;
+        return lost ? Played::Lost : Played::Whole;
+    }
+
+    class PulsePull : public AudioOut::Pull {
+    public:
+        PulsePull(std::shared_ptr<PulseBackend> b, Stream* st) : m_b(std::move(b)), m_st(st) {}
+        ~PulsePull() override
+        {
+            pa_threaded_mainloop_lock(m_b->m_loop);
+            m_b->destroyLocked(m_st);
+            pa_threaded_mainloop_unlock(m_b->m_loop);
+        }
+        bool alive() const override { return m_b->alive() && !m_st->failed; }
+
+    private:
+        std::shared_ptr<PulseBackend> m_b;
+        Stream* m_st;
+    };
+
+    std::unique_ptr<AudioOut::Pull> pull(const std::shared_ptr<Backend>&, int rate, int channels,
+                                         std::function<void(float*, int)> fill) override
+    {
+        auto* st = new Stream;
+        st->owner = this;
+        st->rate = rate;
+        st->channels = channels;
+        st->fill = std::move(fill);
+        // Made as it goes, so a short buffer: a note sounds soon after it is asked for.
+        const pa_buffer_attr attr = bufferAttr(*st, 40 * 1000, uint32_t(-1));
+        pa_threaded_mainloop_lock(m_loop);
+        const bool ok = openLocked(st, "Notes", &attr);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!ok || !waitReady(st, Clock::now() + connectTimeout())) {
+            pa_threaded_mainloop_lock(m_loop);
+            destroyLocked(st);
+            pa_threaded_mainloop_unlock(m_loop);
+            return nullptr;
+        }
+        return std::make_unique<PulsePull>(shared_from_this(), st);
+    }
+
+private:
+    PulseBackend() = default;
+
+    struct Timing {
+        bool ok = false;
+        int64_t writeIndex = 0, readIndex = 0;
+        pa_usec_t aheadUs = 0; // rendered by the sink, not yet heard
+        int rate = 0;
+        Clock::time_point at{};
+        // How long from `at` until the byte at `index` has been heard.
+        Clock::duration left(int64_t index) const
+        {
+            const double queued = double(index - readIndex) / (sizeof(float) * double(rate));
+            return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(queued + aheadUs / 1e6));
+        }
+    };
+
+    struct TimingWait {
+        PulseBackend* owner;
+        std::atomic<int> state{0}; // 1 answered, -1 failed
+        Timing t;
+    };
+
+    static pa_buffer_attr bufferAttr(const Stream& st, pa_usec_t latencyUs, uint32_t prebuf)
+    {
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(st.rate), uint8_t(st.channels)};
+        pa_buffer_attr attr;
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(pa_usec_to_bytes(latencyUs, &sampleSpec));
+        attr.prebuf = prebuf;
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        return attr;
+    }
+
+    // Writes the sound whole at the stream's read index; only a sound longer than the stream's
+    // whole buffer is written in parts, the rest as the server makes room.
+    bool write(Stream* st, const std::vector<float>& sound, Clock::time_point deadline, const std::atomic<bool>* cancel)
+    {
+        const auto* bytes = reinterpret_cast<const uint8_t*>(sound.data());
+        size_t left = sound.size() * sizeof(float);
+        bool first = true;
+        while (left > 0) {
+            pa_threaded_mainloop_lock(m_loop);
+            bool lost = st->failed || m_dead;
+            size_t n = 0;
+            if (!lost) {
+                const pa_buffer_attr* attr = pa_stream_get_buffer_attr(st->s);
+                const size_t room = first ? (attr ? size_t(attr->maxlength) - size_t(attr->tlength) : left)
+                                          : pa_stream_writable_size(st->s);
+                if (room == size_t(-1)) {
+                    lost = true;
+                } else {
+                    n = std::min(left, room);
+                    n -= n % sizeof(float);
+                    if (n > 0 && pa_stream_write(st->s, bytes, n, nullptr, 0,
+                                                 first ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE) < 0)
+                        lost = true;
+                }
+            }
+            if (n > 0)
+                first = false;
+            bytes += n;
+            left -= n;
+            pa_threaded_mainloop_unlock(m_loop);
+            if (lost)
+                return false;
+            if (left > 0 && !waitUntil(st, deadline, cancel, [&] { return pa_stream_writable_size(st->s) > 0; }, true))
+                return false;
+        }
+        return true;
+    }
+
+    // The stream's counters, fresh from the server.
+    Timing timing(Stream* st, Clock::time_point deadline, const std::atomic<bool>* cancel)
+    {
+        TimingWait w{this, {}, {}};
+        w.t.rate = st->rate;
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = st->failed || m_dead ? nullptr : pa_stream_update_timing_info(st->s, &PulseBackend::timingDone, &w);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!o)
+            return {};
+        const bool answered = waitUntil(st, deadline, cancel, [&] { return w.state.load() != 0; }, false);
+        pa_threaded_mainloop_lock(m_loop);
+        // Gone by now unless we stop waiting early; then its reply must find no one.
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(o);
+        pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!answered || w.state.load() < 0)
+            return {};
+        return w.t;
+    }
+
+    static void timingDone(pa_stream* s, int success, void* user)
+    {
+        auto* w = static_cast<TimingWait*>(user);
+        const pa_timing_info* ti = success ? pa_stream_get_timing_info(s) : nullptr;
+        const bool ok = ti && !ti->write_index_corrupt && !ti->read_index_corrupt;
+        {
+            std::lock_guard<std::mutex> lock(w->owner->m_mutex);
+            if (ok) {
+                w->t.ok = true;
+                w->t.writeIndex = ti->write_index;
+                w->t.readIndex = ti->read_index;
+                w->t.aheadUs = ti->sink_usec + ti->transport_usec;
+                w->t.at = Clock::now();
+            }
+            w->state = ok ? 1 : -1;
+        }
+        w->owner->m_cv.notify_all();
+    }
+
+    bool start()
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return false;
+        pa_proplist* props = pa_proplist_new();
+        pa_proplist_sets(props, PA_PROP_APPLICATION_NAME, "Velmora");
+        pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "music");
+        m_ctx = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(m_loop), "Velmora", props);
+        pa_proplist_free(props);
+        if (!m_ctx)
+            return false;
+        pa_context_set_state_callback(m_ctx, &PulseBackend::contextState, this);
+        // No server answering is the sign to go to ALSA; never start one of our own.
+        if (pa_context_connect(m_ctx, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+            return false;
+        if (pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, Clock::now() + connectTimeout(), [&] { return m_ctxReady || m_dead; });
+            if (!m_ctxReady || m_dead)
+                return false;
+        }
+        // PipeWire's server drops up to a graph cycle from the head of a stream that starts
+        // again, which would cut every syllable's onset: there the sound gets a few
+        // milliseconds of silence in front of it to lose instead.
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = pa_context_get_server_info(m_ctx, &PulseBackend::serverInfo, this);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (o) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, Clock::now() + connectTimeout(), [&] { return m_infoDone || m_dead; });
+            lock.unlock();
+            pa_threaded_mainloop_lock(m_loop);
+            if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+                pa_operation_cancel(o);
+            pa_operation_unref(o);
+            pa_threaded_mainloop_unlock(m_loop);
+        }
+        return !m_dead;
+    }
+
+    static void serverInfo(pa_context*, const pa_server_info* info, void* user)
+    {
+        auto* self = static_cast<PulseBackend*>(user);
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            self->m_leadIn = info && info->server_name && std::strstr(info->server_name, "PipeWire");
+            self->m_infoDone = true;
+        }
+        self->m_cv.notify_all();
+    }
+
+    static void contextState(pa_context* c, void* user)
+    {
+        auto* self = static_cast<PulseBackend*>(user);
+        const pa_context_state_t s = pa_context_get_state(c);
+        {
+            std::lock_guard<std::mutex> lock(self->m_mutex);
+            if (s == PA_CONTEXT_READY)
+                self->m_ctxReady = true;
+            else if (s == PA_CONTEXT_FAILED || s == PA_CONTEXT_TERMINATED)
+                self->m_dead = true;
+        }
+        self->m_cv.notify_all();
+    }
+
+    static void streamState(pa_stream* s, void* user)
+    {
+        auto* st = static_cast<Stream*>(user);
+        const pa_stream_state_t state = pa_stream_get_state(s);
+        {
+            std::lock_guard<std::mutex> lock(st->owner->m_mutex);
+            if (state == PA_STREAM_READY)
+                st->ready = true;
+            else if (state == PA_STREAM_FAILED || state == PA_STREAM_TERMINATED)
+                st->failed = true;
+        }
+        st->owner->m_cv.notify_all();
+    }
+
+    static void streamWake(pa_stream*, size_t, void* user)
+    {
+        auto* st = static_cast<Stream*>(user);
+        { std::lock_guard<std::mutex> lock(st->owner->m_mutex); }
+        st->owner->m_cv.notify_all();
+    }
+
+    static void pullWrite(pa_stream* s, size_t nbytes, void* user)
+    {
+        auto* st = static_cast<Stream*>(user);
+        const size_t frame = sizeof(float) * size_t(st->channels);
+        while (nbytes >= frame) {
+            void* buf = nullptr;
+            size_t n = nbytes;
+            if (pa_stream_begin_write(s, &buf, &n) < 0 || !buf || n < frame)
+                return;
+            n -= n % frame;
+            const int frames = int(n / frame);
+            std::fill_n(static_cast<float*>(buf), size_t(frames) * size_t(st->channels), 0.0f);
+            st->fill(static_cast<float*>(buf), frames);
+            if (pa_stream_write(s, buf, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            nbytes -= n;
+        }
+    }
+
+    bool openLocked(Stream* st, const char* name, const pa_buffer_attr* attr)
+    {
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(st->rate), uint8_t(st->channels)};
+        st->s = pa_stream_new(m_ctx, name, &sampleSpec, nullptr);
+        if (!st->s)
+            return false;
+        pa_stream_set_state_callback(st->s, &PulseBackend::streamState, st);
+        if (st->fill)
+            pa_stream_set_write_callback(st->s, &PulseBackend::pullWrite, st);
+        else
+            pa_stream_set_write_callback(st->s, &PulseBackend::streamWake, st);
+        return pa_stream_connect_playback(st->s, nullptr, attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0;
+    }
+
+    void destroyLocked(Stream* st)
+    {
+        if (st->s) {
+            pa_stream_set_state_callback(st->s, nullptr, nullptr);
+            pa_stream_set_write_callback(st->s, nullptr, nullptr);
+            if (pa_stream_get_state(st->s) == PA_STREAM_READY || pa_stream_get_state(st->s) == PA_STREAM_CREATING)
+                pa_stream_disconnect(st->s);
+            pa_stream_unref(st->s);
+        }
+        delete st;
+    }
+
+    bool waitReady(Stream* st, Clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_until(lock, deadline, [&] { return st->ready || st->failed || m_dead; });
+        return st->ready && !st->failed && !m_dead;
+    }
+
+    // A stream for a sound at this rate: an idle one, or a new one.
+    Stream* acquire(int rate, Clock::time_point deadline)
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
+            if ((*it)->rate == rate) {
+                Stream* st = *it;
+                m_idle.erase(it);
+                pa_threaded_mainloop_unlock(m_loop);
+                return st;
+            }
+        }
+        auto* st = new Stream;
+        st->owner = this;
+        st->rate = rate;
+        const pa_buffer_attr attr = bufferAttr(*st, kVoiceLatencyUs, 0);
+        const bool ok = !m_dead && openLocked(st, "Voice", &attr);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout())) || !prime(st, deadline)) {
+            pa_threaded_mainloop_lock(m_loop);
+            destroyLocked(st);
+            pa_threaded_mainloop_unlock(m_loop);
+            return nullptr;
+        }
+        return st;
+    }
+
+    // A new stream's first data ends its "underrun" since creation, and a server that rewinds
+    // answers that by flushing what it had already taken of it: let that fall on a little
+    // silence, and wait until the server has had it, before the first sound goes in.
+    bool prime(Stream* st, Clock::time_point deadline)
+    {
+        const std::vector<float> silence(size_t(st->rate / 100), 0.0f);
+        pa_threaded_mainloop_lock(m_loop);
+        const bool ok = pa_stream_write(st->s, silence.data(), silence.size() * sizeof(float), nullptr, 0,
+                                        PA_SEEK_RELATIVE) >= 0;
+        pa_threaded_mainloop_unlock(m_loop);
+        return ok && timing(st, deadline, nullptr).ok;
+    }
+
+    // Under the loop's lock.
+    void release(Stream* st)
+    {
+        if (int(m_idle.size()) >= kIdleStreams) {
+            destroyLocked(m_idle.front());
+            m_idle.erase(m_idle.begin());
+        }
+        st->idleSince = Clock::now();
+        m_idle.push_back(st);
+        armIdleTimer(kIdleClose);
+    }
+
+    void armIdleTimer(Clock::duration after)
+    {
+        pa_mainloop_api* api = pa_threaded_mainloop_get_api(m_loop);
+        timeval tv;
+        pa_gettimeofday(&tv);
+        pa_timeval_add(&tv, pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(after).count()));
+        if (m_idleTimer)
+            api->time_restart(m_idleTimer, &tv);
+        else
+            m_idleTimer = api->time_new(api, &tv, &PulseBackend::idleTimer, this);
+    }
+
+    static void idleTimer(pa_mainloop_api*, pa_time_event*, const timeval*, void* user)
+    {
+        auto* self = static_cast<PulseBackend*>(user);
+        const auto now = Clock::now();
+        auto& idle = self->m_idle;
+        for (auto it = idle.begin(); it != idle.end();) {
+            if (now - (*it)->idleSince >= kIdleClose - milliseconds(10)) {
+                self->destroyLocked(*it);
+                it = idle.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!idle.empty())
+            self->armIdleTimer(kIdleClose - (now - idle.front()->idleSince));
+    }
+
+    // Waits (without the loop's lock) until `done`, checked under the loop's lock when
+    // `needsLock`, the stream fails, the output goes away, a cancel or the deadline.
+    template <class Pred>
+    bool waitUntil(Stream* st, Clock::time_point deadline, const std::atomic<bool>* cancel, Pred done, bool needsLock)
+    {
+        for (;;) {
+            bool ok;
+            if (needsLock) {
+                pa_threaded_mainloop_lock(m_loop);
+                ok = done();
+                pa_threaded_mainloop_unlock(m_loop);
+            } else {
+                ok = done();
+            }
+            if (ok)
+                return true;
+            if (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline)
+                return false;
+            std::unique_lock<std::mutex> lock(m_mutex);
+            // A cancel is an atomic of the caller's: look at it now and then.
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
+        }
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_ctx = nullptr;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_ctxReady = false;
+    bool m_infoDone = false;
+    std::atomic<bool> m_leadIn{false};
+    std::atomic<bool> m_dead{false};
+    std::vector<Stream*> m_idle; // under the loop's lock
+    pa_time_event* m_idleTimer = nullptr; // under the loop's lock
+};
+
+} // namespace
+
+std::shared_ptr<AudioOut::Backend> connectServer() { return PulseBackend::connect(); }
+
+} // namespace platform::audio
