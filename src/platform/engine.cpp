@@ -392,6 +392,7 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     gain = std::clamp(gain, 0.0, 1.0);
     for (float& v : x)
         v = std::clamp(float(v * gain), -1.0f, 1.0f);
+    fadeEdges(x, sr);
     out.insert(out.end(), x.begin(), x.end());
 }
 

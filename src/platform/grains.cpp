@@ -216,4 +216,14 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
                  fundamental);
 }
 
+void fadeEdges(std::vector<float>& x, int sr)
+{
+    const size_t n = std::min(x.size() / 4, size_t(std::max(1, sr / 250))); // 4 ms
+    for (size_t i = 0; i < n; ++i) {
+        const float w = float(0.5 - 0.5 * std::cos(M_PI * double(i) / double(n)));
+        x[i] *= w;
+        x[x.size() - 1 - i] *= w;
+    }
+}
+
 } // namespace platform

@@ -17,4 +17,8 @@ struct SungNote {
 // Pitch-synchronous grains of the input laid one note period apart.
 std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note);
 
+// Fades both ends over a few milliseconds (a raised cosine), so that a syllable neither starts
+// nor ends on a jump; the length stays.
+void fadeEdges(std::vector<float>& x, int sr);
+
 } // namespace platform

@@ -214,6 +214,29 @@ private slots:
         QVERIFY(tail > 0.001);
     }
 
+    // A syllable that starts or ends on a jump clicks; its first and last samples stay near zero.
+    void edgesStartAndEndNearZero_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sung lAA") << "Agnes" << sung(60, 0);
+        QTest::newRow("sung nOW") << "Kyoko" << sung(72, 10, QStringLiteral("nOW"));
+        QTest::newRow("sung kIY, fast") << "Alex" << sung(48, 0, QStringLiteral("kIY"), 500);
+        QTest::newRow("spoken") << "Victoria" << "[[inpt TEXT]]hello";
+    }
+    void edgesStartAndEndNearZero()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, text);
+        const Audio a = render(voice, text);
+        QVERIFY(a.samples.size() > 4);
+        const float limit = peak(a) * 0.01f; // -40 dB
+        const size_t n = a.samples.size();
+        for (size_t i : {size_t(0), size_t(1), n - 2, n - 1})
+            QVERIFY2(std::abs(a.samples[i]) <= limit,
+                     qPrintable(QStringLiteral("sample %1 of %2: %3, peak %4").arg(i).arg(n).arg(a.samples[i]).arg(peak(a))));
+    }
+
     void emptyAndOddTexts_data()
     {
         QTest::addColumn<QString>("text");
