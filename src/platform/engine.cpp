@@ -38,6 +38,9 @@ constexpr int kMaxSungEspeakRate = 200;
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
 constexpr double kMinEspeakHz = 65.0;
+// espeak sings a note in the octave below the voice's speaking pitch, but not below this:
+// there its vowels hold the envelope the note's harmonics are shaped by.
+constexpr double kMinComfortableHz = 180.0;
 // Above about this espeak's vowels have too few harmonics under their formants to sing.
 constexpr double kMaxEspeakHz = 450.0;
 std::mutex g_mutex;
@@ -299,10 +302,10 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         plan->timeRatio = 1.0;
     if (st.pbas >= 0) {
         plan->targetHz = VoiceEngine::noteHz(st.pbas);
-        // espeak sings the note, or an octave of it within the band where its vowels keep
-        // their harmonics under the formants; the grains move it to the note.
+        // espeak sings an octave of the note near the voice's own pitch, where its vowels have
+        // harmonics enough to show their envelope; the grains and the harmonics move it to the note.
         double synthHz = plan->targetHz;
-        while (synthHz > kMaxEspeakHz)
+        while (synthHz > std::min(kMaxEspeakHz, std::max(kMinComfortableHz, double(voice.speakingHz))))
             synthHz /= 2;
         while (synthHz < kMinEspeakHz)
             synthHz *= 2;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 namespace platform {
 
@@ -200,6 +201,161 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
     return out;
 }
 
+// The voice's spectral envelope frame by frame, by LPC of the flat input: what the vowel's
+// harmonics are shaped by at any note, rather than by where a shifted grain's harmonics fall.
+constexpr int kLpcOrder = 24;
+constexpr long kFrameHop = 128;
+constexpr long kFrameHalf = 384;
+// Harmonics are sung up to here, a little above where the voice's own energy ends.
+constexpr double kHarmonicsToHz = 7000.0;
+constexpr double kFundamentalShare = 0.2;
+constexpr double kFormantWidening = 80.0; // Hz
+constexpr double kHarmonicFloor = 0.15;
+
+struct EnvelopeFrame {
+    std::vector<double> a; // the inverse filter, a[0] = 1
+    double power = 0;      // of the input about the frame
+    double voiced = 0;     // 0..1, by the input's correlation one period on
+};
+
+std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod, int sr)
+{
+    std::vector<EnvelopeFrame> frames;
+    std::vector<double> w(size_t(2 * kFrameHalf)), r(kLpcOrder + 1);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
+    for (long c = 0; c < long(x.size()) + kFrameHop; c += kFrameHop) {
+        EnvelopeFrame f;
+        std::vector<double> v(w.size());
+        double windowPower = 0, xx = 0, yy = 0, xy = 0;
+        for (long i = 0; i < long(w.size()); ++i) {
+            const long k = c - kFrameHalf + i;
+            const double s = (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0;
+            const double later = sampleAt(x, double(k) + inPeriod);
+            v[size_t(i)] = s * w[size_t(i)];
+            windowPower += w[size_t(i)] * w[size_t(i)];
+            xx += s * s * w[size_t(i)];
+            yy += later * later * w[size_t(i)];
+            xy += s * later * w[size_t(i)];
+        }
+        f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
+        for (int l = 0; l <= kLpcOrder; ++l) {
+            double acc = 0;
+            for (size_t i = size_t(l); i < v.size(); ++i)
+                acc += v[i] * v[i - size_t(l)];
+            // A lag window widens each formant a little, so that a narrow one standing on one
+            // harmonic does not leave the note to it and its neighbour alone.
+            const double lag = 2 * M_PI * kFormantWidening * l / sr;
+            r[size_t(l)] = acc * std::exp(-0.5 * lag * lag);
+        }
+        f.power = r[0] / windowPower;
+        f.a.assign(kLpcOrder + 1, 0.0);
+        f.a[0] = 1;
+        if (r[0] > 1e-12) {
+            // Levinson-Durbin, a little white noise added so that a steep voice stays stable.
+            double err = r[0] * (1 + 1e-5);
+            for (int i = 1; i <= kLpcOrder; ++i) {
+                double acc = r[size_t(i)];
+                for (int j = 1; j < i; ++j)
+                    acc += f.a[size_t(j)] * r[size_t(i - j)];
+                const double k = -acc / err;
+                const std::vector<double> before = f.a;
+                for (int j = 1; j < i; ++j)
+                    f.a[size_t(j)] += k * before[size_t(i - j)];
+                f.a[size_t(i)] = k;
+                err *= 1 - k * k;
+            }
+        }
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The response 1/A of a frame's envelope at a normalised angular frequency.
+std::complex<double> envelopeAt(const EnvelopeFrame& f, double w)
+{
+    std::complex<double> s = 0;
+    const std::complex<double> step = std::polar(1.0, -w);
+    std::complex<double> z = 1;
+    for (double a : f.a) {
+        s += a * z;
+        z *= step;
+    }
+    return 1.0 / s;
+}
+
+// The voiced part of the note: its harmonics, at the note's own period sample by sample, each
+// at the level the envelope of the input gives it there, the whole at the input's loudness.
+// `voicing` receives how much of each output sample this is to be.
+std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, double outHz, int sr,
+                                 const TimeMap& time, const std::vector<float>& cents, std::vector<float>* voicing)
+{
+    const size_t n = time.length;
+    const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
+    const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
+    // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
+    // waveform keeps one shape and the period stays exact.
+    std::vector<float> amp(frames.size() * size_t(harmonics));
+    size_t loudest = 0;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
+            loudest = f;
+        double sum = 0;
+        for (int h = 1; h <= harmonics; ++h) {
+            const double m = std::abs(envelopeAt(frames[f], 2 * M_PI * h * outHz / sr));
+            amp[f * size_t(harmonics) + size_t(h - 1)] = float(m);
+            sum += m * m;
+        }
+        // The floor under the envelope's valleys, as the grains have it (kSourceFloor/h of the
+        // note's amplitude), so that two strong neighbours alone do not make a period of their own.
+        for (int h = 1; h <= harmonics; ++h) {
+            float& m = amp[f * size_t(harmonics) + size_t(h - 1)];
+            const double floor = kHarmonicFloor / h * std::sqrt(sum);
+            sum += floor * floor;
+            m = float(std::sqrt(double(m) * m + floor * floor));
+        }
+        // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
+        // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
+        float& first = amp[f * size_t(harmonics)];
+        const double rest = sum - double(first) * first;
+        if (double(first) * first < kFundamentalShare * sum) {
+            first = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
+            sum = rest / (1 - kFundamentalShare);
+        }
+        const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
+        for (int h = 0; h < harmonics; ++h)
+            amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
+    }
+    std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
+    for (int h = 1; h <= harmonics; ++h) {
+        const std::complex<double> e = envelopeAt(frames[loudest], 2 * M_PI * h * outHz / sr);
+        phase[size_t(h - 1)] = std::abs(e) > 0 ? e / std::abs(e) : 1.0;
+    }
+    std::vector<float> out(n, 0.0f);
+    voicing->assign(n, 0.0f);
+    double cycle = 0; // of the fundamental, in turns
+    for (size_t t = 0; t < n; ++t) {
+        const double at = std::clamp(time.input(double(t)) / double(kFrameHop), 0.0, double(frames.size() - 1));
+        const size_t f0 = std::min(size_t(at), frames.size() - 1), f1 = std::min(f0 + 1, frames.size() - 1);
+        const float u = float(at - double(f0));
+        const float* a0 = &amp[f0 * size_t(harmonics)];
+        const float* a1 = &amp[f1 * size_t(harmonics)];
+        const std::complex<double> z = std::polar(1.0, 2 * M_PI * cycle);
+        std::complex<double> zh = 1;
+        double s = 0;
+        for (int h = 0; h < harmonics; ++h) {
+            zh *= z;
+            const std::complex<double> p = zh * phase[size_t(h)];
+            s += double(a0[h] + u * (a1[h] - a0[h])) * p.real();
+        }
+        out[t] = float(s);
+        (*voicing)[t] = float(frames[f0].voiced + u * (frames[f1].voiced - frames[f0].voiced));
+        cycle += outHz * std::exp2((t < cents.size() ? cents[t] : 0.0) / 1200.0) / sr;
+        cycle -= std::floor(cycle);
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note)
@@ -212,8 +368,14 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const size_t voicedFrom = std::min(n, size_t(time.outSplit));
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
-    return psola(x, sr / note.inputHz, note.noteHz, sr, time, pitchContour(n, voicedFrom, n, note.pmod), voicedFrom,
-                 fundamental);
+    const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
+    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental);
+    // Where the voice is voiced, its harmonics by the envelope take the grains' place.
+    std::vector<float> voicing;
+    const std::vector<float> h = harmonicVoice(x, sr / note.inputHz, note.noteHz, sr, time, cents, &voicing);
+    for (size_t i = 0; i < n; ++i)
+        y[i] += voicing[i] * (h[i] - y[i]);
+    return y;
 }
 
 void fadeEdges(std::vector<float>& x, int sr)

@@ -290,9 +290,11 @@ private slots:
             const Audio t = render(v.name, QStringLiteral("[[inpt TEXT]]hello"));
             QVERIFY2(peak(t) > 0.02, qPrintable(v.name));
         }
-        // An unknown name sings with the default voice.
-        QCOMPARE(render(QStringLiteral("Nobody"), sung(62, 0)).samples.size(),
-                 render(QStringLiteral("Agnes"), sung(62, 0)).samples.size());
+        // An unknown name sings with the default voice (each after the same note, as espeak's
+        // first utterance after another voice's can differ by a sample).
+        render(QStringLiteral("Agnes"), sung(62, 0));
+        const Audio unknown = render(QStringLiteral("Nobody"), sung(62, 0));
+        QCOMPARE(unknown.samples.size(), render(QStringLiteral("Agnes"), sung(62, 0)).samples.size());
     }
 
     void fileByExtension_data()
