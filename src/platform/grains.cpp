@@ -204,7 +204,7 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
 // The voice's spectral envelope frame by frame, by LPC of the flat input: what the vowel's
 // harmonics are shaped by at any note, rather than by where a shifted grain's harmonics fall.
 constexpr int kLpcOrder = 24;
-constexpr long kFrameHop = 128;
+constexpr long kFrameHop = 192;
 constexpr long kFrameHalf = 384;
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
@@ -333,24 +333,42 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
     }
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);
+    // Each harmonic a rotating phasor, its step set afresh every block of samples at the pitch
+    // the note has there; the fundamental's cycle is carried exactly from block to block.
+    constexpr size_t block = 32;
+    std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re);
     double cycle = 0; // of the fundamental, in turns
-    for (size_t t = 0; t < n; ++t) {
-        const double at = std::clamp(time.input(double(t)) / double(kFrameHop), 0.0, double(frames.size() - 1));
-        const size_t f0 = std::min(size_t(at), frames.size() - 1), f1 = std::min(f0 + 1, frames.size() - 1);
-        const float u = float(at - double(f0));
-        const float* a0 = &amp[f0 * size_t(harmonics)];
-        const float* a1 = &amp[f1 * size_t(harmonics)];
-        const std::complex<double> z = std::polar(1.0, 2 * M_PI * cycle);
-        std::complex<double> zh = 1;
-        double s = 0;
-        for (int h = 0; h < harmonics; ++h) {
+    for (size_t b = 0; b < n; b += block) {
+        const double hz = outHz * std::exp2((b < cents.size() ? cents[b] : 0.0) / 1200.0);
+        const std::complex<double> z = std::polar(1.0, 2 * M_PI * cycle), step = std::polar(1.0, 2 * M_PI * hz / sr);
+        std::complex<double> zh = 1, sh = 1;
+        for (size_t h = 0; h < size_t(harmonics); ++h) {
             zh *= z;
-            const std::complex<double> p = zh * phase[size_t(h)];
-            s += double(a0[h] + u * (a1[h] - a0[h])) * p.real();
+            sh *= step;
+            const std::complex<double> p = zh * phase[h];
+            re[h] = float(p.real());
+            im[h] = float(p.imag());
+            stepRe[h] = float(sh.real());
+            stepIm[h] = float(sh.imag());
         }
-        out[t] = float(s);
-        (*voicing)[t] = float(frames[f0].voiced + u * (frames[f1].voiced - frames[f0].voiced));
-        cycle += outHz * std::exp2((t < cents.size() ? cents[t] : 0.0) / 1200.0) / sr;
+        const size_t end = std::min(n, b + block);
+        for (size_t t = b; t < end; ++t) {
+            const double at = std::clamp(time.input(double(t)) / double(kFrameHop), 0.0, double(frames.size() - 1));
+            const size_t f0 = std::min(size_t(at), frames.size() - 1), f1 = std::min(f0 + 1, frames.size() - 1);
+            const float u = float(at - double(f0));
+            const float* a0 = &amp[f0 * size_t(harmonics)];
+            const float* a1 = &amp[f1 * size_t(harmonics)];
+            float s = 0;
+            for (size_t h = 0; h < size_t(harmonics); ++h) {
+                s += (a0[h] + u * (a1[h] - a0[h])) * re[h];
+                const float r = re[h] * stepRe[h] - im[h] * stepIm[h];
+                im[h] = re[h] * stepIm[h] + im[h] * stepRe[h];
+                re[h] = r;
+            }
+            out[t] = s;
+            (*voicing)[t] = float(frames[f0].voiced + u * (frames[f1].voiced - frames[f0].voiced));
+        }
+        cycle += double(end - b) * hz / sr;
         cycle -= std::floor(cycle);
     }
     return out;
