@@ -88,7 +88,8 @@ int main(int argc, char** argv)
         spokenEnv[i] = vowelcheck::meanEnvelope(s.samples, s.sampleRate);
         for (size_t k = 0; k < nn; ++k) {
             const Audio a = render(voice, sung(kNotes[k], vowel));
-            sungLevels[i * nn + k] = vowelcheck::harmonicLevels(a.samples, a.sampleRate, VoiceEngine::noteHz(kNotes[k]));
+            const double hz = VoiceEngine::noteHz(kNotes[k]);
+            sungLevels[i * nn + k] = vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz);
             sungEnv[i * nn + k] = vowelcheck::meanEnvelope(a.samples, a.sampleRate);
         }
     });
