@@ -3,6 +3,7 @@
 // and how far apart the eighteen voices are by their envelopes.
 //   bench_vowels [--threads N]
 // Pitch and cost are bench_voice's.
+#include "parallel.h"
 #include "vowelcheck.h"
 
 #include "platform/audioout.h"
@@ -13,9 +14,7 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
-#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -27,20 +26,6 @@ const QStringList kVowels = {QStringLiteral("AA"), QStringLiteral("IY"), QString
 const std::vector<int> kNotes = {48, 60, 72, 84};
 const QStringList kFour = {QStringLiteral("Kyoko"), QStringLiteral("Otoya"), QStringLiteral("Agnes"),
                            QStringLiteral("Alex")};
-
-template <class F>
-void parallel(size_t n, int threads, F job)
-{
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < n;)
-                job(i);
-        });
-    for (auto& t : pool)
-        t.join();
-}
 
 Audio render(const QString& voice, const QString& text)
 {

@@ -11,7 +11,7 @@ const QList<VoiceInfo>& voiceTable()
         {"Alex", "alex", "en-us", "m3", "", 110},
         // gloomy: dark tone, a breathy buzz, formants low
         {"Bad News", "badnews", "en", "m7",
-         "breath 0 2 3 3 3 3 3 2\ntone 600 255 1200 150 2000 70\nformant 1 90 90 80\nformant 2 90 70 90\n", 95},
+         "breath 0 2 3 3 3 3 3 2\ntone 600 255 1200 150 2000 70\nformant 1 84 90 80\nformant 2 84 70 90\nformant 3 92 60 90\n", 95},
         // cartoon: a high third formant and a bright tone
         {"Boing", "boing", "en-us", "Tweaky", "", 140},
         // a big man: a longer tract than Alex's
@@ -42,10 +42,9 @@ const QList<VoiceInfo>& voiceTable()
         {"Vicki", "vicki", "en-us", "f4",
          "tone 400 150 1200 220 2500 255 4000 255\n", 215},
         {"Victoria", "victoria", "en", "f1", "", 190},
-        // robot: a thin tone, a short tract and a metallic echo
+        // robot: a short tract and a metallic echo
         {"Zarvox", "zarvox", "en-us", "m8",
-         "echo 120 40\ntone 600 140 1500 200 3000 255 4500 255\nformant 1 106 100 100\nformant 2 110 100 100\n"
-         "formant 3 110 100 100\n",
+         "echo 120 40\nformant 1 114 100 100\nformant 2 116 100 100\nformant 3 116 100 100\n",
          110},
         // the Japanese voices: a woman and a man of their own. Kyoko soft and round: the
         // second and third formants lower than the English women's, the treble gentle.
