@@ -4,6 +4,7 @@
 //   bench_voice --track VOICE MIDI SYLLABLE RATE PMOD [OUT.wav]
 // --quick steps the notes by 6 semitones instead of 1; the figures to report are the full run's.
 // --track prints aubio's frames for one note (and writes the note), to see why it is off.
+#include "parallel.h"
 #include "voicecheck.h"
 
 #include "platform/audiofile.h"
@@ -37,21 +38,6 @@ static double threadCpuSeconds()
 static QString note(int midi, int pmod, const QString& words = QStringLiteral("lAA"), int rate = 180)
 {
     return QStringLiteral("[[inpt PHON;pbas %1;volm 4;rate %2;pmod %3]]%4").arg(midi).arg(rate).arg(pmod).arg(words);
-}
-
-// Runs job(i) for i in [0, n) on `threads` threads.
-template <class F>
-static void parallel(size_t n, int threads, F job)
-{
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < n;)
-                job(i);
-        });
-    for (auto& t : pool)
-        t.join();
 }
 
 struct Case {

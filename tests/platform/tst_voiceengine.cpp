@@ -6,6 +6,7 @@
 #include "platform/pitchtrack.h"
 #include "platform/voices.h"
 #include "voicecheck.h"
+#include "vowelcheck.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -177,6 +178,69 @@ private slots:
         }
     }
 
+    // A high note keeps its vowel: sung where its harmonics lie far apart, AA and IY each
+    // stay nearest their own spoken vowel of the five, and far from each other.
+    void highNoteKeepsItsVowel_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::newRow("Agnes") << "Agnes";
+        QTest::newRow("Kyoko") << "Kyoko";
+        QTest::newRow("Alex") << "Alex";
+    }
+    void highNoteKeepsItsVowel()
+    {
+        QFETCH(QString, voice);
+        const QStringList vowels = {"AA", "IY", "UW", "EH", "OW"};
+        std::vector<std::vector<double>> spoken;
+        for (const QString& v : vowels) {
+            const Audio a = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + v);
+            spoken.push_back(vowelcheck::meanEnvelope(a.samples, a.sampleRate));
+        }
+        const double hz = VoiceEngine::noteHz(76);
+        std::vector<std::vector<double>> levels;
+        for (int i : {0, 1}) {
+            const Audio a = render(voice, sung(76, 0, vowels[i], 75));
+            levels.push_back(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz));
+            const int heard = vowelcheck::nearestEnvelope(levels.back(), hz, spoken);
+            QVERIFY2(heard == i, qPrintable(vowels[i] + QStringLiteral(" heard as ") + vowels[heard]));
+        }
+        // Each fits its own spoken envelope closer than the other's by several dB.
+        for (int i : {0, 1}) {
+            const double own = vowelcheck::harmonicFit(levels[size_t(i)], hz, spoken[size_t(i)]);
+            const double other = vowelcheck::harmonicFit(levels[size_t(i)], hz, spoken[size_t(1 - i)]);
+            QVERIFY2(other - own > 3, qPrintable(QStringLiteral("%1: %2 dB from its own, %3 from the other")
+                                                     .arg(vowels[i]).arg(own).arg(other)));
+        }
+    }
+
+    // Voices whose names promise different people differ by their envelopes more than one
+    // voice does from itself between two pitches.
+    void voicesApartByEnvelope_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::newRow("Otoya, Alex") << "Otoya" << "Alex";
+        QTest::newRow("Otoya, Ralph") << "Otoya" << "Ralph";
+        QTest::newRow("Kyoko, Vicki") << "Kyoko" << "Vicki";
+        QTest::newRow("Bad News, Zarvox") << "Bad News" << "Zarvox";
+    }
+    void voicesApartByEnvelope()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        auto envelope = [](const QString& voice) {
+            std::vector<std::vector<double>> e;
+            for (int midi : {55, 67})
+                for (const QString& s : QStringList{"lAA", "kIY", "sUW", "nEH", "mOW"}) {
+                    const Audio x = render(voice, sung(midi, 0, s, 75));
+                    e.push_back(vowelcheck::meanEnvelope(x.samples, x.sampleRate));
+                }
+            return vowelcheck::meanOf(e);
+        };
+        const double d = vowelcheck::envelopeDistance(envelope(a), envelope(b));
+        QVERIFY2(d >= 2.5, qPrintable(QStringLiteral("%1 dB").arg(d)));
+    }
+
     void higherRateIsShorter()
     {
         const double rates[] = {40, 75, 100, 150, 180, 200, 250, 340, 341, 375, 500, 800};
@@ -212,6 +276,32 @@ private slots:
         }
         QVERIFY(head > 0.001);
         QVERIFY(tail > 0.001);
+    }
+
+    // A syllable that starts or ends on a jump clicks; its first and last samples stay near zero.
+    void edgesStartAndEndNearZero_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("sung lAA") << "Agnes" << sung(60, 0);
+        QTest::newRow("sung nOW") << "Kyoko" << sung(72, 10, QStringLiteral("nOW"));
+        QTest::newRow("sung kIY, fast") << "Alex" << sung(48, 0, QStringLiteral("kIY"), 500);
+        QTest::newRow("spoken") << "Victoria" << "[[inpt TEXT]]hello";
+    }
+    void edgesStartAndEndNearZero()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, text);
+        const Audio a = render(voice, text);
+        QVERIFY(a.samples.size() > 4);
+        const float limit = peak(a) * 0.01f; // -40 dB
+        const size_t n = a.samples.size();
+        for (size_t i : {size_t(0), size_t(1), n - 2, n - 1})
+            QVERIFY2(std::abs(a.samples[i]) <= limit, qPrintable(QStringLiteral("sample %1 of %2: %3, peak %4")
+                                                                      .arg(i)
+                                                                      .arg(n)
+                                                                      .arg(a.samples[i])
+                                                                      .arg(peak(a))));
     }
 
     void emptyAndOddTexts_data()
@@ -303,9 +393,11 @@ private slots:
             const Audio t = render(v.name, QStringLiteral("[[inpt TEXT]]hello"));
             QVERIFY2(peak(t) > 0.02, qPrintable(v.name));
         }
-        // An unknown name sings with the default voice.
-        QCOMPARE(render(QStringLiteral("Nobody"), sung(62, 0)).samples.size(),
-                 render(QStringLiteral("Agnes"), sung(62, 0)).samples.size());
+        // An unknown name sings with the default voice (each after the same note, as espeak's
+        // first utterance after another voice's can differ by a sample).
+        render(QStringLiteral("Agnes"), sung(62, 0));
+        const Audio unknown = render(QStringLiteral("Nobody"), sung(62, 0));
+        QCOMPARE(unknown.samples.size(), render(QStringLiteral("Agnes"), sung(62, 0)).samples.size());
     }
 
     void fileByExtension_data()

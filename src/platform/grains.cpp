@@ -1,0 +1,409 @@
+#include "platform/grains.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+namespace platform {
+
+namespace {
+
+// From here up the fundamental is strengthened, in full at twice this; below, a little of it
+// keeps a voice whose second harmonic is its loudest from being heard an octave up.
+constexpr double kFundamentalFromHz = 350.0;
+constexpr double kFundamentalFloor = 0.25;
+// The most of a sung syllable its consonant takes.
+constexpr double kMaxConsonantShare = 0.25;
+// espeak leaves the harmonics between two formants at next to nothing (-90 dB), where a voice
+// never falls silent; a pitch reader then finds a period in the formants' beat instead. The
+// floor adds every harmonic up to kSourceFloorHz at kSourceFloor/h of the grain's loudness.
+constexpr double kSourceFloor = 0.25;
+constexpr double kSourceFloorHz = 5000.0;
+
+// Movement for pmod: the voice holds the note and lifts off it at the end of the vowel, so
+// that the voiced middle sings the note however it is framed (a low note's pitch needs a
+// long stretch of it to be heard at all).
+std::vector<float> pitchContour(size_t length, size_t from, size_t to, double pmod)
+{
+    std::vector<float> c(length, 0.0f);
+    to = std::min(to, length);
+    if (to <= from + 8 || pmod <= 0)
+        return c;
+    const double depth = std::min(pmod, 100.0) * 3.0; // cents at the end
+    const double edge = 0.3;                          // of the voiced span
+    for (size_t i = from; i < to; ++i) {
+        const double u = double(i - from) / double(to - from);
+        if (u > 1 - edge)
+            c[i] = float(depth * (0.5 - 0.5 * std::cos(M_PI * (u - 1 + edge) / edge)));
+    }
+    return c;
+}
+
+// 4-point cubic interpolation of x at a fractional position, silence outside.
+inline double sampleAt(const std::vector<float>& x, double pos)
+{
+    const long i = long(std::floor(pos));
+    const double f = pos - double(i);
+    auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
+    const double y0 = v(i - 1), y1 = v(i), y2 = v(i + 1), y3 = v(i + 2);
+    const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+    return ((c3 * f + c2) * f + c1) * f + y1;
+}
+
+// Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
+// steady pace of their own.
+struct TimeMap {
+    size_t length = 0;                // output samples
+    double inSplit = 0, outSplit = 0; // the vowel's first sample, in the input and the output
+    double before = 1, after = 1;     // output samples per input sample, consonant and vowel
+    double input(double t) const { return t < outSplit ? t / before : inSplit + (t - outSplit) / after; }
+};
+
+// A sung syllable lasts timeRatio times espeak's, and its consonant at most kMaxConsonantShare
+// of that: espeak gives a consonant up to half the syllable, where a singer keeps it short
+// and holds the vowel, so that even a sixteenth note is mostly a vowel on its pitch.
+TimeMap singingTime(size_t inLength, size_t inVowel, double timeRatio)
+{
+    TimeMap m;
+    m.length = size_t(std::lround(double(inLength) * timeRatio));
+    m.before = m.after = timeRatio;
+    if (inVowel == 0 || inVowel >= inLength || m.length == 0) {
+        m.inSplit = double(std::min(inVowel, inLength));
+        m.outSplit = m.inSplit * timeRatio;
+        return m;
+    }
+    m.inSplit = double(inVowel);
+    m.outSplit = std::min(m.inSplit * timeRatio, kMaxConsonantShare * double(m.length));
+    m.before = m.outSplit / m.inSplit;
+    m.after = (double(m.length) - m.outSplit) / (double(inLength) - m.inSplit);
+    return m;
+}
+
+// One period (1024 points and the first again) of what the grains add to espeak's voice, per
+// unit of their loudness: the fundamental of `hz` at `fundamental`, and the floor above it.
+std::vector<float> addedSource(double hz, int sr, double phase, double fundamental)
+{
+    constexpr int points = 1024;
+    std::vector<float> wave(points + 1, 0.0f);
+    const int top = int(std::min(kSourceFloorHz, sr / 2.2) / hz);
+    for (int i = 0; i <= points; ++i) {
+        // cos(h a) by the Chebyshev recurrence: one cosine a point, not one a harmonic.
+        const double a = 2 * M_PI * i / points - phase, c1 = std::cos(a);
+        double before = 1, now = c1, v = 0;
+        for (int h = 2; h <= top; ++h) {
+            const double next = 2 * c1 * now - before;
+            before = now;
+            now = next;
+            v += now / h;
+        }
+        wave[size_t(i)] = float(fundamental * c1 + kSourceFloor * v);
+    }
+    return wave;
+}
+
+// Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
+// espeak); each output period takes a grain of two input periods cut at the same phase of
+// the input's cycle, so that the output repeats at exactly its own period whatever the voice
+// does, and keeps the voice's spectral envelope. The output is `time.length` samples long, read
+// from the input through `time`; `cents` moves the note over the output's samples.
+std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, const TimeMap& time,
+                         const std::vector<float>& cents, size_t voicedFrom, double fundamental)
+{
+    const size_t n = time.length;
+    if (n == 0)
+        return {};
+    std::vector<double> y(n, 0.0), weight(n, 0.0);
+    // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
+    // grain changing from one period to the next does not pull its own centre off the mark.
+    double phase = 0, loudest = -1;
+    const size_t start = std::min(x.size(), size_t(time.inSplit));
+    for (int step = 0; step < 32; ++step) {
+        const double ph = inPeriod * step / 32.0;
+        double e = 0;
+        for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod)
+            for (long d = -long(inPeriod / 8); d <= long(inPeriod / 8); ++d) {
+                const double v = sampleAt(x, c + double(d));
+                e += v * v;
+            }
+        if (e > loudest) {
+            loudest = e;
+            phase = ph;
+        }
+    }
+    struct Grain {
+        double t, period;
+        long from;
+        std::vector<float> v;
+        double level; // the grain's own amplitude, from the vowel on
+    };
+    std::vector<Grain> grains;
+    double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
+    const double lead = 0.02 * sr * std::clamp((fundamental - kFundamentalFloor) / (1 - kFundamentalFloor), 0.0, 1.0);
+    for (double t = 0; t < double(n) + inPeriod;) {
+        const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
+        const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
+        const double half = inPeriod; // two input periods: the voice's envelope, harmonic by harmonic
+        // Each grain is a blend of the four input periods about its place, weighted by a
+        // triangle two periods wide: a note raised repeats no grain pattern of its own, and a
+        // syllable hurried through no pattern of pure and half-blended grains in turn (either
+        // is heard as an octave below).
+        const double at = std::max(0.0, (time.input(t) - phase) / inPeriod);
+        const double m = std::floor(at), blend = at - m;
+        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0};
+        const long to = std::min(long(n) - 1, long(std::floor(t + half)));
+        double energy = 0, windowSum = 0;
+        for (long k = g.from; k <= to; ++k) {
+            const double d = double(k) - t;
+            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            const double v = (1 - blend) / 4 * sampleAt(x, phase + std::max(0.0, m - 1) * inPeriod + d) +
+                             (2 - blend) / 4 * sampleAt(x, phase + m * inPeriod + d) +
+                             (1 + blend) / 4 * sampleAt(x, phase + (m + 1) * inPeriod + d) +
+                             blend / 4 * sampleAt(x, phase + (m + 2) * inPeriod + d);
+            g.v.push_back(float(v));
+            energy += w * v * v;
+            windowSum += w;
+            if (t >= double(voicedFrom)) {
+                alongCos += w * v * std::cos(2 * M_PI * d / period);
+                alongSin += w * v * std::sin(2 * M_PI * d / period);
+            }
+        }
+        // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
+        // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
+        // high note's rises over the consonant's last 20 ms, so that its vowel starts on the note.
+        const double ramp = std::clamp((t - double(voicedFrom) + lead) / (0.02 * sr), 0.0, 1.0);
+        g.level = ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
+        grains.push_back(std::move(g));
+        t += period;
+    }
+    // In the phase of the voice's own fundamental, so that the two add up.
+    const double toneAt = std::atan2(alongSin, alongCos);
+    // Read by linear interpolation, at each grain's own period.
+    const std::vector<float> added = addedSource(outHz, sr, toneAt, fundamental);
+    const double tableSize = double(added.size() - 1);
+    for (const Grain& g : grains) {
+        const double half = inPeriod;
+        for (size_t j = 0; j < g.v.size(); ++j) {
+            const long k = g.from + long(j);
+            const double d = double(k) - g.t;
+            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            double cycle = d / g.period;
+            cycle = (cycle - std::floor(cycle)) * tableSize;
+            const size_t i = std::min(size_t(cycle), added.size() - 2);
+            const double addedAt = added[i] + (cycle - double(i)) * (added[i + 1] - added[i]);
+            y[size_t(k)] += w * (g.v[j] + g.level * addedAt);
+            weight[size_t(k)] += w;
+        }
+    }
+    // Overlapping grains add up; spaced ones (a note below the input) are left as they are.
+    std::vector<float> out(n);
+    for (size_t k = 0; k < n; ++k)
+        out[k] = float(y[k] / std::max(1.0, weight[k]));
+    return out;
+}
+
+// The voice's spectral envelope frame by frame, by LPC of the flat input: what the vowel's
+// harmonics are shaped by at any note, rather than by where a shifted grain's harmonics fall.
+constexpr int kLpcOrder = 24;
+constexpr long kFrameHop = 192;
+constexpr long kFrameHalf = 384;
+// Harmonics are sung up to here, a little above where the voice's own energy ends.
+constexpr double kHarmonicsToHz = 7000.0;
+constexpr double kFundamentalShare = 0.2;
+constexpr double kFormantWidening = 80.0; // Hz
+constexpr double kHarmonicFloor = 0.15;
+
+struct EnvelopeFrame {
+    std::vector<double> a; // the inverse filter, a[0] = 1
+    double power = 0;      // of the input about the frame
+    double voiced = 0;     // 0..1, by the input's correlation one period on
+};
+
+std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod, int sr)
+{
+    std::vector<EnvelopeFrame> frames;
+    std::vector<double> w(size_t(2 * kFrameHalf)), r(kLpcOrder + 1);
+    for (size_t i = 0; i < w.size(); ++i)
+        w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
+    for (long c = 0; c < long(x.size()) + kFrameHop; c += kFrameHop) {
+        EnvelopeFrame f;
+        std::vector<double> v(w.size());
+        double windowPower = 0, xx = 0, yy = 0, xy = 0;
+        for (long i = 0; i < long(w.size()); ++i) {
+            const long k = c - kFrameHalf + i;
+            const double s = (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0;
+            const double later = sampleAt(x, double(k) + inPeriod);
+            v[size_t(i)] = s * w[size_t(i)];
+            windowPower += w[size_t(i)] * w[size_t(i)];
+            xx += s * s * w[size_t(i)];
+            yy += later * later * w[size_t(i)];
+            xy += s * later * w[size_t(i)];
+        }
+        f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
+        for (int l = 0; l <= kLpcOrder; ++l) {
+            double acc = 0;
+            for (size_t i = size_t(l); i < v.size(); ++i)
+                acc += v[i] * v[i - size_t(l)];
+            // A lag window widens each formant a little, so that a narrow one standing on one
+            // harmonic does not leave the note to it and its neighbour alone.
+            const double lag = 2 * M_PI * kFormantWidening * l / sr;
+            r[size_t(l)] = acc * std::exp(-0.5 * lag * lag);
+        }
+        f.power = r[0] / windowPower;
+        f.a.assign(kLpcOrder + 1, 0.0);
+        f.a[0] = 1;
+        if (r[0] > 1e-12) {
+            // Levinson-Durbin, a little white noise added so that a steep voice stays stable.
+            double err = r[0] * (1 + 1e-5);
+            for (int i = 1; i <= kLpcOrder; ++i) {
+                double acc = r[size_t(i)];
+                for (int j = 1; j < i; ++j)
+                    acc += f.a[size_t(j)] * r[size_t(i - j)];
+                const double k = -acc / err;
+                const std::vector<double> before = f.a;
+                for (int j = 1; j < i; ++j)
+                    f.a[size_t(j)] += k * before[size_t(i - j)];
+                f.a[size_t(i)] = k;
+                err *= 1 - k * k;
+            }
+        }
+        frames.push_back(std::move(f));
+    }
+    return frames;
+}
+
+// The response 1/A of a frame's envelope at a normalised angular frequency.
+std::complex<double> envelopeAt(const EnvelopeFrame& f, double w)
+{
+    std::complex<double> s = 0;
+    const std::complex<double> step = std::polar(1.0, -w);
+    std::complex<double> z = 1;
+    for (double a : f.a) {
+        s += a * z;
+        z *= step;
+    }
+    return 1.0 / s;
+}
+
+// The voiced part of the note: its harmonics, at the note's own period sample by sample, each
+// at the level the envelope of the input gives it there, the whole at the input's loudness.
+// `voicing` receives how much of each output sample this is to be.
+std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, double outHz, int sr,
+                                 const TimeMap& time, const std::vector<float>& cents, std::vector<float>* voicing)
+{
+    const size_t n = time.length;
+    const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
+    const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
+    // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
+    // waveform keeps one shape and the period stays exact.
+    std::vector<float> amp(frames.size() * size_t(harmonics));
+    size_t loudest = 0;
+    for (size_t f = 0; f < frames.size(); ++f) {
+        if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
+            loudest = f;
+        double sum = 0;
+        for (int h = 1; h <= harmonics; ++h) {
+            const double m = std::abs(envelopeAt(frames[f], 2 * M_PI * h * outHz / sr));
+            amp[f * size_t(harmonics) + size_t(h - 1)] = float(m);
+            sum += m * m;
+        }
+        // The floor under the envelope's valleys, as the grains have it (kSourceFloor/h of the
+        // note's amplitude), so that two strong neighbours alone do not make a period of their own.
+        for (int h = 1; h <= harmonics; ++h) {
+            float& m = amp[f * size_t(harmonics) + size_t(h - 1)];
+            const double floor = kHarmonicFloor / h * std::sqrt(sum);
+            sum += floor * floor;
+            m = float(std::sqrt(double(m) * m + floor * floor));
+        }
+        // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
+        // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
+        float& first = amp[f * size_t(harmonics)];
+        const double rest = sum - double(first) * first;
+        if (double(first) * first < kFundamentalShare * sum) {
+            first = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
+            sum = rest / (1 - kFundamentalShare);
+        }
+        const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
+        for (int h = 0; h < harmonics; ++h)
+            amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
+    }
+    std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
+    for (int h = 1; h <= harmonics; ++h) {
+        const std::complex<double> e = envelopeAt(frames[loudest], 2 * M_PI * h * outHz / sr);
+        phase[size_t(h - 1)] = std::abs(e) > 0 ? e / std::abs(e) : 1.0;
+    }
+    std::vector<float> out(n, 0.0f);
+    voicing->assign(n, 0.0f);
+    // Each harmonic a rotating phasor, its step set afresh every block of samples at the pitch
+    // the note has there; the fundamental's cycle is carried exactly from block to block.
+    constexpr size_t block = 32;
+    std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re);
+    double cycle = 0; // of the fundamental, in turns
+    for (size_t b = 0; b < n; b += block) {
+        const double hz = outHz * std::exp2((b < cents.size() ? cents[b] : 0.0) / 1200.0);
+        const std::complex<double> z = std::polar(1.0, 2 * M_PI * cycle), step = std::polar(1.0, 2 * M_PI * hz / sr);
+        std::complex<double> zh = 1, sh = 1;
+        for (size_t h = 0; h < size_t(harmonics); ++h) {
+            zh *= z;
+            sh *= step;
+            const std::complex<double> p = zh * phase[h];
+            re[h] = float(p.real());
+            im[h] = float(p.imag());
+            stepRe[h] = float(sh.real());
+            stepIm[h] = float(sh.imag());
+        }
+        const size_t end = std::min(n, b + block);
+        for (size_t t = b; t < end; ++t) {
+            const double at = std::clamp(time.input(double(t)) / double(kFrameHop), 0.0, double(frames.size() - 1));
+            const size_t f0 = std::min(size_t(at), frames.size() - 1), f1 = std::min(f0 + 1, frames.size() - 1);
+            const float u = float(at - double(f0));
+            const float* a0 = &amp[f0 * size_t(harmonics)];
+            const float* a1 = &amp[f1 * size_t(harmonics)];
+            float s = 0;
+            for (size_t h = 0; h < size_t(harmonics); ++h) {
+                s += (a0[h] + u * (a1[h] - a0[h])) * re[h];
+                const float r = re[h] * stepRe[h] - im[h] * stepIm[h];
+                im[h] = re[h] * stepIm[h] + im[h] * stepRe[h];
+                re[h] = r;
+            }
+            out[t] = s;
+            (*voicing)[t] = float(frames[f0].voiced + u * (frames[f1].voiced - frames[f0].voiced));
+        }
+        cycle += double(end - b) * hz / sr;
+        cycle -= std::floor(cycle);
+    }
+    return out;
+}
+
+} // namespace
+
+std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note)
+{
+    if (x.empty())
+        return {};
+    // The note is the grains' spacing: nothing here depends on reading the pitch back.
+    const TimeMap time = singingTime(x.size(), note.voicedFrom, note.timeRatio);
+    const size_t n = time.length;
+    const size_t voicedFrom = std::min(n, size_t(time.outSplit));
+    const double fundamental =
+        std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
+    const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
+    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental);
+    // Where the voice is voiced, its harmonics by the envelope take the grains' place.
+    std::vector<float> voicing;
+    const std::vector<float> h = harmonicVoice(x, sr / note.inputHz, note.noteHz, sr, time, cents, &voicing);
+    for (size_t i = 0; i < n; ++i)
+        y[i] += voicing[i] * (h[i] - y[i]);
+    return y;
+}
+
+void fadeEdges(std::vector<float>& x, int sr)
+{
+    const size_t n = std::min(x.size() / 4, size_t(std::max(1, sr / 250))); // 4 ms
+    for (size_t i = 0; i < n; ++i) {
+        const float w = float(0.5 - 0.5 * std::cos(M_PI * double(i) / double(n)));
+        x[i] *= w;
+        x[x.size() - 1 - i] *= w;
+    }
+}
+
+} // namespace platform

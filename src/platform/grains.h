@@ -1,0 +1,24 @@
+#pragma once
+// The signal processing of a sung syllable, apart from the synthesizer that speaks it: the
+// voice sung flat at one pitch in, the note at its own pitch and length out.
+#include <cstddef>
+#include <vector>
+
+namespace platform {
+
+struct SungNote {
+    double inputHz = 0;     // the flat pitch the input is sung at
+    double noteHz = 0;      // the note
+    double timeRatio = 1;   // output length over input length
+    size_t voicedFrom = 0;  // the input's first vowel sample
+    double pmod = 0;        // pitch movement at the vowel's end, 0 for none
+};
+
+// Pitch-synchronous grains of the input laid one note period apart.
+std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note);
+
+// Fades both ends over a few milliseconds (a raised cosine), so that a syllable neither starts
+// nor ends on a jump; the length stays.
+void fadeEdges(std::vector<float>& x, int sr);
+
+} // namespace platform

@@ -1,0 +1,85 @@
+// The sung note's signal processing alone, on voices made here: no synthesizer involved.
+#include "platform/grains.h"
+#include "voicecheck.h"
+#include "vowelcheck.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace platform;
+
+namespace {
+
+constexpr int kRate = 22050;
+
+// A flat voice at hz whose harmonics follow one resonance at `formant` Hz over a gentle tilt.
+std::vector<float> vowel(double hz, double formant, double seconds)
+{
+    std::vector<float> x(size_t(seconds * kRate));
+    for (int h = 1; h * hz < kRate / 2.2; ++h) {
+        const double f = h * hz, d = (f - formant) / 150.0;
+        const double a = 0.02 / std::sqrt(h) + 0.3 / (1 + d * d);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += float(a * std::sin(2 * M_PI * f * double(i) / kRate));
+    }
+    return x;
+}
+
+double cents(double a, double b) { return 1200 * std::log2(a / b); }
+
+} // namespace
+
+class TestGrains : public QObject {
+    Q_OBJECT
+private slots:
+    // The note is the grains' spacing and the harmonics' period, up or down from the input,
+    // and the length is the input's times the ratio.
+    void noteAndLength_data()
+    {
+        QTest::addColumn<double>("inputHz");
+        QTest::addColumn<double>("noteHz");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("two octaves up") << 200.0 << 800.0 << 1.0;
+        QTest::newRow("a fifth down, longer") << 196.0 << 130.81 << 2.0;
+        QTest::newRow("three octaves up, shorter") << 130.81 << 1046.5 << 0.5;
+    }
+    void noteAndLength()
+    {
+        QFETCH(double, inputHz);
+        QFETCH(double, noteHz);
+        QFETCH(double, ratio);
+        const std::vector<float> x = vowel(inputHz, 700, 0.5);
+        const std::vector<float> y = singNote(x, kRate, {inputHz, noteHz, ratio, 0, 0});
+        QCOMPARE(y.size(), size_t(std::lround(double(x.size()) * ratio)));
+        const voicecheck::Reading r = voicecheck::sungPitch(y, kRate, noteHz);
+        QVERIFY(r.stable());
+        QVERIFY2(std::abs(cents(r.hz, noteHz)) < 1, qPrintable(QStringLiteral("%1 Hz").arg(r.hz)));
+    }
+
+    // Sung high, where the harmonics lie far apart, each voice keeps the envelope it came with.
+    void highNoteKeepsTheEnvelope()
+    {
+        const double note = 880;
+        const std::vector<float> open = vowel(150, 800, 0.5), front = vowel(150, 2600, 0.5);
+        const std::vector<std::vector<double>> envelopes = {vowelcheck::meanEnvelope(open, kRate),
+                                                            vowelcheck::meanEnvelope(front, kRate)};
+        for (int i : {0, 1}) {
+            const std::vector<float> y = singNote(i == 0 ? open : front, kRate, {150, note, 1, 0, 0});
+            QCOMPARE(vowelcheck::nearestEnvelope(vowelcheck::harmonicLevels(y, kRate, note), note, envelopes), i);
+        }
+    }
+
+    void edgesFade()
+    {
+        std::vector<float> x(1000, 0.5f);
+        fadeEdges(x, kRate);
+        QCOMPARE(x.size(), size_t(1000));
+        QCOMPARE(x.front(), 0.0f);
+        QVERIFY(std::abs(x.back()) < 0.005f);
+        QCOMPARE(x[500], 0.5f);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestGrains)
+#include "tst_grains.moc"
