@@ -5,7 +5,9 @@
 #include "window/mw.h"
 #include "window/platformports.h"
 
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 App::App(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -23,9 +25,22 @@ void _InitFileTypes()
     FileTypes1::_Initialize();
 }
 
+QTranslator* installQtTranslations(const QLocale& locale)
+{
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (!qt->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                  QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+        || !QCoreApplication::installTranslator(qt)) {
+        delete qt;
+        return nullptr;
+    }
+    return qt;
+}
+
 App* _NewAppInstance(int& argc, char** argv)
 {
     auto* a = new App(argc, argv);
+    installQtTranslations(QLocale());
     a->setMenuBar(MainMenuBar::instance());
     return a;
 }

@@ -2,8 +2,10 @@
 // The application object: one per process, with its version data and the shared menu bar.
 
 #include <QApplication>
+#include <QLocale>
 
 class MainMenuBar;
+class QTranslator;
 
 class App : public QApplication {
     Q_OBJECT
@@ -28,6 +30,11 @@ private:
 
 // The running application object, or nullptr before start-up made it.
 App* app();
+
+// Qt's own texts (standard buttons, file dialogs) in the language of the locale, from
+// the translations installed with Qt. Gives the translator, owned by the application, or
+// nullptr where Qt has none for that language: those texts then stay in English.
+QTranslator* installQtTranslations(const QLocale& locale);
 
 // Start-up steps, in the order _Main runs them.
 void _InitFileTypes();

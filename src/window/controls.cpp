@@ -214,8 +214,14 @@ static QString keyText(const QKeyEvent* e)
     case Qt::Key_Delete: return QString(QChar(127));
     case Qt::Key_Return:
     case Qt::Key_Enter: return QString(QChar(13));
-    case Qt::Key_Tab: return QString(QChar(9));
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab: return QString(QChar(9));
     case Qt::Key_Escape: return QString(QChar(27));
+    // Keys that move the insertion point carry no text of their own; a key filter must see them.
+    case Qt::Key_Home: return QString(QChar(1));
+    case Qt::Key_End: return QString(QChar(4));
+    case Qt::Key_PageUp: return QString(QChar(11));
+    case Qt::Key_PageDown: return QString(QChar(12));
     case Qt::Key_Left: return QString(QChar(28));
     case Qt::Key_Right: return QString(QChar(29));
     case Qt::Key_Up: return QString(QChar(30));
@@ -620,14 +626,30 @@ static bool leaveToShortcuts(QEvent* e)
     return true;
 }
 
+static bool isFocusTab(QEvent* e)
+{
+    if (e->type() != QEvent::KeyPress)
+        return false;
+    const auto* k = static_cast<QKeyEvent*>(e);
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && !isCommandKey(k);
+}
+
 bool TextArea::event(QEvent* e)
 {
+    // A Tab that moves the focus never reaches keyPressEvent: the key handlers see it
+    // first here, so a key filter can keep it.
+    if (tabChangesFocus() && isFocusTab(e)) {
+        EventArgs a;
+        a.key = QString(QChar(9));
+        if (fire(Event::KeyDown, a))
+            return true;
+    }
     return leaveToShortcuts(e) || QPlainTextEdit::event(e);
 }
 
 void TextArea::keyPressEvent(QKeyEvent* e)
 {
-    if (isCommandKey(e)) {
+    if (isCommandKey(e) || (tabChangesFocus() && isFocusTab(e))) {
         QPlainTextEdit::keyPressEvent(e);
         return;
     }
@@ -984,8 +1006,21 @@ void TabPanel::setValue(int v) { m_bar->setCurrentIndex(v); showPage(v); }
 
 void TabPanel::showPage(int v)
 {
-    for (int i = 0; i < m_pages.size(); ++i)
-        m_pages[i]->setVisible(i == v);
+    // The focus on a page being hidden would move along the focus chain to whatever
+    // control comes next; as in a tab widget, it goes back to where it was on the page shown.
+    QWidget* shown = v >= 0 && v < m_pages.size() ? m_pages[v] : nullptr;
+    QWidget* had = window()->focusWidget();
+    QWidget* back = nullptr;
+    for (QWidget* p : m_pages)
+        if (shown && had && p != shown && p->isAncestorOf(had))
+            back = shown->focusWidget();
+    if (shown)
+        shown->setVisible(true);
+    if (back)
+        back->setFocus(Qt::OtherFocusReason);
+    for (QWidget* p : m_pages)
+        if (p != shown)
+            p->setVisible(false);
     m_bar->raise();
 }
 

@@ -1,6 +1,6 @@
 // The rules every row of the window's control table keeps, checked over the whole
-// table (every page and keyboard) and over the window built from it, and the window's
-// events that have no handler yet.
+// table (every page and keyboard) and over the window built from it: every stored
+// event has its handler and every handler its stored event.
 
 #include "window/arrays.h"
 #include "window/binder.h"
@@ -12,16 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-// The stored events that have no handler yet, as "control.event". Each branch that
-// brings a handler takes its line out; a table row whose events are not built yet
-// adds one.
-const QStringList kUnboundEvents = {
-};
-
-// Handlers bound before the rows of their controls are in the table; each row that
-// arrives takes its lines out.
-const QStringList kBoundBeforeTheirRows = {};
 
 QString key(const QString& control, const QString& event)
 {
@@ -70,7 +60,7 @@ private slots:
 
     // Rules of the window built from it.
     void everyRecordMadeAsStored();
-    void unboundEventsAreExactlyTheList();
+    void noEventLeftUnbound();
     void everyStoredEventConnected();
     void bindingsFitTheirSenders();
 };
@@ -114,11 +104,7 @@ void TestControlTable::eventsKnownAndBound()
             QVERIFY2(eventFromName(ev, &e), qPrintable(key(r.label(), ev)));
             QVERIFY2(!own.contains(ev), qPrintable(key(r.label(), ev) + " twice"));
             own.insert(ev);
-            const bool bound = binder::find(r.name, ev) != nullptr;
-            const bool listed = kUnboundEvents.contains(key(r.name, ev));
-            QVERIFY2(bound != listed, qPrintable(key(r.name, ev)
-                                                 + (bound ? " is bound and on the unbound list"
-                                                          : " has no handler and is not on the unbound list")));
+            QVERIFY2(binder::find(r.name, ev), qPrintable(key(r.name, ev) + " has no handler"));
         }
     }
 }
@@ -130,20 +116,8 @@ void TestControlTable::handlerRowsNameRecordedEvents()
         bool recorded = false;
         for (const ControlRecord& r : table())
             recorded = recorded || (r.name == control && r.events.contains(event));
-        const bool ahead = kBoundBeforeTheirRows.contains(key(control, event));
-        QVERIFY2(recorded != ahead, qPrintable(key(control, event)
-                                               + (recorded ? " is recorded and still listed as bound before its row"
-                                                           : " is bound but no record has it")));
+        QVERIFY2(recorded, qPrintable(key(control, event) + " is bound but no record has it"));
         QCOMPARE(int(b.args), int(binder::argsOf(event)));
-    }
-    for (const QString& k : kUnboundEvents) {
-        const QStringList parts = k.split(QChar('.'));
-        QCOMPARE(parts.size(), 2);
-        // Any member will do: an array need not start at 0 (DBB's first is 31).
-        bool stored = false;
-        for (const ControlRecord& r : table())
-            stored = stored || (r.name == parts[0] && r.events.contains(parts[1]));
-        QVERIFY2(stored, qPrintable(k + " is on the unbound list but stored nowhere"));
     }
 }
 
@@ -213,26 +187,22 @@ void TestControlTable::everyRecordMadeAsStored()
     }
 }
 
-void TestControlTable::unboundEventsAreExactlyTheList()
+void TestControlTable::noEventLeftUnbound()
 {
-    QStringList named = w->factory().unboundEvents();
-    QStringList expected = kUnboundEvents;
-    named.sort();
-    expected.sort();
-    QCOMPARE(named, expected);
+    // The window logs every stored event it met without a handler: none.
+    QCOMPARE(w->factory().unboundEvents(), QStringList());
 }
 
 void TestControlTable::everyStoredEventConnected()
 {
-    // Each stored event of each control is one connection, unless it waits on the list.
-    int connected = 0, waiting = 0;
+    // Each stored event of each control is one connection.
+    int stored = 0;
     for (const ControlRecord& r : table())
-        for (const QString& ev : r.events)
-            ++(kUnboundEvents.contains(key(r.name, ev)) ? waiting : connected);
-    QCOMPARE(w->factory().connections(), connected);
-    QCOMPARE(w->factory().unconnected(), waiting);
+        stored += int(r.events.size());
+    QCOMPARE(w->factory().connections(), stored);
+    QCOMPARE(w->factory().unconnected(), 0);
     // The window as designed: 626 events over its 359 controls.
-    QCOMPARE(connected + waiting, 626);
+    QCOMPARE(stored, 626);
 }
 
 void TestControlTable::bindingsFitTheirSenders()
@@ -244,8 +214,6 @@ void TestControlTable::bindingsFitTheirSenders()
         // Any member will do: an array need not start at 0 (DBB's first is 31).
         if (!c)
             c = w->registry().members(name).value(0);
-        if (kBoundBeforeTheirRows.contains(key(name, QString::fromLatin1(b.event))))
-            continue;
         QVERIFY2(c, qPrintable(name));
         const std::optional<QString> fault = b.faultWith(*c);
         QVERIFY2(!fault, fault ? qPrintable(*fault) : "");

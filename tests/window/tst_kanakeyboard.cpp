@@ -1,6 +1,5 @@
 // The kana keyboard as the real window builds it: the rules every key keeps, the keys
-// worth naming one by one, and what a key of each family writes and speaks. Which of
-// their events are still unbound is the control table test's list.
+// worth naming one by one, and what a key of each family writes and speaks.
 
 #include "windowfixture.h"
 #include "window/arrays.h"
@@ -278,36 +277,20 @@ void TestKanaKeyboard::everyKeyInTheWindow()
 
 void TestKanaKeyboard::spotRows_data()
 {
-    QTest::addColumn<int>("no");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("index");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<bool>("enabled");
-    QTest::addColumn<int>("pixelSize");
-    for (const Spot& s : kSpots)
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2(%3)").arg(s.no).arg(s.name).arg(s.index)))
-            << s.no << QString::fromLatin1(s.name) << s.index << QRect(s.left, s.top, s.width, 20)
-            << QString::fromUtf8(s.caption) << s.enabled << s.pixelSize;
+    QTest::addColumn<SpotRow>("spot");
+    for (const Spot& s : kSpots) {
+        SpotRow row(s.no, s.name, s.index, QRect(s.left, s.top, s.width, 20));
+        row.text = QString::fromUtf8(s.caption);
+        row.enabled = s.enabled;
+        row.pixelSize = s.pixelSize;
+        QTest::newRow(qPrintable(row.tag())) << row;
+    }
 }
 
 void TestKanaKeyboard::spotRows()
 {
-    QFETCH(int, no);
-    QFETCH(QString, name);
-    QFETCH(qint64, index);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, caption);
-    QFETCH(bool, enabled);
-    QFETCH(int, pixelSize);
-
-    Control* c = w->registry().find(name, index);
-    QVERIFY(c);
-    QCOMPARE(c->storedNumber(), no);
-    QCOMPARE(QRect(c->Left(), c->Top(), c->Width(), c->Height()), geometry);
-    QCOMPARE(textOf(c), caption);
-    QCOMPARE(c->Enabled(), enabled);
-    QCOMPARE(c->widget()->font().pixelSize(), pixelSize);
+    QFETCH(SpotRow, spot);
+    checkSpotRow(w, spot);
 }
 
 void TestKanaKeyboard::keysOffTheGridAreTheNamedOnes()

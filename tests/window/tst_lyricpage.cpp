@@ -168,15 +168,7 @@ void TestLyricPage::rowsOnTheLyricPage()
 
 void TestLyricPage::controlsApartFromTheirFamily_data()
 {
-    QTest::addColumn<int>("no");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("index");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("pixelSize");
-    QTest::addColumn<bool>("bold");
-    QTest::addColumn<QString>("events");
+    QTest::addColumn<SpotRow>("spot");
 
     struct Row {
         int no;
@@ -241,43 +233,31 @@ void TestLyricPage::controlsApartFromTheirFamily_data()
         {345, "SpeakCV", 3, "Canvas", {995, 459, 23, 25}, "", 0, false, speak},
     };
     for (const Row& r : rows) {
+        SpotRow s(r.no, r.name, r.index, r.geo);
+        s.kind = QString::fromLatin1(r.kind);
         // A null text is checked elsewhere (the long hints, the sample lyric).
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.no).arg(labelOf(r.name, r.index))))
-            << r.no << QString::fromLatin1(r.name) << r.index << QString::fromLatin1(r.kind) << r.geo
-            << (r.text ? QString::fromUtf8(r.text) : QString()) << r.px << r.bold
-            << QString::fromLatin1(r.events);
+        if (r.text)
+            s.text = QString::fromUtf8(r.text);
+        if (r.px) {
+            s.pixelSize = r.px;
+            s.bold = r.bold;
+        }
+        s.events = QString::fromLatin1(r.events);
+        QTest::newRow(qPrintable(s.tag())) << s;
     }
 }
 
 void TestLyricPage::controlsApartFromTheirFamily()
 {
-    QFETCH(int, no);
-    QFETCH(QString, name);
-    QFETCH(qint64, index);
-    QFETCH(QString, kind);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
-    QFETCH(int, pixelSize);
-    QFETCH(bool, bold);
-    QFETCH(QString, events);
+    QFETCH(SpotRow, spot);
+    checkSpotRow(w, spot);
+    if (QTest::currentTestFailed())
+        return;
 
-    Control* c = find(w->registry(), name, index);
-    QVERIFY(c);
-    QCOMPARE(c->storedNumber(), no);
-    QCOMPARE(kindName(c->kind()), kind);
-    QCOMPARE(QRect(c->Left(), c->Top(), c->Width(), c->Height()), geometry);
-    if (!text.isNull())
-        QCOMPARE(textOf(c), text);
-    if (pixelSize) {
-        QCOMPARE(c->widget()->font().pixelSize(), pixelSize);
-        QCOMPARE(c->widget()->font().bold(), bold);
-    }
-    const ControlRecord* rec = storedRecord(name, index);
-    QVERIFY(rec);
-    QCOMPARE(rec->events.join(QChar(' ')), events);
-    QCOMPARE(pictureOf(c), name == QLatin1String("SpeakCV") ? QStringLiteral("Speaker2") : QString());
-    // Only the speaker icons keep their distance to the left and top edges.
-    const bool locked = name == QLatin1String("SpeakCV");
+    Control* c = find(w->registry(), spot.name, spot.index);
+    // Only the speaker icons show a picture and keep their distance to the left and top edges.
+    const bool locked = spot.name == QLatin1String("SpeakCV");
+    QCOMPARE(pictureOf(c), locked ? QStringLiteral("Speaker2") : QString());
     QCOMPARE(c->widget()->property("LockLeft").toBool(), locked);
     QCOMPARE(c->widget()->property("LockTop").toBool(), locked);
 }

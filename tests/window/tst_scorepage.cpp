@@ -133,40 +133,26 @@ void TestScorePage::clearCells()
 
 void TestScorePage::spotRows_data()
 {
-    QTest::addColumn<int>("no");
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("index");
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<SpotRow>("spot");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QString>("events");
     for (const Row& r : kRows) {
-        QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(r.no).arg(labelOf(QString::fromUtf8(r.name), r.index))))
-            << r.no << QString::fromUtf8(r.name) << r.index << QString::fromUtf8(r.kind)
-            << QRect(r.left, r.top, r.width, r.height) << QString::fromUtf8(r.text)
-            << QString::fromUtf8(r.parent) << QString::fromUtf8(r.events);
+        SpotRow s(r.no, r.name, r.index, QRect(r.left, r.top, r.width, r.height));
+        s.kind = QString::fromUtf8(r.kind);
+        s.text = QString::fromUtf8(r.text);
+        s.events = QString::fromUtf8(r.events);
+        QTest::newRow(qPrintable(s.tag())) << s << QString::fromUtf8(r.parent);
     }
 }
 
 void TestScorePage::spotRows()
 {
-    QFETCH(int, no);
-    QFETCH(QString, name);
-    QFETCH(qint64, index);
-    QFETCH(QString, kind);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, text);
+    QFETCH(SpotRow, spot);
     QFETCH(QString, parent);
-    QFETCH(QString, events);
+    checkSpotRow(w, spot);
+    if (QTest::currentTestFailed())
+        return;
 
-    Control* c = find(w->registry(), name, index);
-    QVERIFY(c);
-    QCOMPARE(c->storedNumber(), no);
-    QCOMPARE(kindName(c->kind()), kind);
-    QCOMPARE(QRect(c->Left(), c->Top(), c->Width(), c->Height()), geometry);
-    QCOMPARE(textOf(c), text);
-
+    Control* c = find(w->registry(), spot.name, spot.index);
     if (parent == QLatin1String("-")) {
         QVERIFY(!c->widget());
         QCOMPARE(c->object()->parent(), w);
@@ -175,15 +161,10 @@ void TestScorePage::spotRows()
     } else if (parent == QLatin1String("page")) {
         QCOMPARE(c->widget()->parentWidget(), w->MainTP()->page(2));
     } else {
-        Control* p = w->registry().find(parent);
+        Control* p = need<Control>(w, parent);
         QVERIFY(p);
         QCOMPARE(c->widget()->parentWidget(), p->widget());
     }
-
-    const ControlRecord* rec = storedRecord(no);
-    QVERIFY(rec);
-    QCOMPARE(rec->label(), c->label());
-    QCOMPARE(rec->events.join(QChar(' ')), events);
 }
 
 void TestScorePage::pageHoldsItsControls()

@@ -1,21 +1,48 @@
 #pragma once
-// What several window tests share: a control looked up or made from its stored record,
-// what a control shows as text or picture, and a recorder for the script runner.
+// What several window tests share: a control of the window looked up by name, a page
+// test's spot row checked against the control, what a control shows as text or
+// picture, and recorders for the script runner and the note players.
 
 #include "window/mw.h"
+#include "window/tables/controltable.h"
 #include "singing/speechport.h"
 
 #include <QList>
+#include <QMetaType>
+#include <QRect>
+#include <QTest>
 #include <QVariantList>
 
-// The control under that record's name (and index), made from the record when missing.
-template <class T>
-T* ensure(MW* m, const ControlRecord& rec)
+#include <optional>
+#include <source_location>
+
+// The control under that name, or that member of its array.
+inline Control* find(const ControlRegistry& reg, const QString& name, qint64 index)
 {
-    Control* c = rec.index == NoIndex ? m->registry().find(rec.name) : m->registry().find(rec.name, rec.index);
-    if (!c)
-        c = m->factory().create(rec);
-    return dynamic_cast<T*>(c);
+    return index == NoIndex ? reg.find(name) : reg.find(name, index);
+}
+
+// How a test row names a control: "La(4)" for an array member, else its name.
+inline QString labelOf(const QString& name, qint64 index)
+{
+    return index == NoIndex ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+}
+
+// The window's control under that name (or that member of its array) as a T. When the
+// window lacks it or it is of another class, the running test fails under the control's
+// name and this gives nullptr: a row lost from the table must fail, not be made here.
+template <class T>
+T* need(MW* m, const QString& name, qint64 index = NoIndex,
+        std::source_location at = std::source_location::current())
+{
+    Control* c = find(m->registry(), name, index);
+    T* t = dynamic_cast<T*>(c);
+    if (!t) {
+        const QString why = c ? QStringLiteral("%1 is not of the class the test needs")
+                              : QStringLiteral("the window has no %1");
+        QTest::qFail(qPrintable(why.arg(labelOf(name, index))), at.file_name(), int(at.line()));
+    }
+    return t;
 }
 
 struct RecordingScripts : ScriptPort {
@@ -30,16 +57,16 @@ struct RecordingScripts : ScriptPort {
     }
 };
 
-// The control under that name, or that member of its array.
-inline Control* find(const ControlRegistry& reg, const QString& name, qint64 index)
-{
-    return index == NoIndex ? reg.find(name) : reg.find(name, index);
-}
+// A note a note player sent: on at its velocity, off at velocity 0.
+struct NoteEvent {
+    int channel, note, velocity;
+    bool operator==(const NoteEvent&) const = default;
+};
 
-// How a test row names a control: "La(4)" for an array member, else its name.
-inline QString labelOf(const QString& name, qint64 index)
+// From now on every note the players send is appended to `out`.
+inline void recordNotesInto(QList<NoteEvent>& out)
 {
-    return index == NoIndex ? name : QStringLiteral("%1(%2)").arg(name).arg(index);
+    NotePlayer::setSink([&out](int ch, int, int note, int vel) { out.append({ch, note, vel}); });
 }
 
 // A control's caption, text or title, whichever its kind shows.
@@ -60,4 +87,58 @@ inline QString pictureOf(Control* c)
     if (auto* cv = dynamic_cast<Canvas*>(c)) return cv->backdropName();
     if (auto* b = dynamic_cast<BevelButton*>(c)) return b->iconName();
     return {};
+}
+
+// One control of a page as designed, as a page test names it; what a row leaves unset
+// is not checked there.
+struct SpotRow {
+    SpotRow() = default;
+    SpotRow(int no, const char* name, qint64 index, QRect geometry)
+        : no(no), name(QString::fromUtf8(name)), index(index), geometry(geometry) {}
+
+    int no = 0; // stored number
+    QString name;
+    qint64 index = NoIndex;
+    QRect geometry; // in window coordinates
+    std::optional<QString> kind;
+    std::optional<QString> text; // as textOf shows it
+    std::optional<int> pixelSize;
+    std::optional<bool> bold;
+    std::optional<bool> enabled;
+    std::optional<QString> events; // the stored events in order, blank-separated
+
+    QString tag() const { return QStringLiteral("%1 %2").arg(no).arg(labelOf(name, index)); }
+};
+Q_DECLARE_METATYPE(SpotRow)
+
+// Checks the window's control against a spot row: it is there, under its stored number,
+// and shows what the row says. Callers go on with QTest::currentTestFailed() false only.
+inline void checkSpotRow(MW* w, const SpotRow& s)
+{
+    Control* c = need<Control>(w, s.name, s.index);
+    if (!c)
+        return;
+    QCOMPARE(c->storedNumber(), s.no);
+    if (s.kind)
+        QCOMPARE(kindName(c->kind()), *s.kind);
+    QCOMPARE(QRect(c->Left(), c->Top(), c->Width(), c->Height()), s.geometry);
+    if (s.text)
+        QCOMPARE(textOf(c), *s.text);
+    if (s.pixelSize)
+        QCOMPARE(c->widget()->font().pixelSize(), *s.pixelSize);
+    if (s.bold)
+        QCOMPARE(c->widget()->font().bold(), *s.bold);
+    if (s.enabled)
+        QCOMPARE(c->Enabled(), *s.enabled);
+    if (s.events) {
+        // The stored record under that number, so that a row moved in the table shows.
+        static const std::vector<ControlRecord> table = controlTable();
+        const ControlRecord* rec = nullptr;
+        for (const ControlRecord& r : table)
+            if (r.number == s.no)
+                rec = &r;
+        QVERIFY2(rec, qPrintable(s.tag()));
+        QCOMPARE(rec->label(), c->label());
+        QCOMPARE(rec->events.join(QChar(' ')), *s.events);
+    }
 }

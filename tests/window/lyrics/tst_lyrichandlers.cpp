@@ -1,6 +1,7 @@
 // The lyric page's handlers through the window: conversion into the phoneme area and
 // the clipboard, the reading mode, the hand-off to the score page, the kana keys, the
-// phoneme palette, the edit keys, the key lights and the input-source switch.
+// phoneme palette, the edit keys, the key lights, the input-source switch, the edit keys'
+// target after a visit to the score page, and the keys typed into its phoneme area.
 
 #include "lyricfixture.h"
 #include "window/lyrics/lyricedit.h"
@@ -71,13 +72,12 @@ private slots:
         QVERIFY(kana = lyricfx::textEF(m));
         QVERIFY(phone = lyricfx::phoneEF(m));
         QVERIFY(efc = lyricfx::efc(m));
-        QVERIFY(bbc = lyricfx::key(m, "BBC", NoIndex, "↓ 音素へ簡易変換"));
-        QVERIFY(make = lyricfx::key(m, "MakeMusicPB", NoIndex, "↑歌詞の音素で楽譜を作る"));
+        QVERIFY(bbc = lyricfx::key(m, "BBC"));
+        QVERIFY(make = lyricfx::key(m, "MakeMusicPB"));
         for (qint64 k = 0; k < 2; ++k)
             QVERIFY(mode[k] = lyricfx::readingMode(m, k));
-        const char* const captions[] = {"削除", "改行", "全削除"};
         for (qint64 k = 0; k < 3; ++k)
-            QVERIFY(edit[k] = lyricfx::key(m, "BBB", k, captions[k]));
+            QVERIFY(edit[k] = lyricfx::key(m, "BBB", k));
         for (Control* c : {static_cast<Control*>(kana), static_cast<Control*>(phone),
                            static_cast<Control*>(bbc), static_cast<Control*>(make),
                            static_cast<Control*>(mode[0]), static_cast<Control*>(edit[0])})
@@ -239,7 +239,7 @@ private slots:
         QFETCH(qint64, index);
         QFETCH(QString, written);
         QFETCH(QString, spoken);
-        BevelButton* b = lyricfx::key(m, family.toLatin1().constData(), index, "", {"Action", "Open"});
+        BevelButton* b = lyricfx::key(m, family.toLatin1().constData(), index);
         QVERIFY(b && b->hasHandler(Event::Action));
         // Into the selection of the kana lyric.
         setArea(kana, QStringLiteral("あXい"), 1, 1);
@@ -282,8 +282,11 @@ private slots:
     void kanaKeysInTurn()
     {
         setArea(kana, QString());
-        for (auto [f, i] : {std::pair{"KBB", 5}, {"YBB", 15}, {"DBB", 5}})
-            lyricfx::fire(lyricfx::key(m, f, i, "", {"Action", "Open"}), Event::Action);
+        for (auto [f, i] : {std::pair{"KBB", 5}, {"YBB", 15}, {"DBB", 5}}) {
+            BevelButton* b = lyricfx::key(m, f, i);
+            QVERIFY(b);
+            lyricfx::fire(b, Event::Action);
+        }
         QCOMPARE(kana->text(), QStringLiteral("か,きゃ,が,"));
         QCOMPARE(scripts.calls.size(), 2);
     }
@@ -490,7 +493,8 @@ private slots:
         QTRY_COMPARE(m->selectTF, qint64(1));
         QCOMPARE(input.calls, QStringList{QStringLiteral("ja")});
         // A kana key writes into the kana lyric and leaves the focus where it was.
-        BevelButton* ka = lyricfx::key(m, "KBB", 5, "か", {"Action", "Open"});
+        BevelButton* ka = lyricfx::key(m, "KBB", 5);
+        QVERIFY(ka);
         setArea(kana, QStringLiteral("x"));
         setArea(phone, QStringLiteral("kAA"));
         ka->show();
@@ -507,6 +511,113 @@ private slots:
         efc->setFocus(Qt::MouseFocusReason);
         QTRY_VERIFY(efc->hasFocus());
         QCOMPARE(m->selectTF, qint64(0));
+    }
+
+    // ---- the score page and back --------------------------------------------------
+
+    void editKeysKeepTheirTargetAfterOtherTextControls_data()
+    {
+        QTest::addColumn<qint64>("lyric"); // the lyric area clicked first
+        QTest::addColumn<bool>("scorePage"); // typed into EFC on the score page, else into the title
+        QTest::newRow("kana lyric, score page") << qint64(0) << true;
+        QTest::newRow("phoneme lyric, score page") << qint64(1) << true;
+        QTest::newRow("kana lyric, title") << qint64(0) << false;
+        QTest::newRow("phoneme lyric, title") << qint64(1) << false;
+    }
+
+    void editKeysKeepTheirTargetAfterOtherTextControls()
+    {
+        QFETCH(qint64, lyric);
+        QFETCH(bool, scorePage);
+        showWindow(0);
+        TextArea* title = m->EF(0);
+        QVERIFY(title);
+        TextArea* target = lyric == 0 ? kana : phone;
+        TextArea* other = lyric == 0 ? phone : kana;
+        setArea(kana, QStringLiteral("あいう"));
+        setArea(phone, QStringLiteral("kAA,"));
+        const QString otherText = other->text();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton);
+        QCOMPARE(m->selectTF, lyric);
+        if (scorePage) {
+            clickTab(1);
+            QTest::mouseClick(efc->viewport(), Qt::LeftButton);
+            QTest::keyClicks(efc, QStringLiteral("C"));
+            QVERIFY(efc->text().contains(QLatin1Char('C')));
+            clickTab(0);
+            // Back on the lyric page, typing goes on in the area left.
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(target));
+        } else {
+            QTest::mouseClick(title->viewport(), Qt::LeftButton);
+            QTest::keyClicks(title, QStringLiteral("C"));
+            QVERIFY(title->hasFocus());
+        }
+        QCOMPARE(m->selectTF, lyric);
+        QTest::mouseClick(edit[2], Qt::LeftButton);
+        QCOMPARE(target->text(), QString());
+        QCOMPARE(other->text(), otherText);
+        title->setText(QString());
+    }
+
+    void phonemeAreaKeys_data()
+    {
+        QTest::addColumn<int>("qtKey");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("after"); // from "kAA,\nkIY," with the caret at 2: the key, then "C"
+        const QString kept = QStringLiteral("kACA,\nkIY,");
+        auto row = [](const char* name, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier) -> QTestData& {
+            return QTest::newRow(name) << int(key) << int(mods);
+        };
+        row("left", Qt::Key_Left) << QStringLiteral("kCAA,\nkIY,");
+        row("right", Qt::Key_Right) << QStringLiteral("kAAC,\nkIY,");
+        row("backspace", Qt::Key_Backspace) << QStringLiteral("kCA,\nkIY,");
+        row("home", Qt::Key_Home) << kept;
+        row("end", Qt::Key_End) << kept;
+        row("page up", Qt::Key_PageUp) << kept;
+        row("page down", Qt::Key_PageDown) << kept;
+        row("up", Qt::Key_Up) << kept;
+        row("down", Qt::Key_Down) << kept;
+        row("forward delete", Qt::Key_Delete) << kept;
+        row("return", Qt::Key_Return) << kept;
+        row("shift+return", Qt::Key_Return, Qt::ShiftModifier) << kept;
+        row("enter", Qt::Key_Enter, Qt::KeypadModifier) << kept;
+        row("escape", Qt::Key_Escape) << kept;
+        // Tab stays in the area, so the next key is typed there.
+        row("tab", Qt::Key_Tab) << kept;
+        row("shift+tab", Qt::Key_Backtab, Qt::ShiftModifier) << kept;
+    }
+
+    // Real key presses in the score page's phoneme area: only the phoneme characters,
+    // Backspace and the left and right arrows get in.
+    void phonemeAreaKeys()
+    {
+        QFETCH(int, qtKey);
+        QFETCH(int, modifiers);
+        QFETCH(QString, after);
+        showWindow(1);
+        efc->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(efc->hasFocus());
+        setArea(efc, QStringLiteral("kAA,\nkIY,"), 2);
+        QTest::keyClick(efc, Qt::Key(qtKey), Qt::KeyboardModifiers(modifiers));
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("C"));
+        QCOMPARE(efc->text(), after);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(efc));
+    }
+
+private:
+    void showWindow(int page)
+    {
+        m->show();
+        m->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m));
+        m->MainTP()->setValue(page);
+    }
+
+    void clickTab(int page)
+    {
+        QTabBar* bar = m->MainTP()->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(page).center());
+        QCOMPARE(m->MainTP()->value(), page);
     }
 };
 

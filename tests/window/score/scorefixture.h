@@ -1,9 +1,9 @@
 #pragma once
 // The window with the score page's controls, the dialogs and the note player replaced
-// and the tick counter held, so that nothing blocks, sounds or depends on time. The
-// few lyric-page controls the song file reads are made from records when the window's
-// own table does not hold them yet.
+// and the tick counter held, so that nothing blocks, sounds or depends on time. Set-up
+// fails, naming the control, when the window lacks one the score tests act on.
 
+#include "../windowfixture.h"
 #include "window/mw.h"
 #include "window/record.h"
 #include "window/registry.h"
@@ -14,11 +14,6 @@
 
 #include <QList>
 #include <QStringList>
-
-struct NoteEvent {
-    int channel, note, velocity;
-    bool operator==(const NoteEvent&) const = default;
-};
 
 class ScoreFixture {
 public:
@@ -34,15 +29,17 @@ public:
     void setUp()
     {
         w = MW::instance();
-        for (const ControlRecord& r : records())
-            ensure(r);
+        QVERIFY(w);
+        for (const auto& [name, index] : controlsUsed())
+            if (!need<Control>(w, name, index))
+                return;
         ticks::hold();
         score::Hooks& h = score::hooks();
         h.openFileName = [this](QWidget*) { return openName; };
         h.saveFileName = [this](QWidget*, const QString& d) { saveDefaults << d; return saveName; };
         h.message = [this](QWidget*, const QString& t) { messages << t; };
         h.question = [this](QWidget*, const QString& t) { questions << t; return answer; };
-        NotePlayer::setSink([this](int ch, int, int note, int vel) { notes.append({ch, note, vel}); });
+        recordNotesInto(notes);
         reset();
     }
 
@@ -106,63 +103,21 @@ public:
     }
 
 private:
-    void ensure(const ControlRecord& r)
+    // The controls the fixture and the score tests act on: the score page's canvases,
+    // scroll bar and palettes, the text areas the song file reads, the note players.
+    static QList<std::pair<QString, qint64>> controlsUsed()
     {
-        const bool exists = r.index == NoIndex ? w->registry().find(r.name) != nullptr
-                                               : w->registry().find(r.name, r.index) != nullptr;
-        if (exists)
-            return;
-        Control* c = w->factory().create(r);
-        c->fire(Event::Open);
-    }
-
-    static std::vector<ControlRecord> records()
-    {
-        std::vector<ControlRecord> out;
-        int no = 900;
-        auto geo = [](int l, int t, int wd, int ht) {
-            return std::vector<Prop>{{"Left", l}, {"Top", t}, {"Width", wd}, {"Height", ht}};
-        };
-        auto with = [](std::vector<Prop> a, std::vector<Prop> b) {
-            a.insert(a.end(), b.begin(), b.end());
-            return a;
-        };
-        out.push_back(record(no++, Kind::Canvas, "MCV", NoIndex, "BigSheet0",
-                             with(geo(120, 60, 868, 280), {{"Transparent", true}}),
-                             {"MouseDrag", "MouseDown", "Paint", "MouseEnter",
-                              "ConstructContextualMenu", "ContextualMenuAction"}));
-        out.push_back(record(no++, Kind::Canvas, "KCV", NoIndex, nullptr, geo(135, 172, 30, 76),
-                             {"MouseDrag", "MouseDown", "ConstructContextualMenu", "ContextualMenuAction"}));
-        out.push_back(record(no++, Kind::Canvas, "RMCV", NoIndex, "Repeat", geo(988, 60, 10, 290),
-                             {"MouseDrag", "MouseDown", "ConstructContextualMenu", "ContextualMenuAction"}));
-        out.push_back(record(no++, Kind::Canvas, "TCV", NoIndex, "T4", geo(95, 154, 24, 122),
-                             {"MouseDrag", "MouseDown", "ConstructContextualMenu", "ContextualMenuAction"}));
-        out.push_back(record(no++, Kind::ScrollBar, "MSB", NoIndex, nullptr,
-                             with(geo(119, 340, 870, 10),
-                                  {{"Minimum", 0}, {"Maximum", 3820}, {"Value", 0}, {"LineStep", 144},
-                                   {"PageStep", 288}, {"LiveScroll", true}}),
-                             {"MouseDown", "ValueChanged", "MouseEnter", "MouseExit"}));
-        static const int nx[] = {243, 275, 308, 342, 375, 409, 443, 477};
-        static const int rx[] = {243, 276, 309, 343, 376, 410, 444, 478};
-        for (int i = 0; i < 16; ++i)
-            out.push_back(record(no++, Kind::BevelButton, "NBB", i, nullptr,
-                                 with(geo(i < 8 ? nx[i] : rx[i - 8], i < 8 ? 588 : 637, 32, 48),
-                                      {{"Value", i == 3}}),
-                                 {"Open", "Action"}));
-        static const char* const caps[] = {"0", "pp", "p", "mp", "m", "mf", "f", "ff"};
-        for (int i = 0; i < 8; ++i)
-            out.push_back(record(no++, Kind::BevelButton, "VBB", i, nullptr,
-                                 with(geo(rx[i], 681, 32, 32), {{"Caption", caps[i]}, {"Value", i == 4}}),
-                                 {"Open", "Action"}));
-        out.push_back(record(no++, Kind::TextField, "WordText", NoIndex, nullptr,
-                             with(geo(336, 542, 100, 26), {{"Text", "lAA"}})));
-        out.push_back(record(no++, Kind::TextArea, "EFC", NoIndex, nullptr, geo(90, 445, 900, 80)));
-        out.push_back(record(no++, Kind::TextArea, "PhoneEF", NoIndex, nullptr, geo(90, 460, 900, 80)));
-        out.push_back(record(no++, Kind::TextArea, "TextEF", NoIndex, nullptr, geo(90, 66, 900, 80)));
-        out.push_back(record(no++, Kind::TextArea, "EF", 0, nullptr,
-                             with(geo(652, 40, 200, 22), {{"Text", "名称未決定"}})));
-        for (int i = 0; i < 2; ++i)
-            out.push_back(record(no++, Kind::NotePlayer, "NP", i, nullptr, {{"Instrument", 1}}, {"Open"}));
+        QList<std::pair<QString, qint64>> out;
+        for (const char* name : {"MCV", "KCV", "RMCV", "TCV", "MSB", "WordText", "EFC", "PhoneEF", "TextEF"})
+            out.append({QString::fromLatin1(name), NoIndex});
+        for (qint64 i = 0; i < 16; ++i)
+            out.append({QStringLiteral("NBB"), i});
+        for (qint64 i = 0; i < 8; ++i)
+            out.append({QStringLiteral("VBB"), i});
+        out.append({QStringLiteral("EF"), 0});
+        out.append({QStringLiteral("ICV"), 0});
+        for (qint64 i = 0; i < 2; ++i)
+            out.append({QStringLiteral("NP"), i});
         return out;
     }
 };

@@ -1,9 +1,8 @@
 // The note cell: starting values, placement on the grid, deletion, painting, its
 // context menu and the words window.
 
-#include "window/arrays.h"
+#include "../windowfixture.h"
 #include "window/mw.h"
-#include "window/tables/controltable.h"
 #include "score/notecodes.h"
 #include "window/notecv.h"
 #include "score/ticks.h"
@@ -20,10 +19,6 @@
 
 namespace {
 
-struct NoteEvent {
-    int channel, note, velocity;
-    bool operator==(const NoteEvent&) const = default;
-};
 QList<NoteEvent> gNotes;
 
 // Records the texts a painter draws, with their baseline point, colour and size.
@@ -82,44 +77,10 @@ MW* window()
     return MW::instance();
 }
 
-QWidget* cellParent()
-{
-    MW* w = window();
-    return w->MCV() ? static_cast<QWidget*>(w->MCV()) : w->content();
-}
-
-// The template and the note players, while the layout does not make them yet.
-void ensureWindowMembers()
-{
-    MW* w = window();
-    if (!w->ICV(0)) {
-        auto* t = new mw::ICV(0, cellParent());
-        t->setName(QStringLiteral("ICV"));
-        t->hide();
-        w->registry().add(t);
-        t->fire(Event::Open);
-    }
-    for (qint64 i : {0, 1}) {
-        if (!w->NP(i)) {
-            auto* np = new mw::NP(i, w);
-            np->setName(QStringLiteral("NP"));
-            w->registry().add(np);
-        }
-    }
-}
-
 // A new cell as the makers get one: from the template, Open run, not yet shown.
 NoteCV* makeCell()
 {
-    MW* w = window();
-    const ControlRecord* t = templateRecord(QStringLiteral("ICV"));
-    if (t && w->MCV())
-        return dynamic_cast<NoteCV*>(w->factory().createMember(*t));
-    auto* c = new mw::ICV(0, cellParent());
-    c->setName(QStringLiteral("ICV"));
-    w->registry().addNextMember(c);
-    c->fire(Event::Open);
-    return c;
+    return window()->NewICV();
 }
 
 NoteCV* noteAt(int left, int top)
@@ -224,10 +185,14 @@ private slots:
 
 void TstNoteCell::initTestCase()
 {
-    QVERIFY(window());
-    ensureWindowMembers();
+    MW* w = window();
+    QVERIFY(w);
+    // The cells start from the template; a click sounds on the note players.
+    QVERIFY(need<NoteCV>(w, "ICV", 0));
+    QVERIFY(need<NotePlayer>(w, "NP", 0));
+    QVERIFY(need<NotePlayer>(w, "NP", 1));
     ticks::hold();
-    NotePlayer::setSink([](int ch, int, int note, int vel) { gNotes.append({ch, note, vel}); });
+    recordNotesInto(gNotes);
 }
 
 void TstNoteCell::init()

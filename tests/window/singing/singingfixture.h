@@ -1,6 +1,5 @@
 #pragma once
-// A recorder for the speech engine, and the few controls the singing handlers act on,
-// made from their stored records when the window lacks them.
+// A recorder for the speech engine, and note cells made and cleared as the score does.
 
 #include "../windowfixture.h"
 #include "window/mw.h"
@@ -53,55 +52,23 @@ struct RecordingSpeech : SpeechPort {
 
 namespace fx {
 
-inline Canvas* playButton(MW* m, qint64 i)
-{
-    return ensure<Canvas>(m, record(912 + int(i), Kind::Canvas, "PlayCV", i, i == 0 ? "PlayButton" : "StopButton",
-                                    {{"Left", i == 0 ? 743 : 703}, {"Top", 583}, {"Width", 38}, {"Height", 38},
-                                     {"HelpTag", i == 0 ? "楽譜演奏を再生" : "楽譜演奏を中止"},
-                                     {"Transparent", true}, {"AcceptFocus", false}},
-                                    {"MouseExit", "MouseEnter", "MouseUp", "MouseDown"}));
-}
-
-inline ScrollBar* scrollBar(MW* m)
-{
-    return ensure<ScrollBar>(m, record(930, Kind::ScrollBar, "MSB", NoIndex, nullptr,
-                                       {{"Left", 119}, {"Top", 340}, {"Width", 870}, {"Height", 10},
-                                        {"Minimum", 0}, {"Maximum", 3820}, {"Value", 0},
-                                        {"LineStep", 144}, {"PageStep", 288}, {"LiveScroll", true}}));
-}
-
-inline Timer* timer(MW* m, const char* name, int period)
-{
-    return ensure<Timer>(m, record(940, Kind::Timer, name, NoIndex, nullptr,
-                                   {{"Period", period}, {"Mode", 0}}, {"Action"}));
-}
-
-inline Canvas* speaker(MW* m, qint64 i)
-{
-    static const int at[4][2] = {{444, 543}, {995, 444}, {994, 64}, {995, 459}};
-    return ensure<Canvas>(m, record(950 + int(i), Kind::Canvas, "SpeakCV", i, "Speaker2",
-                                    {{"Left", at[i][0]}, {"Top", at[i][1]}, {"Width", 23}, {"Height", 25},
-                                     {"Transparent", true}, {"AcceptFocus", false}},
-                                    {"MouseDown", "MouseUp", "MouseExit", "MouseEnter"}));
-}
-
-inline TextArea* textArea(MW* m, const char* name, qint64 index, int left, int top, int w, int h,
-                          std::initializer_list<const char*> events = {})
-{
-    return ensure<TextArea>(m, record(960, Kind::TextArea, name, index, nullptr,
-                                      {{"Left", left}, {"Top", top}, {"Width", w}, {"Height", h},
-                                       {"Multiline", true}},
-                                      events));
-}
-
-// A note cell of the score at that index.
+// A note cell made from the window's template as the score makes one, expected to come
+// out as member `index`, at that left on the staff's middle row.
 inline NoteCV* cell(MW* m, qint64 index, int left, const char* words = "lAA", qint64 noteNo = 60,
                     const char* ve = "4", const char* dr = "3")
 {
-    return dynamic_cast<NoteCV*>(m->factory().create(
-        record(970, Kind::NoteCell, "ICV", index, nullptr,
-               {{"Left", left}, {"Top", 180}, {"Width", 30}, {"Height", 70}, {"words", words},
-                {"noteNo", noteNo}, {"ve", ve}, {"dr", dr}})));
+    NoteCV* c = m->NewICV();
+    if (!c || c->index() != index) {
+        QTest::qFail(qPrintable(QStringLiteral("no note cell ICV(%1) from the template").arg(index)), __FILE__, __LINE__);
+        return nullptr;
+    }
+    c->SetLeft(left);
+    c->SetTop(180);
+    c->words = QString::fromUtf8(words);
+    c->noteNo = noteNo;
+    c->ve = QString::fromLatin1(ve);
+    c->dr = QString::fromLatin1(dr);
+    return c;
 }
 
 // Closes every note cell of the score; the template stays.

@@ -55,33 +55,17 @@ private slots:
         m = MW::instance();
         QVERIFY(m);
         for (qint64 k = 0; k < 4; ++k)
-            QVERIFY(speakers[k] = fx::speaker(m, k));
-        wordText = ensure<TextField>(m, record(907, Kind::TextField, "WordText", NoIndex, nullptr,
-                                               {{"Left", 336}, {"Top", 542}, {"Width", 100}, {"Height", 26},
-                                                {"Text", "lAA"}}));
-        efc = fx::textArea(m, "EFC", NoIndex, 90, 445, 900, 80, {"GotFocus", "KeyDown", "TextChange"});
-        textEF = fx::textArea(m, "TextEF", NoIndex, 90, 66, 900, 80);
-        phoneEF = fx::textArea(m, "PhoneEF", NoIndex, 90, 460, 900, 80);
-        title = fx::textArea(m, "EF", 0, 652, 40, 200, 22, {"LostFocus", "Open", "GotFocus", "TextChange"});
-        ti1 = fx::timer(m, "Ti1", 100);
-        volume = ensure<Slider>(m, record(911, Kind::Slider, "VolumeSL", NoIndex, nullptr,
-                                          {{"Left", 839}, {"Top", 25}, {"Width", 140}, {"Height", 30},
-                                           {"Minimum", 0}, {"Maximum", 100}, {"Value", 50},
-                                           {"LineStep", 10}, {"PageStep", 10}, {"LiveScroll", true}},
-                                          {"Open", "ValueChanged"}));
-        volumeIcon = ensure<Canvas>(m, record(908, Kind::Canvas, "SpeakerCV", NoIndex, "Speaker2",
-                                              {{"Left", 995}, {"Top", 29}, {"Width", 23}, {"Height", 25}}));
-        QStringList rows;
-        for (int i = 0; i < 18; ++i)
-            rows << QStringLiteral("row %1").arg(i);
-        voices = ensure<PopupMenu>(m, record(902, Kind::PopupMenu, "VoicePM", NoIndex, nullptr,
-                                             {{"Left", 733}, {"Top", 378}, {"Width", 250}, {"Height", 22},
-                                              {"InitialValue", rows.join(QChar('\r'))}, {"ListIndex", 0}},
-                                             {"Open", "Change"}));
-        bbf = ensure<BevelButton>(m, record(920, Kind::BevelButton, "BBF", NoIndex, nullptr,
-                                            {{"Left", 723}, {"Top", 428}, {"Width", 100}, {"Height", 24},
-                                             {"Caption", "Aiffで保存"}},
-                                            {"Action"}));
+            QVERIFY(speakers[k] = need<Canvas>(m, "SpeakCV", k));
+        wordText = need<TextField>(m, "WordText");
+        efc = need<TextArea>(m, "EFC");
+        textEF = need<TextArea>(m, "TextEF");
+        phoneEF = need<TextArea>(m, "PhoneEF");
+        title = need<TextArea>(m, "EF", 0);
+        ti1 = need<Timer>(m, "Ti1");
+        volume = need<Slider>(m, "VolumeSL");
+        volumeIcon = need<Canvas>(m, "SpeakerCV");
+        voices = need<PopupMenu>(m, "VoicePM");
+        bbf = need<BevelButton>(m, "BBF");
         QVERIFY(wordText && efc && textEF && phoneEF && title && ti1 && volume && volumeIcon && voices && bbf);
     }
 

@@ -50,10 +50,10 @@ private slots:
         setScriptPort(&scriptsRec);
         m = MW::instance();
         QVERIFY(m);
-        play = fx::playButton(m, 0);
-        stop = fx::playButton(m, 1);
-        msb = fx::scrollBar(m);
-        ti0 = fx::timer(m, "Ti0", 75);
+        play = need<Canvas>(m, "PlayCV", 0);
+        stop = need<Canvas>(m, "PlayCV", 1);
+        msb = need<ScrollBar>(m, "MSB");
+        ti0 = need<Timer>(m, "Ti0");
         QVERIFY(play && stop && msb && ti0);
     }
 
