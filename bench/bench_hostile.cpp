@@ -225,22 +225,23 @@ int main(int argc, char** argv)
     {
         phonfile::Song s;
         s.notes = {cell};
-        s.title = longText(phonfile::MaxFieldLength, QStringLiteral("名称未決定"));
-        cases.append({"title", QStringLiteral("title %1 chars").arg(phonfile::MaxFieldLength), s});
+        s.title = longText(phonfile::MaxTitleLength, QStringLiteral("名称未決定"));
+        cases.append({"title", QStringLiteral("title %1 chars").arg(phonfile::MaxTitleLength), s});
     }
     {
         phonfile::Song s;
         phonfile::NoteRecord c = cell;
-        c.words = longText(phonfile::MaxFieldLength, QStringLiteral("lAA"));
+        c.words = longText(phonfile::MaxWordsLength, QStringLiteral("lAA"));
         s.notes = {c};
-        cases.append({"words", QStringLiteral("one cell's words %1 chars").arg(phonfile::MaxFieldLength), s});
+        cases.append({"words", QStringLiteral("one cell's words %1 chars").arg(phonfile::MaxWordsLength), s});
     }
     {
         phonfile::Song s;
         phonfile::NoteRecord c = cell;
-        c.ve = c.dr = c.note = longText(phonfile::MaxFieldLength, QStringLiteral("4"));
+        c.ve = c.dr = longText(phonfile::MaxCodeLength, QStringLiteral("4"));
+        c.note = longText(phonfile::MaxLabelLength, QStringLiteral("4"));
         s.notes = {c};
-        cases.append({"cellcodes", QStringLiteral("one cell's codes %1 chars each").arg(phonfile::MaxFieldLength), s});
+        cases.append({"cellcodes", QStringLiteral("one cell's codes %1 chars each").arg(phonfile::MaxCodeLength), s});
     }
     {
         phonfile::Song s;
@@ -250,8 +251,8 @@ int main(int argc, char** argv)
             s.notes.append(c);
         }
         cases.append({"records", QStringLiteral("%1 cells").arg(phonfile::MaxRecords), s});
-        // As many cells as fit with the longest words each.
-        const qint64 words = qMin<qint64>(phonfile::MaxFieldLength, phonfile::MaxBytes / phonfile::MaxRecords - 40);
+        // As many cells as a song holds, with the longest words each.
+        const qint64 words = phonfile::MaxWordsLength;
         for (phonfile::NoteRecord& n : s.notes)
             n.words = longText(words, QStringLiteral("lAA"));
         cases.append({"records", QStringLiteral("%1 cells, words %2 chars each").arg(phonfile::MaxRecords).arg(words), s});

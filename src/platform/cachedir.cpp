@@ -79,6 +79,52 @@ const QStringList& dataChain()
     return chain;
 }
 
+// The names in a folder, read as they are: nothing is followed or looked at.
+QList<QByteArray> namesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return names;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(d);
+    return names;
+}
+
+// Removes the entry, and all a folder holds, following no link; true when it is gone.
+bool removeTree(const QByteArray& path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return errno == ENOENT;
+    if (S_ISDIR(st.st_mode))
+        ::nftw(path.constData(), removeEntry, 16, FTW_DEPTH | FTW_PHYS);
+    else
+        ::unlink(path.constData());
+    return ::lstat(path.constData(), &st) != 0 && errno == ENOENT;
+}
+
+bool linksTo(const QByteArray& link, const QByteArray& target)
+{
+    QByteArray buf(target.size() + 1, '\0');
+    const ssize_t n = ::readlink(link.constData(), buf.data(), size_t(buf.size()));
+    return n == target.size() && buf.left(n) == target;
+}
+
+// The link, made or put right; another process may be making the same one.
+bool ensureLink(const QByteArray& link, const QByteArray& target)
+{
+    if (linksTo(link, target))
+        return true;
+    if (!removeTree(link))
+        return false;
+    return ::symlink(target.constData(), link.constData()) == 0 || linksTo(link, target);
+}
+
 bool processAlive(qint64 pid)
 {
     return pid == qint64(getpid()) || ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
@@ -106,6 +152,39 @@ QString espeakRoot(const QString& base)
     if (root.isEmpty() || !makeChain(root, dataChain()))
         return {};
     return root;
+}
+
+bool prepareEspeakData(const QString& root, const QString& systemData)
+{
+    const QByteArray data = QFile::encodeName(root) + "/espeak-ng-data";
+    const QByteArray voices = data + "/voices", variants = voices + "/!v";
+    const QByteArray sys = QFile::encodeName(systemData);
+    for (const QByteArray& f : {data, voices, variants})
+        if (!isPrivateFolder(QFile::decodeName(f)))
+            return false;
+    bool ok = true;
+    QList<QByteArray> linked = namesIn(sys);
+    linked.removeAll("voices");
+    for (const QByteArray& name : namesIn(data))
+        if (name != "voices" && !linked.contains(name))
+            ok = removeTree(data + '/' + name) && ok;
+    for (const QByteArray& name : linked)
+        ok = ensureLink(data + '/' + name, sys + '/' + name) && ok;
+
+    struct stat st {};
+    const bool mb = ::stat((sys + "/voices/mb").constData(), &st) == 0;
+    for (const QByteArray& name : namesIn(voices))
+        if (name != "!v" && !(mb && name == "mb"))
+            ok = removeTree(voices + '/' + name) && ok;
+    if (mb)
+        ok = ensureLink(voices + "/mb", sys + "/voices/mb") && ok;
+
+    for (const QByteArray& name : namesIn(variants)) {
+        const QByteArray path = variants + '/' + name;
+        if (!(name.startsWith("vm") && ::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode)))
+            ok = removeTree(path) && ok;
+    }
+    return ok;
 }
 
 int removeStaleVoiceFiles(const QString& folder, const std::function<bool(qint64)>& alive)

@@ -13,6 +13,14 @@ namespace platform::cachedir {
 // can be had.
 QString espeakRoot(const QString& base);
 
+// Makes <root>/espeak-ng-data hold what the engine is handed and nothing else: a link to
+// each of the system's data entries but `voices`, voices/mb linked likewise, and voices/!v
+// holding voice files ("vm...", regular files) alone. Anything else there (a folder, a file,
+// a link elsewhere) is removed, going through no link: the engine walks these folders, and
+// a link loop or a deep nest in them overruns its path buffers. false when the folder could
+// not be made so.
+bool prepareEspeakData(const QString& root, const QString& systemData);
+
 // Whether the folder itself is a real folder (not a link), owned by us, that no one else
 // may write.
 bool isPrivateFolder(const QString& path);

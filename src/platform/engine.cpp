@@ -107,23 +107,15 @@ public:
         if (sys.isEmpty())
             return;
         root = cachedir::espeakRoot(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+        // A cache that cannot be put right gives way to a fresh folder of this process.
+        if (!root.isEmpty() && !cachedir::prepareEspeakData(root, sys)) {
+            root = cachedir::espeakRoot(QString());
+            if (!root.isEmpty() && !cachedir::prepareEspeakData(root, sys))
+                root.clear();
+        }
         if (root.isEmpty())
             return;
         variants = root + QStringLiteral("/espeak-ng-data/voices/!v");
-        const QString data = root + QStringLiteral("/espeak-ng-data");
-        const QFileInfoList entries = QDir(sys).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot);
-        for (const QFileInfo& e : entries) {
-            if (e.fileName() == QLatin1String("voices"))
-                continue;
-            const QString link = data + QLatin1Char('/') + e.fileName();
-            if (QFileInfo(link).symLinkTarget() != e.absoluteFilePath()) {
-                QFile::remove(link);
-                QFile::link(e.absoluteFilePath(), link);
-            }
-        }
-        const QString mb = data + QStringLiteral("/voices/mb");
-        if (!QFileInfo::exists(mb) && QFileInfo::exists(sys + QStringLiteral("/voices/mb")))
-            QFile::link(sys + QStringLiteral("/voices/mb"), mb);
         systemVariants = sys + QStringLiteral("/voices/!v");
         removeStaleVoiceFiles();
 
@@ -219,14 +211,55 @@ EspeakSetup& setup()
     return s;
 }
 
-bool hasJapanese(const QString& s)
+bool isJapanese(QChar c)
 {
-    for (QChar c : s) {
-        const ushort u = c.unicode();
-        if ((u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF66 && u <= 0xFF9F))
-            return true;
+    const ushort u = c.unicode();
+    return (u >= 0x3040 && u <= 0x30FF) || (u >= 0x4E00 && u <= 0x9FFF) || (u >= 0xFF66 && u <= 0xFF9F);
+}
+
+bool hasJapanese(const QString& s) { return std::any_of(s.begin(), s.end(), isJapanese); }
+
+// espeak-ng encodes a word of phoneme mnemonics into a buffer of 200 codes without a bound:
+// past it the clause falls silent (from about 240 codes) or the process dies (from about 350).
+// A code takes one character at least, so a word of this many characters always fits.
+constexpr qsizetype kMaxPhonemeWord = 100;
+// A sung syllable is the first this many characters of its phonemes, cut between words: half
+// a minute of long vowels at the slowest rate, far past any note. A cell's thousands would be
+// many minutes of espeak's voice, and seconds to render.
+constexpr qsizetype kMaxSungPhonemes = 200;
+// Its text words go through buffers of the same size, which an English word stacking
+// suffixes overruns ("s's's'..." aborts from 140 bytes); no real word comes near this.
+// Japanese is left as it is: a space there is heard, and no run of it was found to harm.
+constexpr qsizetype kMaxTextWord = 64; // UTF-8 bytes
+
+// The text with a space put into every run of non-blanks longer than `most` bytes. Phoneme
+// mnemonics are split where one begins (a letter not after '_') once the run is within 8 of
+// the bound (the longest mnemonic is 4), at the bound itself whatever follows.
+QString boundedWords(const QString& text, qsizetype most, bool phonemes)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / most + 1);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace() || (!phonemes && isJapanese(c))) {
+            out += c;
+            run = 0;
+            continue;
+        }
+        const bool pair = c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const qsizetype bytes = pair ? 4 : (c.unicode() < 0x80 ? 1 : (c.unicode() < 0x800 ? 2 : 3));
+        const bool startsMnemonic = phonemes && c.isLetter() && !out.endsWith(QLatin1Char('_'));
+        if (run > 0 && (run + bytes > most || (startsMnemonic && run + 8 > most))) {
+            out += QLatin1Char(' ');
+            run = 0;
+        }
+        out += c;
+        if (pair)
+            out += text.at(++i);
+        run += bytes;
     }
-    return false;
+    return out;
 }
 
 bool isPause(const QString& ph) { return ph.isEmpty() || ph.startsWith(QLatin1Char('_')); }
@@ -476,12 +509,15 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         const QString ph = toEspeakPhonemes(seg.text);
         if (ph.isEmpty())
             return false;
-        plan->espeakText = QStringLiteral("[[") + ph + QStringLiteral("]]");
+        QString words = boundedWords(ph, kMaxPhonemeWord, true);
+        if (st.pbas >= 0 && words.size() > kMaxSungPhonemes)
+            words.truncate(std::max<qsizetype>(1, words.lastIndexOf(QLatin1Char(' '), kMaxSungPhonemes)));
+        plan->espeakText = QStringLiteral("[[") + words + QStringLiteral("]]");
         plan->language = QStringLiteral("ja");
     } else {
         if (seg.text.trimmed().isEmpty())
             return false;
-        plan->espeakText = seg.text;
+        plan->espeakText = boundedWords(seg.text, kMaxTextWord, false);
         plan->language = hasJapanese(seg.text) ? QStringLiteral("ja") : voice.language;
     }
     const int r = int(std::lround(st.rate));

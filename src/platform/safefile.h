@@ -2,10 +2,14 @@
 // Reading and writing whole files without harm to what a name already points at.
 //
 // A regular file (or a new name) is replaced only once the new contents are complete, so
-// a failed write keeps the old file. A name that exists and is not a regular file (a
-// FIFO, a device, a folder) is never replaced: it is written directly where the caller
-// says that is the user's plain intent (a command line's "-o /dev/null"), and refused
-// otherwise. Reading takes regular files only and never waits on a FIFO or a device.
+// a failed write keeps the old file; the folder is synced after the rename, and the
+// temporaries that stopped saves of the same file left behind are removed. Where the
+// folder takes no new file, or the file has other hard links, the file is written in
+// place as a plain write would (its links keep sharing it). A file the user may not write
+// is refused. A name that exists and is not a regular file (a FIFO, a device, a folder) is
+// never replaced: it is written directly where the caller says that is the user's plain
+// intent (a command line's "-o /dev/null"), and refused otherwise. Reading takes regular
+// files only and never waits on a FIFO or a device.
 #include <QByteArray>
 #include <QString>
 
@@ -18,7 +22,8 @@ struct FileProblem {
     bool notRegular = false;
     bool tooLarge = false; // reading only: more than the bound
     bool any() const { return errnum != 0 || notRegular || tooLarge; }
-    // The system's own words ("No space left on device"), or "Not a regular file".
+    // The system's own words in the user's language ("No space left on device"), or
+    // "Not a regular file".
     QString text() const;
 };
 

@@ -113,16 +113,16 @@ ReadResult parse(const QByteArray& bytes)
         return out;
     }
 
-    auto tooLong = [&out](QStringView field, qint64 bound, SeparatorProblem::Field which, int record) {
-        if (field.size() <= bound)
+    auto tooLong = [&out](QStringView field, SeparatorProblem::Field which, int record) {
+        if (field.size() <= fieldBound(which))
             return false;
         out.error = ReadError::FieldTooLong;
         out.tooLong = {which, record, QChar()};
         return true;
     };
-    if (tooLong(fields.value(1), MaxFieldLength, SeparatorProblem::Title, -1)
-        || tooLong(fields.value(3), MaxLyricLength, SeparatorProblem::PhonemeLyric, -1)
-        || tooLong(fields.value(4), MaxLyricLength, SeparatorProblem::KanaLyric, -1))
+    if (tooLong(fields.value(1), SeparatorProblem::Title, -1)
+        || tooLong(fields.value(3), SeparatorProblem::PhonemeLyric, -1)
+        || tooLong(fields.value(4), SeparatorProblem::KanaLyric, -1))
         return out;
 
     Song song;
@@ -136,10 +136,10 @@ ReadResult parse(const QByteArray& bytes)
         for (QStringView rec : records) {
             const QList<QStringView> f = rec.split(QChar(','));
             const int at = int(song.notes.size());
-            if (tooLong(f.value(8), MaxFieldLength, SeparatorProblem::Ve, at)
-                || tooLong(f.value(9), MaxFieldLength, SeparatorProblem::Dr, at)
-                || tooLong(f.value(10), MaxFieldLength, SeparatorProblem::Note, at)
-                || tooLong(f.value(11), MaxFieldLength, SeparatorProblem::Words, at))
+            if (tooLong(f.value(8), SeparatorProblem::Ve, at)
+                || tooLong(f.value(9), SeparatorProblem::Dr, at)
+                || tooLong(f.value(10), SeparatorProblem::Note, at)
+                || tooLong(f.value(11), SeparatorProblem::Words, at))
                 return out;
             NoteRecord r;
             r.left = numberOf(f.value(0));
@@ -193,6 +193,30 @@ QChar unwritable(const QString& text)
 }
 
 } // namespace
+
+qint64 fieldBound(SeparatorProblem::Field field)
+{
+    switch (field) {
+    case SeparatorProblem::Title: return MaxTitleLength;
+    case SeparatorProblem::PhonemeLyric:
+    case SeparatorProblem::KanaLyric: return MaxLyricLength;
+    case SeparatorProblem::Ve:
+    case SeparatorProblem::Dr: return MaxCodeLength;
+    case SeparatorProblem::Note: return MaxLabelLength;
+    case SeparatorProblem::Words: return MaxWordsLength;
+    }
+    return 0;
+}
+
+QString boundedText(const QString& text, qint64 bound)
+{
+    if (text.size() <= bound)
+        return text;
+    qsizetype n = qsizetype(qMax<qint64>(bound, 0));
+    if (n > 0 && text.at(n - 1).isHighSurrogate() && text.at(n).isLowSurrogate())
+        --n;
+    return text.left(n);
+}
 
 QList<SeparatorProblem> separatorProblems(const Song& song)
 {

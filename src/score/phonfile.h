@@ -37,13 +37,28 @@ struct Song {
     bool operator==(const Song&) const = default;
 };
 
-// Bounds against harm: a file beyond them is refused, not read in part.
+// One bound per kind, shared by the reader and by every operation of the window that adds
+// to a song, so that whatever the window makes opens again. Lengths are in characters
+// (UTF-16 units, as the texts hold them).
+constexpr qint64 MaxRecords = 10000;          // note cells
+constexpr qint64 MaxTitleLength = 4096;       // the title
+constexpr qint64 MaxLyricLength = 256 * 1024; // each lyric: a syllable for every cell and more
+constexpr qint64 MaxWordsLength = 256;        // a cell's syllable
+constexpr qint64 MaxCodeLength = 32;          // a cell's velocity and duration codes
+constexpr qint64 MaxLabelLength = 2 * MaxCodeLength + 8; // a cell's label: a pitch name and both codes
+
+// The file's own bound against harm. A song within the bounds above always fits, so it
+// never refuses a song the window made.
 constexpr qint64 MaxBytes = 16 * 1024 * 1024;
-constexpr qint64 MaxRecords = 10000;
-// Per field, in characters, so that every file the reader takes opens at once: a lyric
-// for every one of MaxRecords cells and more, a title or a cell's text far beyond use.
-constexpr qint64 MaxLyricLength = 256 * 1024;
-constexpr qint64 MaxFieldLength = 4096;
+namespace detail {
+constexpr qint64 kNumber = 20;     // "-9223372036854775808"
+constexpr qint64 kUtf8PerChar = 3; // a surrogate pair takes 4 bytes for 2 characters
+constexpr qint64 kRecordBytes = 7 * kNumber + 1 + 11 + 1
+    + kUtf8PerChar * (MaxWordsLength + 2 * MaxCodeLength + MaxLabelLength);
+constexpr qint64 kSongBytes = MaxRecords * kRecordBytes + 4 + kNumber + 1
+    + kUtf8PerChar * (MaxTitleLength + 2 * MaxLyricLength);
+static_assert(kSongBytes <= MaxBytes, "a song within the bounds must fit in a file the reader takes");
+} // namespace detail
 
 enum class ReadError { None, TooLarge, TooManyRecords, NotUtf8, FieldTooLong };
 
@@ -78,5 +93,11 @@ qint64 numberOf(QStringView text);
 
 // The fields that would not read back as written.
 QList<SeparatorProblem> separatorProblems(const Song& song);
+
+// The bound of a field in characters.
+qint64 fieldBound(SeparatorProblem::Field field);
+
+// The text cut to at most `bound` characters, never between the halves of a surrogate pair.
+QString boundedText(const QString& text, qint64 bound);
 
 } // namespace phonfile

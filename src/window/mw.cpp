@@ -58,6 +58,7 @@ void MW::open()
 {
     Layout();
     CreateControls();
+    boundSongTexts();
     AddMenuHandlers();
     // Open events run once each on the finished controls, before the window's own.
     m_factory->raiseOpenEvents();

@@ -133,6 +133,8 @@ public:
     // fields): hidden in MCV, the member after the last, its Open already run. nullptr
     // when it could not be made; the maker then stops.
     NoteCV* NewICV();
+    // Holds the title, the lyric areas and WordText to what a song file takes.
+    void boundSongTexts();
 
     // ---- note cells, note codes and pictures ------------------------------------------
     // (note cells section)

@@ -6,14 +6,21 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::FileProblem;
@@ -81,6 +88,85 @@ bool noLeftovers(const QTemporaryDir& dir)
     return true;
 }
 
+// 4 KiB written under a file size limit of 1 KiB, which fails as a full disk does.
+bool writeOnFullDisk(const QString& p, FileProblem* why)
+{
+    struct rlimit old {};
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0)
+        return true;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool ok = platform::writeWholeFile(p, QByteArray(4096, 'x'), Streams::Refuse, why);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    return ok;
+}
+
+ino_t inodeOf(const QString& p)
+{
+    struct stat st {};
+    return ::stat(fileName(p).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A save of the name stopped in the middle of its write, as a kill would stop it: a child
+// whose file size limit ends it there.
+bool stoppedSave(const QString& p)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct rlimit small {1024, RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        std::signal(SIGXFSZ, SIG_DFL);
+        platform::writeWholeFile(p, QByteArray(64 * 1024, 'x'), Streams::Refuse);
+        ::_exit(0);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status)
+        && WTERMSIG(status) == SIGXFSZ;
+}
+
+// A folder that takes no new file while the lock lives: its mode for a user, its
+// immutable flag for the superuser, whom the mode does not stop.
+struct FolderLock {
+    QByteArray name;
+    bool locked = false;
+    bool immutable = false;
+    explicit FolderLock(const QString& folder) : name(fileName(folder))
+    {
+        if (::geteuid() != 0) {
+            locked = ::chmod(name.constData(), 0555) == 0;
+            return;
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags |= FS_IMMUTABLE_FL;
+            locked = immutable = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ~FolderLock()
+    {
+        if (!immutable) {
+            ::chmod(name.constData(), 0700);
+            return;
+        }
+        const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags &= ~FS_IMMUTABLE_FL;
+            ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Kind)
@@ -94,6 +180,13 @@ private slots:
     void writeToFifo();
     void writeKeepsMode();
     void fullDiskNamesTheCause();
+    void longNames_data();
+    void longNames();
+    void folderThatTakesNoNewFile();
+    void hardLinkKeepsSharing();
+    void readOnlyFileRefused();
+    void leftoversRemoved();
+    void causeInTheUsersLanguage();
     void read_data();
     void read();
     void cacheFolder_data();
@@ -178,21 +271,166 @@ void TstFiles::fullDiskNamesTheCause()
     // A file size limit fails the write as a full disk does, with the system's cause.
     QTemporaryDir dir;
     const QString p = make(dir, Kind::Regular);
-    struct rlimit old {};
-    QVERIFY(::getrlimit(RLIMIT_FSIZE, &old) == 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 1024;
-    QVERIFY(::setrlimit(RLIMIT_FSIZE, &small) == 0);
     FileProblem why;
-    const bool ok = platform::writeWholeFile(p, QByteArray(4096, 'x'), Streams::Refuse, &why);
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, oldHandler);
+    const bool ok = writeOnFullDisk(p, &why);
     QVERIFY(!ok);
     QCOMPARE(why.errnum, EFBIG);
-    QCOMPARE(why.text(), QStringLiteral("File too large"));
+    QCOMPARE(why.text(), QString::fromLocal8Bit(std::strerror(EFBIG)));
     QCOMPARE(contents(p), QByteArray("old"));
     QVERIFY(noLeftovers(dir));
+}
+
+void TstFiles::longNames_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("250 characters") << QString(245, QLatin1Char('a')) + QStringLiteral(".phon");
+    QTest::newRow("255 bytes, the longest name") << QString(250, QLatin1Char('b')) + QStringLiteral(".phon");
+    QTest::newRow("255 bytes of kana") << QString(85, QChar(0x3042));
+    QTest::newRow("a short name") << QStringLiteral("s.phon");
+}
+
+void TstFiles::longNames()
+{
+    // Any name the system takes is saved, new or replaced; a stopped save's temporary of
+    // that name is removed by the next save.
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString p = dir.filePath(name);
+    FileProblem why;
+    QVERIFY2(platform::writeWholeFile(p, "first", Streams::Refuse, &why), qPrintable(why.text()));
+    QCOMPARE(contents(p), QByteArray("first"));
+    QVERIFY(stoppedSave(p));
+    QVERIFY(!noLeftovers(dir));
+    QVERIFY2(platform::writeWholeFile(p, "second", Streams::Refuse, &why), qPrintable(why.text()));
+    QCOMPARE(contents(p), QByteArray("second"));
+    QVERIFY(noLeftovers(dir));
+}
+
+void TstFiles::folderThatTakesNoNewFile()
+{
+    // The file may be written though its folder takes no new file: written in place, as
+    // a plain write would. A new name there is refused with the cause.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("locked"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString p = folder + QStringLiteral("/song.phon");
+    put(p, "old contents");
+    const ino_t inode = inodeOf(p);
+    const FolderLock lock(folder);
+    if (!lock.locked)
+        QSKIP("cannot make a folder that takes no new file here (neither its mode nor chattr +i holds)");
+    FileProblem why;
+    QVERIFY2(platform::writeWholeFile(p, "new", Streams::Refuse, &why), qPrintable(why.text()));
+    QCOMPARE(contents(p), QByteArray("new"));
+    QCOMPARE(inodeOf(p), inode);
+    QVERIFY(!platform::writeWholeFile(folder + QStringLiteral("/other.phon"), "x", Streams::Refuse, &why));
+    QVERIFY(why.errnum == EACCES || why.errnum == EPERM);
+    QVERIFY(!why.text().isEmpty());
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"song.phon"});
+}
+
+void TstFiles::hardLinkKeepsSharing()
+{
+    QTemporaryDir dir;
+    const QString p = make(dir, Kind::Regular);
+    const QString other = dir.filePath(QStringLiteral("other name"));
+    QVERIFY(::link(fileName(p).constData(), fileName(other).constData()) == 0);
+    QVERIFY(platform::writeWholeFile(p, "longer new contents", Streams::Refuse));
+    QCOMPARE(contents(other), QByteArray("longer new contents"));
+    QCOMPARE(inodeOf(other), inodeOf(p));
+    QVERIFY(platform::writeWholeFile(p, "short", Streams::Refuse));
+    QCOMPARE(contents(other), QByteArray("short"));
+    QCOMPARE(int(lmode(p) & 07777), 0640);
+    QVERIFY(noLeftovers(dir));
+    // A full disk keeps the shared contents whole.
+    FileProblem why;
+    const bool ok = writeOnFullDisk(p, &why);
+    QVERIFY(!ok);
+    QCOMPARE(why.errnum, EFBIG);
+    QCOMPARE(contents(other), QByteArray("short"));
+}
+
+void TstFiles::readOnlyFileRefused()
+{
+    // Mode 0444 says no one writes it: refused with the cause, the superuser too.
+    QTemporaryDir dir;
+    const QString p = make(dir, Kind::Regular);
+    QVERIFY(::chmod(fileName(p).constData(), 0444) == 0);
+    FileProblem why;
+    QCOMPARE(platform::writeMode(p, Streams::Write, &why), platform::WriteMode::Refuse);
+    QCOMPARE(why.errnum, EACCES);
+    QVERIFY(!platform::writeWholeFile(p, "new", Streams::Refuse, &why));
+    QCOMPARE(why.errnum, EACCES);
+    QCOMPARE(why.text(), QString::fromLocal8Bit(std::strerror(EACCES)));
+    QCOMPARE(contents(p), QByteArray("old"));
+    QCOMPARE(int(lmode(p) & 07777), 0444);
+    // Through a link, the same.
+    const QString link = dir.filePath(QStringLiteral("link"));
+    QVERIFY(::symlink("target", fileName(link).constData()) == 0);
+    QVERIFY(!platform::writeWholeFile(link, "new", Streams::Refuse, &why));
+    QCOMPARE(contents(p), QByteArray("old"));
+    QVERIFY(noLeftovers(dir));
+}
+
+void TstFiles::leftoversRemoved()
+{
+    // Only this target's own temporaries that no save holds go; nothing else does.
+    QTemporaryDir dir;
+    const QString p = dir.filePath(QStringLiteral("song.phon"));
+    put(p, "old");
+    put(dir.filePath(QStringLiteral("victim")), "keep");
+    const QStringList gone = {".song.phon.1x2y3z.tmp", ".song.phon.0.tmp"};
+    const QStringList kept = {".song.phon.held.tmp",   // a save in progress holds it
+                              ".song.phon.ABC.tmp",    // not our random part
+                              ".song.phon.abcdefgh.tmp",
+                              ".other.phon.abc.tmp",   // another target's
+                              ".song.phon.abc.tmp.bak",
+                              "song.phon.abc.tmp",
+                              ".song.phon.lnk.tmp",    // a link, to a file that stays
+                              ".song.phon.dir.tmp"};   // a folder
+    for (const QString& n : gone + kept)
+        if (!n.contains(QLatin1String("lnk")) && !n.contains(QLatin1String("dir")))
+            put(dir.filePath(n), "leftover");
+    QVERIFY(::symlink("victim", fileName(dir.filePath(".song.phon.lnk.tmp")).constData()) == 0);
+    QVERIFY(::mkdir(fileName(dir.filePath(".song.phon.dir.tmp")).constData(), 0700) == 0);
+    const int held = ::open(fileName(dir.filePath(".song.phon.held.tmp")).constData(), O_RDONLY);
+    QVERIFY(held >= 0 && ::flock(held, LOCK_EX) == 0);
+    // Held by another process, as a running save would.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(held);
+
+    QVERIFY(platform::writeWholeFile(p, "new", Streams::Refuse));
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    QCOMPARE(contents(p), QByteArray("new"));
+    for (const QString& n : gone)
+        QVERIFY2(!QFileInfo::exists(dir.filePath(n)), qPrintable(n));
+    for (const QString& n : kept)
+        QVERIFY2(QFileInfo(dir.filePath(n)).exists() || QFileInfo(dir.filePath(n)).isSymLink(), qPrintable(n));
+    QCOMPARE(contents(dir.filePath(QStringLiteral("victim"))), QByteArray("keep"));
+    // Once no one holds it, it goes too.
+    QVERIFY(platform::writeWholeFile(p, "newer", Streams::Refuse));
+    QVERIFY(!QFileInfo::exists(dir.filePath(".song.phon.held.tmp")));
+}
+
+void TstFiles::causeInTheUsersLanguage()
+{
+    // The C library's own words, in the locale the process runs under.
+    const QByteArray was = setlocale(LC_ALL, nullptr);
+    if (!setlocale(LC_ALL, "ja_JP.UTF-8"))
+        QSKIP("no Japanese locale installed (locale -a)");
+    const QString japanese = FileProblem{EACCES}.text();
+    const QString expected = QString::fromLocal8Bit(std::strerror(EACCES));
+    setlocale(LC_ALL, was.constData());
+    QCOMPARE(japanese, expected);
+    if (japanese == QLatin1String("Permission denied"))
+        QSKIP("the C library has no Japanese messages (libc-l10n)");
+    QCOMPARE(FileProblem{EACCES}.text(), QString::fromLocal8Bit(std::strerror(EACCES)));
 }
 
 void TstFiles::read_data()

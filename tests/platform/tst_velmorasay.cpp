@@ -1,6 +1,9 @@
 // velmora-say as a command-line tool: options, voices, and what each output name gets.
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,11 +19,19 @@ struct Run {
     QByteArray out, err;
 };
 
-Run say(const QStringList& args)
+Run say(const QStringList& args, const QByteArray& input = {}, const QString& cacheHome = {})
 {
     QProcess p;
+    if (!cacheHome.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(VELMORA_SAY), args);
     Run r;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
     if (!p.waitForFinished(60000))
         return r;
     r.code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
@@ -46,6 +57,9 @@ private slots:
     void outputs_data();
     void outputs();
     void fifoReaderGetsTheSound();
+    void textBound_data();
+    void textBound();
+    void cacheHoldingWhatIsNotOursIsPutRight();
 };
 
 void TstVelmoraSay::options_data()
@@ -90,6 +104,7 @@ void TstVelmoraSay::outputs_data()
     QTest::newRow("/dev/stdout") << "/dev/stdout" << 0 << QByteArray() << QByteArray("RIFF");
     QTest::newRow("/dev/null stays a device") << "/dev/null" << 0 << QByteArray() << QByteArray();
     QTest::newRow("folder refused") << "folder.wav" << 1 << QByteArray() << QByteArray();
+    QTest::newRow("read-only file kept") << "readonly.wav" << 1 << QByteArray("old!") << QByteArray();
 }
 
 void TstVelmoraSay::outputs()
@@ -100,6 +115,10 @@ void TstVelmoraSay::outputs()
     QFETCH(QByteArray, stdoutStarts);
     QVERIFY(dir.isValid());
     QDir().mkpath(dir.filePath(QStringLiteral("folder.wav")));
+    if (QFile ro(dir.filePath(QStringLiteral("readonly.wav"))); !ro.exists() && ro.open(QIODevice::WriteOnly)) {
+        ro.write("old!");
+        ro.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    }
     const QString path = name.startsWith(QLatin1Char('/')) || name == QLatin1String("-") ? name : dir.filePath(name);
     const Run r = say({"-o", path, "hello"});
     QCOMPARE(r.code, code);
@@ -145,6 +164,75 @@ void TstVelmoraSay::fifoReaderGetsTheSound()
     QVERIFY(got.size() > 44);
     QCOMPARE(got.left(4), QByteArray("RIFF"));
     QVERIFY(S_ISFIFO(lmode(fifo)));
+}
+
+// A whole lyric as the window sends it is taken; past that the text is refused before any
+// of it is spoken or written, and standard input is not read to its end.
+void TstVelmoraSay::textBound_data()
+{
+    QTest::addColumn<QStringList>("words");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("code");
+
+    const qsizetype most = 256 * 1024 + 1024;
+    QTest::newRow("standard input") << QStringList() << QByteArray("hello from standard input") << 0;
+    QTest::newRow("standard input past the bound") << QStringList() << QByteArray(most + 1, 'a') << 1;
+    QTest::newRow("kana past the bound") << QStringList() << QStringLiteral("か").repeated(most + 1).toUtf8() << 1;
+    QTest::newRow("endless input") << QStringList() << QByteArray(64 * 1024 * 1024, 'a') << 1;
+    QTest::newRow("words past the bound")
+        << QStringList(3, QString(most / 3 + 1, QLatin1Char('a'))) << QByteArray() << 1;
+}
+
+void TstVelmoraSay::textBound()
+{
+    QFETCH(QStringList, words);
+    QFETCH(QByteArray, input);
+    QFETCH(int, code);
+    QVERIFY(dir.isValid());
+    const QString out = dir.filePath(QStringLiteral("bound.wav"));
+    QFile::remove(out);
+    const Run r = say(QStringList({"-o", out, "--"}) + words, input);
+    QCOMPARE(r.code, code);
+    QCOMPARE(QFile::exists(out), code == 0);
+    if (code != 0)
+        QVERIFY2(r.err.contains("the text is longer than 263168 characters"), r.err.constData());
+}
+
+// The engine's cache is walked by espeak-ng, which a link loop there once brought down on the
+// first word. What the program did not put there goes; what it did stays.
+void TstVelmoraSay::cacheHoldingWhatIsNotOursIsPutRight()
+{
+    QTemporaryDir cache;
+    QVERIFY(cache.isValid());
+    QCOMPARE(say({"-o", "-", "hi"}, {}, cache.path()).code, 0);
+    const QString data = cache.filePath(QStringLiteral("velmora/espeak/espeak-ng-data"));
+    const QString variants = data + QStringLiteral("/voices/!v");
+    QVERIFY(QFileInfo(variants).isDir());
+    const QString phontab = QFileInfo(data + QStringLiteral("/phontab")).symLinkTarget();
+    QVERIFY(!phontab.isEmpty());
+
+    auto loop = [](const QString& folder) {
+        return QDir().mkpath(folder) && QFile::link(QStringLiteral(".."), folder + QStringLiteral("/up"));
+    };
+    QVERIFY(loop(variants + QStringLiteral("/x")));
+    QVERIFY(loop(data + QStringLiteral("/extra/y")));
+    QVERIFY(QFile::remove(data + QStringLiteral("/phontab")));
+    QVERIFY(loop(data + QStringLiteral("/phontab")));
+    QVERIFY(QFile::link(QStringLiteral("/"), data + QStringLiteral("/voices/root")));
+    // A voice file of a running process (this one) is the program's own.
+    const QString live = variants + QStringLiteral("/vm%1-agnes-0").arg(QCoreApplication::applicationPid());
+    QFile f(live);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("name x\n");
+    f.close();
+
+    const Run r = say({"-o", "-", "hello"}, {}, cache.path());
+    QCOMPARE(r.code, 0);
+    QVERIFY(r.out.startsWith("RIFF"));
+    for (const QString& gone : {variants + "/x", data + "/extra", data + "/voices/root"})
+        QVERIFY2(!QFileInfo(gone).exists() && !QFileInfo(gone).isSymLink(), qPrintable(gone));
+    QCOMPARE(QFileInfo(data + QStringLiteral("/phontab")).symLinkTarget(), phontab);
+    QVERIFY(QFileInfo(live).isFile());
 }
 
 QTEST_GUILESS_MAIN(TstVelmoraSay)

@@ -236,6 +236,42 @@ private slots:
         QCOMPARE(!a.samples.empty(), sound);
     }
 
+    // Texts that once overran espeak's word buffers: a cell may hold 4096 characters, a
+    // speech text any word at all. Each is sung or spoken, and the next syllable as before.
+    void longWordsAreSungAndTheSongGoesOn_data()
+    {
+        QTest::addColumn<QString>("text");
+        const auto cell = [](const QString& codes) { return sung(60, 10, codes, 250); };
+        for (int n : {300, 400, 500, 600, 800, 1000, 4096})
+            QTest::addRow("b x%d", n) << cell(QString(n, QLatin1Char('b')));
+        QTest::newRow("s x400") << cell(QString(400, QLatin1Char('s')));
+        QTest::newRow("kAA x150") << cell(QStringLiteral("kAA").repeated(150));
+        QTest::newRow("AA x225") << cell(QStringLiteral("AA").repeated(225));
+        QTest::newRow("AA x2048") << cell(QStringLiteral("AA").repeated(2048));
+        QTest::newRow("palatal codes x800") << cell(QStringLiteral("tyUWn").repeated(800));
+        QTest::newRow("phoneme speech b x1000") << "[[inpt PHON]]" + QString(1000, QLatin1Char('b'));
+        QTest::newRow("text s' x220") << "[[inpt TEXT]]" + QStringLiteral("s'").repeated(220);
+        QTest::newRow("text a's x100") << "[[inpt TEXT]]a" + QStringLiteral("'s").repeated(100);
+        QTest::newRow("text b x4096") << "[[inpt TEXT]]" + QString(4096, QLatin1Char('b'));
+        QTest::newRow("text kana x4096") << "[[inpt TEXT]]" + QStringLiteral("か").repeated(4096);
+    }
+    void longWordsAreSungAndTheSongGoesOn()
+    {
+        QFETCH(QString, text);
+        const QString neighbour = sung(60, 0, QStringLiteral("lAA"));
+        const Audio before = render(QStringLiteral("Agnes"), neighbour);
+        Audio a;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), text, &a));
+        QVERIFY2(peak(a) > 0.02 && a.seconds() > 0.5, qPrintable(QString::number(a.seconds())));
+        const Audio after = render(QStringLiteral("Agnes"), neighbour);
+        // espeak carries some state into the next utterance: a neighbour may come out up to a
+        // sixth longer after a long syllable, as it does after kAA x30.
+        QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
+                 qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
+        const double target = VoiceEngine::noteHz(60);
+        QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+    }
+
     void everyKanaSyllableIsSung()
     {
         // The phoneme codes the kana conversion makes, all of them.

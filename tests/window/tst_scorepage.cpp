@@ -1,6 +1,7 @@
 // The score page and the window-level members as the real window builds them, and the
 // note-cell array's membership rules.
 
+#include "score/phonfile.h"
 #include "window/factory.h"
 #include "windowfixture.h"
 #include "window/mw.h"
@@ -274,7 +275,8 @@ void TestScorePage::startState()
     QCOMPARE(sb->focusPolicy(), Qt::StrongFocus);
 
     QCOMPARE(w->WordText()->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
-    QCOMPARE(w->WordText()->maxLength(), 32767);
+    // No limit of its own; it holds what a song file takes for a syllable.
+    QCOMPARE(w->WordText()->maxLength(), int(phonfile::MaxWordsLength));
     QVERIFY(!w->WordText()->isReadOnly());
     QVERIFY(w->EFC()->text().isEmpty());
     QCOMPARE(w->EFC()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);

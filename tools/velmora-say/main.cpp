@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QStringList>
-#include <QTextStream>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +20,38 @@ namespace {
 
 const char* const kUsage = "usage: velmora-say [-v VOICE] [-o FILE.wav|FILE.aiff|-] [--] TEXT...\n"
                            "  -o -   writes WAV to standard output\n";
+
+// The longest text taken: a whole lyric as the window sends it (256 Ki characters), with room
+// for its command blocks. A longer one is refused, and standard input is not read on past it.
+constexpr qsizetype kMaxTextLength = 256 * 1024 + 1024;
+
+int tooLong()
+{
+    std::fprintf(stderr, "velmora-say: the text is longer than %lld characters\n", qlonglong(kMaxTextLength));
+    return 1;
+}
+
+// Standard input as UTF-8, no more of it than the bound can hold (4 bytes a character at most).
+bool readStdin(QString* text)
+{
+    const qsizetype most = 4 * kMaxTextLength + 1;
+    QByteArray bytes;
+    char buf[65536];
+    while (bytes.size() < most) {
+        const ssize_t n = ::read(STDIN_FILENO, buf, size_t(std::min<qsizetype>(sizeof buf, most - bytes.size())));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            std::fprintf(stderr, "velmora-say: standard input: %s\n", std::strerror(errno));
+            return false;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buf, n);
+    }
+    *text = QString::fromUtf8(bytes);
+    return true;
+}
 
 int usageError(const QString& what)
 {
@@ -106,10 +138,10 @@ int main(int argc, char** argv)
     }
 
     QString text = words.join(QLatin1Char(' '));
-    if (words.isEmpty()) {
-        QTextStream in(stdin);
-        text = in.readAll();
-    }
+    if (words.isEmpty() && !readStdin(&text))
+        return 1;
+    if (text.size() > kMaxTextLength)
+        return tooLong();
     if (file.isEmpty()) {
         platform::EngineSpeech speech;
         if (!speech.say(voice, text)) {

@@ -33,6 +33,10 @@ bool placeTaken(MW& w, const NoteCV* cell)
 
 void makeEntryCell(MW& w, int x, int y)
 {
+    if (score::songFull(w)) {
+        score::hooks().message(&w, score::songFullText());
+        return;
+    }
     NoteCV* c = w.NewICV();
     if (!c)
         return;

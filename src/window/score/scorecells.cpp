@@ -8,6 +8,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QToolTip>
 
 namespace score {
 
@@ -35,6 +36,9 @@ Hooks defaultHooks()
         return QMessageBox::question(parent, QStringLiteral("Velmora"), text,
                                      QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Cancel)
             == QMessageBox::Save;
+    };
+    h.hint = [](QWidget* at, const QString& text) {
+        QToolTip::showText(at->mapToGlobal(QPoint(0, at->height())), text, at);
     };
     return h;
 }

@@ -12,6 +12,8 @@
 
 class MW;
 class NoteCV;
+class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
 
 namespace score {
@@ -25,6 +27,8 @@ struct Hooks {
     std::function<void(QWidget* parent, const QString& text)> message;
     // True to go on.
     std::function<bool(QWidget* parent, const QString& text)> question;
+    // A short note beside a control that asks nothing (a field full at its bound).
+    std::function<void(QWidget* at, const QString& text)> hint;
 };
 Hooks& hooks();
 
@@ -52,6 +56,14 @@ private:
 
 // The number of cells of the song.
 qint64 cellCount(const MW& w);
+// Whether the song holds as many cells as a song file takes.
+bool songFull(const MW& w);
+// "音符は 10000 個までです。"
+QString songFullText();
+
+// Holds a field to `bound` characters, with a hint naming `what` when input is cut.
+void boundField(QLineEdit* field, qint64 bound, const QString& what);
+void boundArea(QPlainTextEdit* area, qint64 bound, const QString& what);
 
 // A cell's place in the song. Geometry handed to the toolkit is kept in a safe range;
 // the numbers that were asked for are kept with the cell, so they are written back as

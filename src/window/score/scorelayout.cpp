@@ -1,11 +1,15 @@
 #include "window/mw.h"
 
 #include "window/tables/controltable.h"
+#include "window/score/scoreedit.h"
 
 #include <QDebug>
 
 NoteCV* MW::NewICV()
 {
+    // No more cells than a song file takes; the maker that asked says so.
+    if (score::songFull(*this))
+        return nullptr;
     const ControlRecord* tmpl = templateRecord(QStringLiteral("ICV"));
     if (!tmpl) {
         qWarning("ICV: the window has no note-cell template");

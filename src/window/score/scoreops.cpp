@@ -45,13 +45,19 @@ void MW::BarDouble()
     if (bars > 36)
         return;
     const qint64 shift = bars * 144;
-    for (qint64 i = 1; i <= n; ++i) {
+    // The copies stop where a song file's cells end.
+    const qint64 copies = qMin(n, phonfile::MaxRecords - n);
+    for (qint64 i = 1; i <= copies; ++i) {
         NoteCV* c = ICV(i);
         if (!c)
             break;
         CopyNote(score::songLeft(c) + shift, score::songTop(c), c->position, c->noteNo, c->nline,
                  c->sf, c->sib, c->ks, c->ve, c->dr, c->note);
     }
+    if (copies < n)
+        score::hooks().message(this, score::songFullText()
+                                         + (copies > 0 ? QStringLiteral("はじめの %1 個だけを写しました。").arg(copies)
+                                                       : QStringLiteral("写せませんでした。")));
 }
 
 void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 nline, qint64 sf,
@@ -86,6 +92,7 @@ void MW::PhoneToNote()
     const qint64 m = s.syllables.size();
     const score::CellBatch batch(*this, qMax(m, score::cellCount(*this)));
     ClearNotes();
+    qint64 cut = 0;
     for (qint64 k = 1; k <= m; ++k) {
         NoteCV* c = NewICV();
         if (!c)
@@ -97,14 +104,22 @@ void MW::PhoneToNote()
         c->note = QStringLiteral("C434");
         c->sib = 0;
         c->sf = 0;
-        c->words = s.syllables[k - 1];
+        const QString& syllable = s.syllables[k - 1];
+        if (syllable.size() > phonfile::MaxWordsLength)
+            ++cut;
+        c->words = phonfile::boundedText(syllable, phonfile::MaxWordsLength);
         c->setBackdrop(QStringLiteral("n4"));
         // Showing it draws it; one more repaint request per cell would cost a
         // look at every other cell when the window paints.
         c->SetVisible(true);
     }
+    QStringList said;
     if (s.total > s.syllables.size())
-        score::hooks().message(this, QStringLiteral("音素歌詞の音節は %1 個ありますが、音符は %2 個までです。はじめの %2 個を作りました。")
-                                         .arg(s.total)
-                                         .arg(s.syllables.size()));
+        said << QStringLiteral("音素歌詞の音節は %1 個ありますが、音符は %2 個までです。はじめの %2 個を作りました。")
+                    .arg(s.total)
+                    .arg(s.syllables.size());
+    if (cut > 0)
+        said << QStringLiteral("%1 個の音節が長すぎるため、%2 文字で切りました。").arg(cut).arg(phonfile::MaxWordsLength);
+    if (!said.isEmpty())
+        score::hooks().message(this, said.join(QLatin1Char('\n')));
 }

@@ -41,13 +41,6 @@ QString separatorName(QChar c)
     return name + QStringLiteral("（開いたときにそこで分かれます）");
 }
 
-qint64 lengthBound(const phonfile::SeparatorProblem& p)
-{
-    const bool lyric = p.field == phonfile::SeparatorProblem::PhonemeLyric
-        || p.field == phonfile::SeparatorProblem::KanaLyric;
-    return lyric ? phonfile::MaxLyricLength : phonfile::MaxFieldLength;
-}
-
 // The whole file, or why it cannot be the song. Only a regular file is read, so that a
 // FIFO or a device named like a song never holds up the window.
 std::optional<phonfile::Song> readSong(const QString& path, QString* why)
@@ -78,7 +71,7 @@ std::optional<phonfile::Song> readSong(const QString& path, QString* why)
     case phonfile::ReadError::FieldTooLong:
         *why = QStringLiteral("%1が長すぎます（%2 文字まで）。")
                    .arg(fieldName(r.tooLong))
-                   .arg(lengthBound(r.tooLong));
+                   .arg(phonfile::fieldBound(r.tooLong.field));
         break;
     }
     return std::nullopt;
@@ -123,6 +116,10 @@ QString defaultSaveName(const QString& title)
     }
     if (stem.isEmpty())
         stem = QStringLiteral("名称未決定");
+    // No longer than a name the system takes (255 bytes), however long the title.
+    constexpr qsizetype kNameBytes = 255 - 5;
+    while (stem.toUtf8().size() > kNameBytes)
+        stem = phonfile::boundedText(stem, stem.size() - qMax<qsizetype>(1, (stem.toUtf8().size() - kNameBytes) / 4));
     return stem + QStringLiteral(".phon");
 }
 
@@ -168,25 +165,8 @@ void MW::SaveFile()
             return;
     }
 
-    // A song past the reader's bounds would be saved but never open again: say so.
+    // Every field is held to the reader's bounds where it is made, so the file opens again.
     const QByteArray bytes = phonfile::write(song);
-    const phonfile::ReadResult back = phonfile::parse(bytes);
-    if (back.error == phonfile::ReadError::FieldTooLong) {
-        const QString text =
-            QStringLiteral("%1が %2 文字を超えています。保存しても開けません。保存しますか？")
-                .arg(fieldName(back.tooLong))
-                .arg(lengthBound(back.tooLong));
-        if (!score::hooks().question(this, text))
-            return;
-    } else if (song.notes.size() > phonfile::MaxRecords || bytes.size() > phonfile::MaxBytes) {
-        const QString text =
-            QStringLiteral("この楽譜は音符 %1 個、%2 バイトで、開ける大きさ（音符 %3 個、16 MiB まで）を超えています。保存しても開けません。保存しますか？")
-                .arg(song.notes.size())
-                .arg(bytes.size())
-                .arg(phonfile::MaxRecords);
-        if (!score::hooks().question(this, text))
-            return;
-    }
 
     const QString path = score::hooks().saveFileName(this, defaultSaveName(song.title));
     if (path.isEmpty())

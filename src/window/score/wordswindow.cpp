@@ -3,6 +3,8 @@
 #include "window/factory.h"
 #include "window/mw.h"
 #include "window/notecv.h"
+#include "window/score/scoreedit.h"
+#include "score/phonfile.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -105,6 +107,7 @@ void WordsWindow::_CreateControls0()
         tf->setPalette(pal);
         tf->setFrame(true);
         tf->setGeometry(14, 0, 50, 28);
+        score::boundField(tf, phonfile::MaxWordsLength, QStringLiteral("音素"));
     }
 
     auto* box = new CloseBox(this);

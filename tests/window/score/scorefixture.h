@@ -21,6 +21,7 @@ public:
     QList<NoteEvent> notes;
     QStringList messages;
     QStringList questions;
+    QStringList hints;
     bool answer = true;
     QString openName;
     QString saveName;
@@ -39,6 +40,7 @@ public:
         h.saveFileName = [this](QWidget*, const QString& d) { saveDefaults << d; return saveName; };
         h.message = [this](QWidget*, const QString& t) { messages << t; };
         h.question = [this](QWidget*, const QString& t) { questions << t; return answer; };
+        h.hint = [this](QWidget*, const QString& t) { hints << t; };
         recordNotesInto(notes);
         reset();
     }
@@ -62,6 +64,7 @@ public:
         notes.clear();
         messages.clear();
         questions.clear();
+        hints.clear();
         saveDefaults.clear();
         answer = true;
         openName.clear();

@@ -44,6 +44,8 @@ private slots:
     void phoneToNote_data();
     void phoneToNote();
     void phoneToNoteAtMostASong();
+    void phoneToNoteCutsLongSyllables();
+    void fullSongTakesNoMoreCells();
     void audition();
     void auditionFollowsSoundingNote();
     void closingAnotherCellKeepsSound();
@@ -589,6 +591,45 @@ void TstScoreEdit::phoneToNoteAtMostASong()
     QCOMPARE(f.messages.size(), 1);
     QVERIFY(f.messages[0].contains(QString::number(phonfile::MaxRecords + 5)));
     QCOMPARE(f.w->EFC()->text(), lyric);
+}
+
+void TstScoreEdit::phoneToNoteCutsLongSyllables()
+{
+    // A syllable longer than a cell holds is cut to the bound (never inside a pair), and said.
+    const qint64 bound = phonfile::MaxWordsLength;
+    const QString longOne(qsizetype(bound) + 40, QLatin1Char('b'));
+    const QString pairAtEnd = QString(qsizetype(bound) - 1, QLatin1Char('s')) + QStringLiteral("🎵");
+    f.w->EFC()->setText(QStringLiteral("kAA,") + longOne + QLatin1Char(',') + pairAtEnd + QStringLiteral(",lAA,"));
+    f.w->PhoneToNote();
+    QCOMPARE(f.cellCount(), 4);
+    QCOMPARE(f.w->ICV(1)->words, QStringLiteral("kAA"));
+    QCOMPARE(f.w->ICV(2)->words, longOne.left(bound));
+    QCOMPARE(f.w->ICV(3)->words, pairAtEnd.left(bound - 1));
+    QCOMPARE(f.w->ICV(4)->words, QStringLiteral("lAA"));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QStringLiteral("2 個")) && f.messages[0].contains(QString::number(bound)),
+             qPrintable(f.messages[0]));
+}
+
+void TstScoreEdit::fullSongTakesNoMoreCells()
+{
+    // At the song file's bound, note entry, copying and doubling make no cell, and say so.
+    for (qint64 i = 0; i < phonfile::MaxRecords; ++i)
+        f.cell(144 + 16 * (i % 8), 180);
+    f.doubleClick(24, 152);
+    QCOMPARE(f.cellCount(), int(phonfile::MaxRecords));
+    QCOMPARE(f.messages, QStringList{score::songFullText()});
+    QVERIFY(!f.w->NewICV());
+    f.w->CopyNote(144, 180, true, 60, 60, 0, 0, 0, "4", "3", "C443");
+    QCOMPARE(f.cellCount(), int(phonfile::MaxRecords));
+    f.w->BarDouble();
+    QCOMPARE(f.cellCount(), int(phonfile::MaxRecords));
+    QCOMPARE(f.messages.size(), 2);
+    QVERIFY(f.messages[1].startsWith(score::songFullText()));
+    // One cell fewer: the next one is made again.
+    score::closeCell(*f.w, f.w->ICV(1));
+    QVERIFY(f.doubleClick(24, 152));
+    QCOMPARE(f.cellCount(), int(phonfile::MaxRecords));
 }
 
 void TstScoreEdit::audition()

@@ -3,16 +3,22 @@
 #include "scorefixture.h"
 #include "score/phonfile.h"
 #include "window/filetypes.h"
+#include "window/score/wordswindow.h"
 
 #include <QAction>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
+#include <clocale>
 #include <csignal>
+#include <cstring>
 #include <limits>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -54,6 +60,9 @@ Song parsed(const QByteArray& b)
         qWarning("file refused");
     return r.song.value_or(Song{});
 }
+
+// The system's cause as the window gives it, in the locale the test runs in.
+QString sysText(int errnum) { return QString::fromLocal8Bit(std::strerror(errnum)); }
 
 constexpr qint64 kMin = std::numeric_limits<qint64>::min();
 constexpr qint64 kMax = std::numeric_limits<qint64>::max();
@@ -105,8 +114,14 @@ private slots:
     void separatorQuestion();
     void saveName_data();
     void saveName();
-    void tooLargeToOpenAgain();
+    void largestSongOpens();
+    void doublingPastTheBoundOpensAgain();
+    void areasHeldToTheFile_data();
+    void areasHeldToTheFile();
+    void syllableFieldsHeldToTheFile();
+    void fullFieldsSaveAndOpen();
     void failedSave();
+    void causeInTheUsersLanguage();
     void drop();
     void dropFirstItemOnly_data();
     void dropFirstItemOnly();
@@ -114,7 +129,6 @@ private slots:
     void openHostile();
     void saveHostile_data();
     void saveHostile();
-    void saveAsksWhenFieldTooLong();
 };
 
 void TstSongFile::workedExample()
@@ -222,17 +236,22 @@ void TstSongFile::bounds_data()
     QTest::newRow("cut sequence") << QByteArray(" ;;0;;\xE3\x81") << int(ReadError::NotUtf8);
     QTest::newRow("surrogate") << QByteArray(" ;\xED\xA0\x80;0;;") << int(ReadError::NotUtf8);
     const QByteArray lyric(phonfile::MaxLyricLength, 'a');
-    const QByteArray field(phonfile::MaxFieldLength, 'a');
+    const QByteArray title(phonfile::MaxTitleLength, 'a');
+    const QByteArray code(phonfile::MaxCodeLength, '4');
+    const QByteArray label(phonfile::MaxLabelLength, 'C');
+    const QByteArray words(phonfile::MaxWordsLength, 'a');
     const QByteArray cell = "1,2,1,60,60,0,0,0,";
-    QTest::newRow("lyrics at their bound") << " ;" + field + ";0;" + lyric + ";" + lyric << int(ReadError::None);
+    QTest::newRow("lyrics at their bound") << " ;" + title + ";0;" + lyric + ";" + lyric << int(ReadError::None);
     QTest::newRow("phoneme lyric past") << " ;;0;" + lyric + "a;" << int(ReadError::FieldTooLong);
     QTest::newRow("kana lyric past") << " ;;0;;" + lyric + "a" << int(ReadError::FieldTooLong);
-    QTest::newRow("title past") << " ;" + field + "a;0;;" << int(ReadError::FieldTooLong);
+    QTest::newRow("title past") << " ;" + title + "a;0;;" << int(ReadError::FieldTooLong);
     QTest::newRow("cell texts at their bound")
-        << cell + field + "," + field + "," + field + "," + field + " ;;0;;" << int(ReadError::None);
-    QTest::newRow("velocity past") << cell + field + "a,3,C443,lAA ;;0;;" << int(ReadError::FieldTooLong);
+        << cell + code + "," + code + "," + label + "," + words + " ;;0;;" << int(ReadError::None);
+    QTest::newRow("velocity past") << cell + code + "4,3,C443,lAA ;;0;;" << int(ReadError::FieldTooLong);
+    QTest::newRow("duration past") << cell + "4," + code + "3,C443,lAA ;;0;;" << int(ReadError::FieldTooLong);
+    QTest::newRow("label past") << cell + "4,3," + label + "C,lAA ;;0;;" << int(ReadError::FieldTooLong);
     QTest::newRow("words of the second cell past")
-        << cell + "4,3,C443,lAA " + cell + "4,3,C443," + field + "a ;;0;;" << int(ReadError::FieldTooLong);
+        << cell + "4,3,C443,lAA " + cell + "4,3,C443," + words + "a ;;0;;" << int(ReadError::FieldTooLong);
     QTest::newRow("NUL bytes are text") << QByteArray(" ;a\0b;0;\0;\0", 11) << int(ReadError::None);
 }
 
@@ -533,6 +552,11 @@ void TstSongFile::saveName_data()
     QTest::newRow("other folder") << "../../x" << "___.._x.phon";
     QTest::newRow("leading dot") << ".song" << "_song.phon";
     QTest::newRow("dot inside") << "a.b" << "a.b.phon";
+    // A long title still gives a name the system takes (255 bytes).
+    QTest::newRow("long title") << QString(300, QLatin1Char('t')) << QString(250, QLatin1Char('t')) + ".phon";
+    QTest::newRow("long kana title") << QString(100, QChar(0x3042)) << QString(83, QChar(0x3042)) + ".phon";
+    QTest::newRow("long title of pairs") << QString(200, QLatin1Char('a')) + QString(40, QLatin1Char(' ')).replace(QLatin1String(" "), QStringLiteral("🎵"))
+                                        << QString(200, QLatin1Char('a')) + QString(12, QLatin1Char(' ')).replace(QLatin1String(" "), QStringLiteral("🎵")) + ".phon";
 }
 
 void TstSongFile::saveName()
@@ -544,20 +568,145 @@ void TstSongFile::saveName()
     QCOMPARE(f.saveDefaults, QStringList{name});
 }
 
-void TstSongFile::tooLargeToOpenAgain()
+void TstSongFile::largestSongOpens()
 {
-    // More cells than the reader takes: asked first, and the answer is kept.
-    for (int i = 0; i < phonfile::MaxRecords + 1; ++i)
-        f.w->CopyNote(16 * i, 180, true, 60, 60, 0, 0, 0, "4", "3", "C443");
-    f.saveName = path("huge.phon");
-    f.answer = false;
+    // Every field at its bound, in the widest characters and numbers: the file still opens.
+    const auto wide = [](qint64 n) { return QString(qsizetype(n), QChar(0x3042)); };
+    NoteRecord r{kMin, kMin, false, kMin, kMin, kMin, kMin, kMin, wide(phonfile::MaxCodeLength),
+                 wide(phonfile::MaxCodeLength), wide(phonfile::MaxLabelLength), wide(phonfile::MaxWordsLength)};
+    Song s;
+    s.notes = QList<NoteRecord>(phonfile::MaxRecords, r);
+    s.title = wide(phonfile::MaxTitleLength);
+    s.timeN = kMin;
+    s.phonemeLyric = wide(phonfile::MaxLyricLength);
+    s.kanaLyric = wide(phonfile::MaxLyricLength);
+    const QByteArray bytes = phonfile::write(s);
+    QVERIFY(bytes.size() <= phonfile::MaxBytes);
+    const phonfile::ReadResult back = phonfile::parse(bytes);
+    QCOMPARE(int(back.error), int(ReadError::None));
+    QVERIFY(*back.song == s);
+}
+
+void TstSongFile::doublingPastTheBoundOpensAgain()
+{
+    // 6000 cells doubled: the copies stop at the bound, said once, and that song is
+    // saved and opened again as it stands.
+    const qint64 n = 6000;
+    for (qint64 i = 0; i < n; ++i) {
+        NoteCV* c = f.cell(144 + 16 * (i % 300), 168 + 12 * (i % 3), "4", QString::number(i % 8), 60 + i % 12);
+        c->words = QStringLiteral("k%1").arg(i);
+    }
+    f.w->BarDouble();
+    QCOMPARE(f.cellCount(), int(phonfile::MaxRecords));
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(QString::number(phonfile::MaxRecords - n)), qPrintable(f.messages[0]));
+
+    QList<NoteRecord> before;
+    for (qint64 i = 1; NoteCV* c = f.w->ICV(i); ++i)
+        before << score::cellRecord(c);
+    f.saveName = path("doubled.phon");
     f.w->SaveFile();
-    QCOMPARE(f.questions.size(), 1);
-    QVERIFY(!QFile::exists(path("huge.phon")));
-    f.answer = true;
+    QVERIFY(f.questions.isEmpty());
+    QCOMPARE(f.messages.size(), 1);
+    f.w->ClearNotes();
+    f.openName = path("doubled.phon");
+    f.w->OpenFile();
+    QCOMPARE(f.messages.size(), 1);
+    QList<NoteRecord> after;
+    for (qint64 i = 1; NoteCV* c = f.w->ICV(i); ++i)
+        after << score::cellRecord(c);
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(after == before);
+}
+
+void TstSongFile::areasHeldToTheFile_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("title") << "EF" << phonfile::MaxTitleLength << "曲名";
+    QTest::newRow("score page's phonemes") << "EFC" << phonfile::MaxLyricLength << "音素歌詞";
+    QTest::newRow("lyric page's phonemes") << "PhoneEF" << phonfile::MaxLyricLength << "音素歌詞";
+    QTest::newRow("kana lyric") << "TextEF" << phonfile::MaxLyricLength << "かな歌詞";
+}
+
+void TstSongFile::areasHeldToTheFile()
+{
+    QFETCH(QString, area);
+    QFETCH(qint64, bound);
+    QFETCH(QString, named);
+    TextArea* t = area == QLatin1String("EF") ? f.w->EF(0) : f.w->registry().get<TextArea>(area);
+    QVERIFY(t);
+    const QString full(qsizetype(bound), QLatin1Char('a'));
+
+    // A text set past the bound keeps its start.
+    t->setText(full + QStringLiteral("bcd"));
+    QCOMPARE(t->text(), full);
+    QCOMPARE(f.hints.size(), 1);
+    QVERIFY2(f.hints[0].contains(named) && f.hints[0].contains(QString::number(bound)), qPrintable(f.hints[0]));
+
+    // An insertion is cut where it passes the bound, not the text after it.
+    t->setText(full.left(bound - 1));
+    QTextCursor c = t->textCursor();
+    c.setPosition(0);
+    t->setTextCursor(c);
+    t->insertPlainText(QStringLiteral("XYZ"));
+    QCOMPARE(t->text(), QStringLiteral("X") + full.left(bound - 1));
+    // Nor between the halves of a pair.
+    t->setText(full.left(bound - 1));
+    t->moveCursor(QTextCursor::End);
+    t->insertPlainText(QStringLiteral("🎵"));
+    QCOMPARE(t->text(), full.left(bound - 1));
+    QCOMPARE(f.hints.size(), 3);
+    // At the bound, nothing more is taken; one undo takes back what was typed.
+    t->setText(full.left(bound - 1));
+    t->moveCursor(QTextCursor::End);
+    QTest::keyClicks(t, QStringLiteral("AA"));
+    QCOMPARE(t->text().size(), bound);
+    t->setText(QString());
+    f.hints.clear();
+}
+
+void TstSongFile::syllableFieldsHeldToTheFile()
+{
+    WordsWindow* words = WordsWindow::instance();
+    for (QLineEdit* field : {static_cast<QLineEdit*>(f.w->WordText()), static_cast<QLineEdit*>(words->WordsTextField())}) {
+        f.hints.clear();
+        field->setText(QString(qsizetype(phonfile::MaxWordsLength) + 9, QLatin1Char('a')));
+        QCOMPARE(field->text().size(), phonfile::MaxWordsLength);
+        field->setFocus();
+        field->end(false);
+        QTest::keyClicks(field, QStringLiteral("b"));
+        QCOMPARE(field->text(), QString(qsizetype(phonfile::MaxWordsLength), QLatin1Char('a')));
+        QCOMPARE(f.hints.size(), 1);
+        QVERIFY(f.hints[0].contains(QStringLiteral("音素")));
+    }
+    words->hide();
+}
+
+void TstSongFile::fullFieldsSaveAndOpen()
+{
+    // Every text the window takes at its bound: saved without a question, opened the same.
+    const auto wide = [](qint64 n) { return QString(qsizetype(n), QChar(0x3042)); };
+    f.w->WordText()->setText(wide(phonfile::MaxWordsLength));
+    QVERIFY(f.doubleClick(24, 152));
+    f.w->EF(0)->setText(wide(phonfile::MaxTitleLength));
+    f.w->EFC()->setText(wide(phonfile::MaxLyricLength));
+    f.w->TextEF()->setText(wide(phonfile::MaxLyricLength));
+    f.saveName = path("full.phon");
     f.w->SaveFile();
-    QCOMPARE(f.questions.size(), 2);
-    QCOMPARE(int(phonfile::parse(get("huge.phon")).error), int(ReadError::TooManyRecords));
+    QVERIFY(f.questions.isEmpty());
+    QVERIFY(f.messages.isEmpty());
+    f.reset();
+    f.openName = path("full.phon");
+    f.w->OpenFile();
+    QVERIFY(f.messages.isEmpty());
+    QCOMPARE(f.cellCount(), 1);
+    QCOMPARE(f.w->ICV(1)->words, wide(phonfile::MaxWordsLength));
+    QCOMPARE(f.w->EF(0)->text(), wide(phonfile::MaxTitleLength));
+    QCOMPARE(f.w->EFC()->text(), wide(phonfile::MaxLyricLength));
+    QCOMPARE(f.w->TextEF()->text(), wide(phonfile::MaxLyricLength));
+    QVERIFY(f.hints.isEmpty());
 }
 
 void TstSongFile::failedSave()
@@ -577,6 +726,24 @@ void TstSongFile::failedSave()
     f.w->SaveFile();
     QVERIFY(f.messages.isEmpty());
     QCOMPARE(get("keep.phon"), kExample);
+}
+
+void TstSongFile::causeInTheUsersLanguage()
+{
+    // The system's cause comes in the user's language, as the C library words it.
+    const QByteArray was = setlocale(LC_ALL, nullptr);
+    if (!setlocale(LC_ALL, "ja_JP.UTF-8"))
+        QSKIP("no Japanese locale installed (locale -a)");
+    const QString japanese = QString::fromLocal8Bit(std::strerror(EISDIR));
+    QDir(dir.path()).mkdir(QStringLiteral("folder.phon"));
+    enterExample(f);
+    f.saveName = path("folder.phon");
+    f.w->SaveFile();
+    setlocale(LC_ALL, was.constData());
+    if (japanese == QLatin1String("Is a directory"))
+        QSKIP("the C library has no Japanese messages (libc-l10n)");
+    QCOMPARE(f.messages.size(), 1);
+    QVERIFY2(f.messages[0].contains(japanese), qPrintable(f.messages[0]));
 }
 
 void TstSongFile::drop()
@@ -680,14 +847,14 @@ void TstSongFile::openHostile_data()
     QTest::addColumn<bool>("byDrop");
 
     const QByteArray longLyric = " ;;0;" + QByteArray(phonfile::MaxLyricLength + 1, 'a') + ";";
-    const QByteArray longWords = "1,2,1,60,60,0,0,0,4,3,C443," + QByteArray(phonfile::MaxFieldLength + 1, 'a') + " ;;0;;";
+    const QByteArray longWords = "1,2,1,60,60,0,0,0,4,3,C443," + QByteArray(phonfile::MaxWordsLength + 1, 'a') + " ;;0;;";
     for (bool drop : {false, true}) {
         const char* how = drop ? "drop: " : "open: ";
         auto row = [&](const char* name) -> QTestData& { return QTest::newRow((QByteArray(how) + name).constData()); };
-        row("folder") << "folder" << QByteArray() << "Is a directory" << drop;
+        row("folder") << "folder" << QByteArray() << sysText(EISDIR) << drop;
         row("FIFO (would wait for ever)") << "fifo" << QByteArray() << "通常のファイルではありません" << drop;
         row("link to an endless device") << "device link" << QByteArray() << "通常のファイルではありません" << drop;
-        row("link loop") << "loop" << QByteArray() << "Too many levels of symbolic links" << drop;
+        row("link loop") << "loop" << QByteArray() << sysText(ELOOP) << drop;
         row("lyric past its bound") << "bytes" << longLyric << "音素歌詞が長すぎます" << drop;
         row("words past their bound") << "bytes" << longWords << "1 番目の音符の音素が長すぎます" << drop;
     }
@@ -729,9 +896,9 @@ void TstSongFile::saveHostile_data()
 
     QTest::newRow("FIFO") << "fifo" << "保存先が通常のファイルではありません" << int(S_IFIFO);
     QTest::newRow("link to a device") << "null link" << "保存先が通常のファイルではありません" << int(S_IFLNK);
-    QTest::newRow("folder") << "folder" << "Is a directory" << int(S_IFDIR);
-    QTest::newRow("link loop") << "loop" << "Too many levels of symbolic links" << int(S_IFLNK);
-    QTest::newRow("full (a file size limit)") << "full" << "File too large" << int(S_IFREG);
+    QTest::newRow("folder") << "folder" << sysText(EISDIR) << int(S_IFDIR);
+    QTest::newRow("link loop") << "loop" << sysText(ELOOP) << int(S_IFLNK);
+    QTest::newRow("full (a file size limit)") << "full" << sysText(EFBIG) << int(S_IFREG);
 }
 
 void TstSongFile::saveHostile()
@@ -769,19 +936,6 @@ void TstSongFile::saveHostile()
     }
     QCOMPARE(QDir(here.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
              QStringList{"song.phon"});
-}
-
-void TstSongFile::saveAsksWhenFieldTooLong()
-{
-    // A lyric past the reader's bound would be saved but never open again.
-    enterExample(f);
-    f.w->EFC()->setText(QString(phonfile::MaxLyricLength + 1, QLatin1Char('a')));
-    f.saveName = path("long.phon");
-    f.answer = false;
-    f.w->SaveFile();
-    QCOMPARE(f.questions.size(), 1);
-    QVERIFY(f.questions[0].contains(QStringLiteral("音素歌詞")));
-    QVERIFY(!QFile::exists(path("long.phon")));
 }
 
 QTEST_MAIN(TstSongFile)
