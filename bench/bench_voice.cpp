@@ -11,7 +11,7 @@
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
-#include "platform/pitchtrack.h"
+#include "pitchtrack.h"
 #include "platform/voices.h"
 
 #include <QCoreApplication>

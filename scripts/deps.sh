@@ -6,11 +6,12 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins libgl-dev libxkbcommon-dev
   libespeak-ng-dev espeak-ng-data
-  libsamplerate0-dev librubberband-dev
+  librubberband-dev
   libfluidsynth-dev timgm6mb-soundfont
   libpulse-dev libasound2-dev libsndfile1-dev
   pulseaudio pulseaudio-utils
-  libaubio-dev
+  # pitch read apart from the engine, for the tests and benchmarks (tests/support)
+  libaubio-dev libsamplerate0-dev
   fonts-noto-cjk
   clang libclang-rt-14-dev
   python3

@@ -4,7 +4,7 @@
 #include "platform/enginespeech.h"
 #include "platform/inputsource.h"
 #include "platform/notesynth.h"
-#include "platform/pitchtrack.h"
+#include "pitchtrack.h"
 #include "platform/scripts.h"
 #include "platform/services.h"
 

@@ -3,7 +3,7 @@
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
-#include "platform/pitchtrack.h"
+#include "pitchtrack.h"
 #include "platform/voices.h"
 #include "voicecheck.h"
 #include "vowelcheck.h"

@@ -14,7 +14,6 @@
 #include <QVariantList>
 
 #include <optional>
-#include <source_location>
 
 // The control under that name, or that member of its array.
 inline Control* find(const ControlRegistry& reg, const QString& name, qint64 index)
@@ -31,16 +30,17 @@ inline QString labelOf(const QString& name, qint64 index)
 // The window's control under that name (or that member of its array) as a T. When the
 // window lacks it or it is of another class, the running test fails under the control's
 // name and this gives nullptr: a row lost from the table must fail, not be made here.
+// The caller's place comes from the builtins: clang 14 has no std::source_location.
 template <class T>
-T* need(MW* m, const QString& name, qint64 index = NoIndex,
-        std::source_location at = std::source_location::current())
+T* need(MW* m, const QString& name, qint64 index = NoIndex, const char* file = __builtin_FILE(),
+        int line = __builtin_LINE())
 {
     Control* c = find(m->registry(), name, index);
     T* t = dynamic_cast<T*>(c);
     if (!t) {
         const QString why = c ? QStringLiteral("%1 is not of the class the test needs")
                               : QStringLiteral("the window has no %1");
-        QTest::qFail(qPrintable(why.arg(labelOf(name, index))), at.file_name(), int(at.line()));
+        QTest::qFail(qPrintable(why.arg(labelOf(name, index))), file, line);
     }
     return t;
 }

@@ -3,7 +3,7 @@
 
 #include "window/mw.h"
 #include "platform/engine.h"
-#include "platform/pitchtrack.h"
+#include "pitchtrack.h"
 #include "singing/speechport.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "platform/pitchtrack.h"
+#include "pitchtrack.h"
 
 #include <algorithm>
 #include <cmath>
