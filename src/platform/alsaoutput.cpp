@@ -12,6 +12,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr int kLeadMs = 2;
+
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaBackend : public AudioOut::Backend {
@@ -39,13 +41,17 @@ public:
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + kDrainMargin;
+        // Through ALSA's pulse plugin a stream just started loses its first millisecond or
+        // two to the server; a few milliseconds of silence ahead of the sound are lost instead.
+        std::vector<float> led(size_t(rate) * kLeadMs / 1000, 0.0f);
+        led.insert(led.end(), samples.begin(), samples.end());
+        const auto deadline = Clock::now() + lengthOf(led.size(), rate) + kDrainMargin;
         snd_pcm_t* h = acquire(rate);
         if (!h)
             return Played::Lost;
         Played result = Played::Whole;
-        const float* p = samples.data();
-        snd_pcm_uframes_t left = samples.size();
+        const float* p = led.data();
+        snd_pcm_uframes_t left = led.size();
         while (left > 0 && result == Played::Whole) {
             snd_pcm_sframes_t n = snd_pcm_writei(h, p, left);
             if (n == -EAGAIN) {
