@@ -62,6 +62,7 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
         }
         Audio a;
         const bool ok = !m_closing && VoiceEngine::instance().render(p->voice, p->text, &a);
+        const int rate = a.sampleRate;
         {
             std::lock_guard<std::mutex> lock(m_preparedMutex);
             p->audio = std::move(a);
@@ -69,6 +70,9 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
             p->done = true;
         }
         m_preparedDone.notify_all();
+        // A song's first syllable then finds its stream open.
+        if (ok && !m_closing)
+            AudioOut::instance().warm(rate);
     });
 }
 
