@@ -12,6 +12,8 @@ namespace {
 
 using std::chrono::milliseconds;
 
+constexpr int kLeadMs = 2;
+
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaBackend : public AudioOut::Backend {
@@ -39,13 +41,17 @@ public:
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + kDrainMargin;
+        // Through ALSA's pulse plugin a stream just started loses its first millisecond or
+        // two to the server; a few milliseconds of silence ahead of the sound are lost instead.
+        std::vector<float> led(size_t(rate) * kLeadMs / 1000, 0.0f);
+        led.insert(led.end(), samples.begin(), samples.end());
+        const auto deadline = Clock::now() + lengthOf(led.size(), rate) + kDrainMargin;
         snd_pcm_t* h = acquire(rate);
         if (!h)
             return Played::Lost;
         Played result = Played::Whole;
-        const float* p = samples.data();
-        snd_pcm_uframes_t left = samples.size();
+        const float* p = led.data();
+        snd_pcm_uframes_t left = led.size();
         while (left > 0 && result == Played::Whole) {
             snd_pcm_sframes_t n = snd_pcm_writei(h, p, left);
             if (n == -EAGAIN) {
@@ -78,17 +84,19 @@ public:
                 std::this_thread::sleep_for(milliseconds(1));
         }
         snd_pcm_drop(h);
-        if (result == Played::Lost) {
-            snd_pcm_close(h);
-        } else {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (int(m_idle.size()) >= kIdleStreams) {
-                snd_pcm_close(m_idle.front().h);
-                m_idle.erase(m_idle.begin());
-            }
-            m_idle.push_back({h, rate});
-        }
+        if (result == Played::Lost)
+            closeVoice(h);
+        else
+            release(h, rate);
         return result;
+    }
+
+    void warm(int rate) override
+    {
+        if (m_voicePcms > 0 || m_dead)
+            return;
+        if (snd_pcm_t* h = acquire(rate))
+            release(h, rate);
     }
 
     class AlsaPull : public AudioOut::Pull {
@@ -181,7 +189,7 @@ private:
                     m_idle.erase(it);
                     if (snd_pcm_prepare(h) == 0)
                         return h;
-                    snd_pcm_close(h);
+                    closeVoice(h);
                     break;
                 }
             }
@@ -189,12 +197,31 @@ private:
         snd_pcm_t* h = openPcm(rate, 1, 60000);
         if (!h)
             m_dead = true; // the device went away: look for an output again
+        else
+            ++m_voicePcms;
         return h;
+    }
+
+    void release(snd_pcm_t* h, int rate)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (int(m_idle.size()) >= kIdleStreams) {
+            closeVoice(m_idle.front().h);
+            m_idle.erase(m_idle.begin());
+        }
+        m_idle.push_back({h, rate});
+    }
+
+    void closeVoice(snd_pcm_t* h)
+    {
+        snd_pcm_close(h);
+        --m_voicePcms;
     }
 
     std::mutex m_mutex;
     std::vector<Pcm> m_idle;
     std::atomic<bool> m_dead{false};
+    std::atomic<int> m_voicePcms{0}; // open, idle or playing
 };
 
 } // namespace

@@ -77,6 +77,12 @@ bool AudioOut::playAndWait(const std::vector<float>& samples, int sampleRate, co
     return backend()->play(samples, sampleRate, cancel) == audio::Played::Whole;
 }
 
+void AudioOut::warm(int sampleRate)
+{
+    if (sampleRate > 0)
+        backend()->warm(sampleRate);
+}
+
 std::unique_ptr<AudioOut::Pull> AudioOut::openPull(int sampleRate, int channels, std::function<void(float*, int)> fill)
 {
     if (sampleRate <= 0 || channels <= 0 || !fill)

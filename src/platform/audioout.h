@@ -34,6 +34,10 @@ public:
     // Null on the silent sink.
     std::unique_ptr<Pull> openPull(int sampleRate, int channels, std::function<void(float*, int)> fill);
 
+    // Opens a stream for sounds at this rate ahead of the first, where none is open yet, so
+    // that the first sound does not wait for one.
+    void warm(int sampleRate);
+
     // The output in use (found on first use, and again after the one in use went away).
     Route route();
     bool hasDevice() { return route() != Route::Silent; }

@@ -40,6 +40,7 @@ struct AudioOut::Backend {
     virtual audio::Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) = 0;
     virtual std::unique_ptr<AudioOut::Pull> pull(const std::shared_ptr<Backend>& self, int rate, int channels,
                                                  std::function<void(float*, int)> fill) = 0;
+    virtual void warm(int rate) { (void)rate; }
 };
 
 namespace audio {

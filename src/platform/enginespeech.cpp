@@ -17,6 +17,8 @@ constexpr size_t kPreparedKept = 8;
 
 struct EngineSpeech::Prepared {
     QString voice, text;
+    bool started = false; // the read-ahead worker has begun it
+    bool taken = false;   // asked for before the worker came to it: rendered by the caller
     bool done = false;
     bool ok = false;
     Audio audio;
@@ -52,8 +54,15 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
             m_prepared.pop_front(); // one still rendering finishes on its own and is dropped
     }
     m_ahead.start([this, p] {
+        {
+            std::lock_guard<std::mutex> lock(m_preparedMutex);
+            if (p->taken)
+                return;
+            p->started = true;
+        }
         Audio a;
         const bool ok = !m_closing && VoiceEngine::instance().render(p->voice, p->text, &a);
+        const int rate = a.sampleRate;
         {
             std::lock_guard<std::mutex> lock(m_preparedMutex);
             p->audio = std::move(a);
@@ -61,6 +70,9 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
             p->done = true;
         }
         m_preparedDone.notify_all();
+        // A song's first syllable then finds its stream open.
+        if (ok && !m_closing)
+            AudioOut::instance().warm(rate);
     });
 }
 
@@ -76,7 +88,13 @@ bool EngineSpeech::renderOrTake(const QString& voice, const QString& text, Audio
                 break;
             }
         }
-        // Still rendering: waiting for it is never slower than rendering it again.
+        // Still waiting its turn behind later syllables: the one asked for now goes first,
+        // rendered here, and the worker passes it over.
+        if (p && !p->started) {
+            p->taken = true;
+            p.reset();
+        }
+        // Rendering: waiting for it is never slower than rendering it again.
         if (p) {
             m_preparedDone.wait(lock, [&] { return p->done; });
             *out = std::move(p->audio);

@@ -416,6 +416,8 @@ private:
 
     void destroyLocked(Stream* st)
     {
+        if (!st->fill)
+            --m_voiceStreams;
         if (st->s) {
             pa_stream_set_state_callback(st->s, nullptr, nullptr);
             pa_stream_set_write_callback(st->s, nullptr, nullptr);
@@ -448,6 +450,7 @@ private:
         auto* st = new Stream;
         st->owner = this;
         st->rate = rate;
+        ++m_voiceStreams;
         const pa_buffer_attr attr = bufferAttr(*st, kVoiceLatencyUs, 0);
         const bool ok = !m_dead && openLocked(st, "Voice", &attr);
         pa_threaded_mainloop_unlock(m_loop);
@@ -474,6 +477,17 @@ private:
     }
 
     // Under the loop's lock.
+    void warm(int rate) override
+    {
+        if (m_voiceStreams > 0 || m_dead)
+            return;
+        if (Stream* st = acquire(rate, Clock::now() + connectTimeout())) {
+            pa_threaded_mainloop_lock(m_loop);
+            release(st);
+            pa_threaded_mainloop_unlock(m_loop);
+        }
+    }
+
     void release(Stream* st)
     {
         if (int(m_idle.size()) >= kIdleStreams) {
@@ -547,6 +561,7 @@ private:
     std::atomic<bool> m_leadIn{false};
     std::atomic<bool> m_dead{false};
     std::vector<Stream*> m_idle; // under the loop's lock
+    std::atomic<int> m_voiceStreams{0}; // open, idle or playing
     pa_time_event* m_idleTimer = nullptr; // under the loop's lock
 };
 

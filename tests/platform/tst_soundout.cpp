@@ -46,6 +46,9 @@ private slots:
     void initTestCase()
     {
         m_haveServer = !PrivateServer::program().isEmpty();
+        // Run again through ALSA's pulse plugin, as a program on ALSA reaches a desktop's server.
+        m_route = qgetenv("VELMORA_TEST_ROUTE") == "alsa" ? AudioOut::Route::Alsa : AudioOut::Route::Server;
+        AudioOut::preferRoute(m_route);
         // A server that stops answering is given up on sooner than a user's would be.
         AudioOut::setConnectTimeout(std::chrono::milliseconds(500));
     }
@@ -76,7 +79,7 @@ private slots:
         }
         qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
         // The output looks for the server again once it has found none for a moment.
-        QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == AudioOut::Route::Server, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
         QVERIFY(m_rec->start(m_server->address()));
     }
@@ -233,6 +236,7 @@ private slots:
 
 private:
     bool m_haveServer = false;
+    AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<PrivateServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
 };

@@ -22,13 +22,14 @@ static void advanceCursor(MW& w)
 
 // While one syllable is sung, the next few in the order are made ready, so that each
 // follows without a wait of its own: a short note alone is over before a long low one
-// after it could be rendered.
-static void prepareNext(MW& w)
+// after it could be rendered. At the play click the first is among them (`from` 0), made
+// ready during the timer's first period.
+static void prepareNext(MW& w, qsizetype from = 1)
 {
     constexpr int kAhead = 5;
     const qsizetype n = w.noteOrder.size();
     int named = 0;
-    for (qsizetype step = 1; step < n && named < kAhead; ++step) {
+    for (qsizetype step = from; step < n && named < kAhead; ++step) {
         const qint64 at = (w.noteNo + step) % n; // past the last cell the song starts again
         const qint64 k = at >= 0 ? w.noteOrder.at(at) : 0;
         if (NoteCV* c = k > 0 ? w.ICV(k) : nullptr) {
@@ -67,6 +68,7 @@ bool MW::PlayCV_MouseDown(mw::PlayCV& member, qint64 x, qint64 y)
         ++m_playRun;
         play->setBackdrop(QStringLiteral("PlayButtonB"));
         PlayNotes();
+        prepareNext(*this, 0);
         ti0->setMode(Timer::ModeMultiple);
         return true;
     } catch (const std::exception& e) {
