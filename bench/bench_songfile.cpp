@@ -121,6 +121,9 @@ int main(int argc, char** argv)
     dialogs::hooks().openFileName = [&](QWidget*) { return toOpen; };
     dialogs::hooks().saveFileName = [&](QWidget*, const QString&) { return out; };
     dialogs::hooks().question = [](QWidget*, const QString&) { return true; };
+    // A message box would wait for a click: the bench counts them instead.
+    int messages = 0;
+    dialogs::hooks().message = [&](QWidget*, const QString&) { ++messages; };
 
     QTextStream o(stdout);
     QElapsedTimer t;
@@ -140,7 +143,8 @@ int main(int argc, char** argv)
     qint64 n = 0;
     while (w->ICV(n + 1))
         ++n;
-    o << "  (" << n << " cells after doubling)\n";
+    o << "  (" << n << " cells after doubling; " << messages << " message(s), the song's bound "
+      << phonfile::MaxRecords << " cells)\n";
     scrollBars(w, o, "20000 notes:");
     o << "clear " << n << " notes: " << timed(w, [&] { w->ClearNotes(); }) << " ms\n";
     o << "  (plain Qt, " << n << " child widgets hidden and deleted: " << plainClear(int(n)) << " ms)\n";
