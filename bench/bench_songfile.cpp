@@ -138,6 +138,12 @@ int main(int argc, char** argv)
     toOpen = big;
     o << "open 10000 notes: " << timed(w, [&] { w->OpenFile(); }) << " ms\n";
     scrollBars(w, o, "10000 notes:");
+    // With VELMORA_BENCH_GRAB set to a folder: a picture of the staff full of cells.
+    if (const QString grab = qEnvironmentVariable("VELMORA_BENCH_GRAB"); !grab.isEmpty()) {
+        w->MSB()->setValue(144);
+        settle(w);
+        w->grab().save(grab + QStringLiteral("/song.png"));
+    }
     o << "save 10000 notes: " << timed(w, [&] { w->SaveFile(); }) << " ms\n";
     o << "double 10000 notes: " << timed(w, [&] { w->BarDouble(); }) << " ms\n";
     qint64 n = 0;

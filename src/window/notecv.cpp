@@ -313,9 +313,22 @@ void NoteCV::paintEvent(QPaintEvent* e)
     // Cells that look alike share one drawing, made once: a screenful of the staff
     // holds hundreds of cells, and a scroll draws them all again.
     const Picture* glyph = backdrop();
-    const qreal dpr = devicePixelRatioF();
+    Drawn now;
+    now.glyph = glyph ? glyph->name() : QString();
+    now.ve = ve;
+    now.words = words;
+    now.sib = sib;
+    now.position = position;
+    now.dpr = devicePixelRatioF();
+    now.size = size();
+    if (!m_drawn.pixmap.isNull() && m_drawn.sameAs(now)) {
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_drawn.pixmap);
+        return;
+    }
+    const qreal dpr = now.dpr;
     const QString key = QStringLiteral("velmoraCell\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6\x1f%7x%8")
-                            .arg(glyph ? glyph->name() : QString(), QString::number(sib), ve, words,
+                            .arg(now.glyph, QString::number(sib), ve, words,
                                  position ? QStringLiteral("1") : QStringLiteral("0"),
                                  QString::number(dpr))
                             .arg(width())
@@ -335,6 +348,8 @@ void NoteCV::paintEvent(QPaintEvent* e)
         p.end();
         QPixmapCache::insert(key, drawn);
     }
+    now.pixmap = drawn;
+    m_drawn = std::move(now);
     QPainter p(this);
     p.drawPixmap(0, 0, drawn);
 }

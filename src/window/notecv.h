@@ -3,6 +3,8 @@
 
 #include "window/controls.h"
 
+#include <QPixmap>
+
 class Picture;
 
 class NoteCV : public Canvas {
@@ -73,6 +75,23 @@ private:
     void setGlyph(const QString& pictureName);
     void toggleRestToNote();
     void toggleNoteToRest();
+
+    // What the cell's drawing was made from, and the drawing: a scroll draws every
+    // cell on the screen again, mostly unchanged.
+    struct Drawn {
+        QString glyph, ve, words;
+        qint64 sib = 0;
+        bool position = false;
+        qreal dpr = 0;
+        QSize size;
+        QPixmap pixmap;
+        bool sameAs(const Drawn& o) const
+        {
+            return sib == o.sib && position == o.position && dpr == o.dpr && size == o.size
+                && ve == o.ve && words == o.words && glyph == o.glyph;
+        }
+    };
+    Drawn m_drawn;
 
     bool m_closing = false;
     bool m_contextualPress = false;
