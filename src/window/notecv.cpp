@@ -159,6 +159,23 @@ void NoteCV::Close()
 {
     if (m_closing)
         return;
+    leave();
+    hide();
+    deleteLater();
+}
+
+void NoteCV::closeNow()
+{
+    if (m_closing || anyInEvent()) {
+        Close();
+        return;
+    }
+    leave();
+    delete this;
+}
+
+void NoteCV::leave()
+{
     m_closing = true;
     // Out of the array at once, so the cells after it answer one index lower and no
     // walk over the song meets it again.
@@ -172,14 +189,17 @@ void NoteCV::Close()
         if (w->auditionCell == this)
             w->EndAudition();
     }
-    hide();
-    deleteLater();
 }
 
 // ---- mouse and keys -------------------------------------------------------------------
 
 bool NoteCV::event(QEvent* e)
 {
+    // Counted, so that no cell is deleted at once while one is handling an event.
+    struct InEvent {
+        InEvent() { ++s_inEvent; }
+        ~InEvent() { --s_inEvent; }
+    } inEvent;
     // A cell that is shown asks to be drawn later. The staff is asked instead, for the
     // cell's place on it: the staff draws the cells over it anyway, and thousands of
     // cells shown at once (opening, doubling) then make one area to draw rather than

@@ -61,6 +61,9 @@ public:
     // Deletes the cell: out of the song (the ICV array) and hidden at once, its
     // auditioned note ended, the object destroyed once the event at hand is over.
     void Close();
+    // The same, deleting it at once: only where no cell is amid an event of its own.
+    void closeNow();
+    static bool anyInEvent() { return s_inEvent > 0; }
     bool isClosing() const { return m_closing; }
 
 protected:
@@ -93,6 +96,10 @@ private:
     };
     Drawn m_drawn;
 
+    // Leaves the window's notice: the array, the selection, the audition.
+    void leave();
+
+    static inline int s_inEvent = 0;
     bool m_closing = false;
     bool m_contextualPress = false;
 };
