@@ -121,6 +121,9 @@ int main(int argc, char** argv)
     dialogs::hooks().openFileName = [&](QWidget*) { return toOpen; };
     dialogs::hooks().saveFileName = [&](QWidget*, const QString&) { return out; };
     dialogs::hooks().question = [](QWidget*, const QString&) { return true; };
+    // A message box would wait for a click: the bench counts them instead.
+    int messages = 0;
+    dialogs::hooks().message = [&](QWidget*, const QString&) { ++messages; };
 
     QTextStream o(stdout);
     QElapsedTimer t;
@@ -135,12 +138,19 @@ int main(int argc, char** argv)
     toOpen = big;
     o << "open 10000 notes: " << timed(w, [&] { w->OpenFile(); }) << " ms\n";
     scrollBars(w, o, "10000 notes:");
+    // With VELMORA_BENCH_GRAB set to a folder: a picture of the staff full of cells.
+    if (const QString grab = qEnvironmentVariable("VELMORA_BENCH_GRAB"); !grab.isEmpty()) {
+        w->MSB()->setValue(144);
+        settle(w);
+        w->grab().save(grab + QStringLiteral("/song.png"));
+    }
     o << "save 10000 notes: " << timed(w, [&] { w->SaveFile(); }) << " ms\n";
     o << "double 10000 notes: " << timed(w, [&] { w->BarDouble(); }) << " ms\n";
     qint64 n = 0;
     while (w->ICV(n + 1))
         ++n;
-    o << "  (" << n << " cells after doubling)\n";
+    o << "  (" << n << " cells after doubling; " << messages << " message(s), the song's bound "
+      << phonfile::MaxRecords << " cells)\n";
     scrollBars(w, o, "20000 notes:");
     o << "clear " << n << " notes: " << timed(w, [&] { w->ClearNotes(); }) << " ms\n";
     o << "  (plain Qt, " << n << " child widgets hidden and deleted: " << plainClear(int(n)) << " ms)\n";

@@ -238,6 +238,18 @@ int main(int argc, char** argv)
     untilPainted(MW::instance());
     const qint64 first = total.nsecsElapsed();
     MW* w0 = MW::instance();
+    // With VELMORA_BENCH_GRAB set to a folder: a picture of each page there, to compare
+    // the looks before and after a change.
+    if (const QString grab = qEnvironmentVariable("VELMORA_BENCH_GRAB"); !grab.isEmpty()) {
+        if (TabPanel* tp = w0->MainTP()) {
+            for (int page : {0, 1}) {
+                tp->setValue(page);
+                QCoreApplication::processEvents();
+                w0->grab().save(QStringLiteral("%1/page%2.png").arg(grab).arg(page));
+            }
+            tp->setValue(0);
+        }
+    }
     const int controls = w0->registry().count();
     std::vector<ProbeWidget> desc;
     describe(w0->content(), -1, desc);

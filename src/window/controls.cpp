@@ -5,6 +5,8 @@
 
 #include <QPainter>
 
+#include <vector>
+
 // The kinds and events by name, the base of every control and the captions that are
 // made to fit; each family of controls has its file in controls/.
 
@@ -75,13 +77,30 @@ bool Control::fire(Event e, EventArgs& args)
     return h ? h(*this, args) : handleOwn(e, args);
 }
 
-static const char* const kContentRoot = "velmoraContentRoot";
 // Changes whenever a widget is marked, so that a walk remembered before it is made again.
 static quint64 sContentRootGeneration = 1;
 
+// The marked widgets, held by pointer: a walk asks each parent whether it is one, and
+// a property read by name for each would cost more than the rest of the walk.
+static std::vector<QPointer<const QWidget>>& contentRoots()
+{
+    static std::vector<QPointer<const QWidget>> roots;
+    return roots;
+}
+
+static bool isContentRoot(const QWidget* w)
+{
+    for (const QPointer<const QWidget>& r : contentRoots())
+        if (r.data() == w)
+            return true;
+    return false;
+}
+
 void markContentRoot(QWidget* w)
 {
-    w->setProperty(kContentRoot, true);
+    std::vector<QPointer<const QWidget>>& roots = contentRoots();
+    std::erase_if(roots, [](const QPointer<const QWidget>& r) { return r.isNull(); });
+    roots.emplace_back(w);
     ++sContentRootGeneration;
 }
 
@@ -91,7 +110,7 @@ static QPoint originWalk(const QWidget* w, const QWidget** end)
 {
     QPoint at(0, 0);
     const QWidget* p = w;
-    for (; p && !p->property(kContentRoot).toBool() && !p->isWindow(); p = p->parentWidget())
+    for (; p && !isContentRoot(p) && !p->isWindow(); p = p->parentWidget())
         at += p->pos();
     if (end)
         *end = p;
@@ -136,7 +155,7 @@ QPoint Control::parentWindowPos() const
         return QPoint(0, 0);
     // The parent's place is the control's own less its offset, unless the control
     // itself is where window coordinates start.
-    if (w->isWindow() || w->property(kContentRoot).toBool())
+    if (w->isWindow() || isContentRoot(w))
         return windowOrigin(w->parentWidget());
     return windowPos() - w->pos();
 }

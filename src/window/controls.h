@@ -119,6 +119,15 @@ public:
 
     ControlRegistry* registry() const { return m_registry; }
 
+    // The place it was laid out at, in window coordinates, and the content area's
+    // edges it keeps its distance to when the window is resized.
+    struct Anchoring {
+        QRect design;
+        bool left = false, top = false, right = false, bottom = false;
+    };
+    const Anchoring& anchoring() const { return m_anchoring; }
+    void setAnchoring(const Anchoring& a) { m_anchoring = a; }
+
 protected:
     virtual bool handleOwn(Event e, EventArgs& args)
     {
@@ -146,6 +155,7 @@ private:
         quint64 generation = 0;
     };
     mutable OriginWalk m_origin;
+    Anchoring m_anchoring;
 
     Kind m_kind;
     QString m_name;

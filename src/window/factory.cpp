@@ -182,6 +182,12 @@ void setTextColor(QWidget* w, const QColor& c)
 
 } // namespace
 
+static void markLock(QWidget& w, const char* key, bool locked)
+{
+    if (locked)
+        w.setProperty(key, true);
+}
+
 // Keys every widget kind shares, handled here once; false for any other key.
 static bool applySharedProperty(QWidget& w, const PropIn& v)
 {
@@ -201,10 +207,12 @@ static bool applySharedProperty(QWidget& w, const PropIn& v)
         {"Visible", [](QWidget& w, const PropIn& in) { w.setVisible(in.toBool()); }},
         {"Enabled", [](QWidget& w, const PropIn& in) { w.setEnabled(in.toBool()); }},
         {"HelpTag", [](QWidget& w, const PropIn& in) { w.setToolTip(in.toString()); }},
-        {"LockLeft", [](QWidget& w, const PropIn& in) { w.setProperty("LockLeft", in.toBool()); }},
-        {"LockTop", [](QWidget& w, const PropIn& in) { w.setProperty("LockTop", in.toBool()); }},
-        {"LockRight", [](QWidget& w, const PropIn& in) { w.setProperty("LockRight", in.toBool()); }},
-        {"LockBottom", [](QWidget& w, const PropIn& in) { w.setProperty("LockBottom", in.toBool()); }},
+        // The window reads the locks from the control; the widget shows only those set,
+        // an unset one reading false alike.
+        {"LockLeft", [](QWidget& w, const PropIn& in) { markLock(w, "LockLeft", in.toBool()); }},
+        {"LockTop", [](QWidget& w, const PropIn& in) { markLock(w, "LockTop", in.toBool()); }},
+        {"LockRight", [](QWidget& w, const PropIn& in) { markLock(w, "LockRight", in.toBool()); }},
+        {"LockBottom", [](QWidget& w, const PropIn& in) { markLock(w, "LockBottom", in.toBool()); }},
         {"TextColor", [](QWidget& w, const PropIn& in) { setTextColor(&w, in.toColor()); }},
     };
     return keys.apply(w, v);
@@ -242,9 +250,17 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
 void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
 {
     Pending p;
+    Control::Anchoring anchors;
+    const Prop* visible = nullptr;
     for (const Prop& prop : rec.props) {
-        applyProperty(c, prop.key, prop.value);
         const PropValue& v = prop.value;
+        // Shown once it has its size: a widget shown unsized first sizes itself to
+        // its contents, measuring text only to be resized again.
+        if (prop.key == QLatin1String("Visible")) {
+            visible = &prop;
+            continue;
+        }
+        applyProperty(c, prop.key, prop.value);
         if (prop.key == QLatin1String("Left")) p.left = int(v.i);
         else if (prop.key == QLatin1String("Top")) p.top = int(v.i);
         else if (prop.key == QLatin1String("Width")) p.width = int(v.i);
@@ -256,12 +272,22 @@ void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
         else if (prop.key == QLatin1String("Underline")) { p.underline = v.b; p.hasFont = true; }
         else if (prop.key == QLatin1String("BackColor")) p.back = v.c;
         else if (prop.key == QLatin1String("HasBackColor")) p.hasBack = v.b;
+        else if (prop.key == QLatin1String("LockLeft")) anchors.left = v.b;
+        else if (prop.key == QLatin1String("LockTop")) anchors.top = v.b;
+        else if (prop.key == QLatin1String("LockRight")) anchors.right = v.b;
+        else if (prop.key == QLatin1String("LockBottom")) anchors.bottom = v.b;
     }
     QWidget* w = c.widget();
-    if (!w)
+    if (!w) {
+        if (visible)
+            applyProperty(c, visible->key, visible->value);
         return;
+    }
     c.SetBounds(p.left, p.top, p.width, p.height);
-    w->setProperty("designGeom", QRect(p.left, p.top, p.width, p.height));
+    anchors.design = QRect(p.left, p.top, p.width, p.height);
+    c.setAnchoring(anchors);
+    if (visible)
+        applyProperty(c, visible->key, visible->value);
     if (p.hasFont)
         w->setFont(fontFor(p.family, p.size, p.bold, p.italic, p.underline));
     const bool hasBackKey = rec.prop(QStringLiteral("HasBackColor")) != nullptr;
@@ -332,6 +358,11 @@ Control* ControlFactory::create(const ControlRecord& rec)
 }
 
 std::optional<LayoutFailure> ControlFactory::createAll(const std::vector<ControlRecord>& records)
+{
+    return createAll(std::span<const ControlRecord>(records));
+}
+
+std::optional<LayoutFailure> ControlFactory::createAll(std::span<const ControlRecord> records)
 {
     for (const ControlRecord& rec : records) {
         try {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 class ControlRegistry;
@@ -35,6 +36,7 @@ public:
     Control* create(const ControlRecord& rec);
     // Makes the records in order, stopping at the first failure, which it returns.
     std::optional<LayoutFailure> createAll(const std::vector<ControlRecord>& records);
+    std::optional<LayoutFailure> createAll(std::span<const ControlRecord> records);
     // A member made while the program runs, from its array's stored template record:
     // same properties and events, registered as the member after the last; its Open
     // event runs before this returns. Throws LayoutFailure.

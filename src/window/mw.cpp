@@ -225,11 +225,11 @@ bool MW::eventFilter(QObject* o, QEvent* e)
             QWidget* w = c->widget();
             if (!w)
                 continue;
-            const bool l = w->property("LockLeft").toBool(), r = w->property("LockRight").toBool();
-            const bool t = w->property("LockTop").toBool(), b = w->property("LockBottom").toBool();
+            const Control::Anchoring& a = c->anchoring();
+            const bool l = a.left, r = a.right, t = a.top, b = a.bottom;
             if (!r && !b)
                 continue;
-            QRect g = w->property("designGeom").toRect();
+            QRect g = a.design;
             if (r && l) g.setWidth(qMax(0, g.width() + dw));
             else if (r) g.translate(dw, 0);
             if (b && t) g.setHeight(qMax(0, g.height() + dh));

@@ -159,6 +159,23 @@ void NoteCV::Close()
 {
     if (m_closing)
         return;
+    leave();
+    hide();
+    deleteLater();
+}
+
+void NoteCV::closeNow()
+{
+    if (m_closing || anyInEvent()) {
+        Close();
+        return;
+    }
+    leave();
+    delete this;
+}
+
+void NoteCV::leave()
+{
     m_closing = true;
     // Out of the array at once, so the cells after it answer one index lower and no
     // walk over the song meets it again.
@@ -172,14 +189,17 @@ void NoteCV::Close()
         if (w->auditionCell == this)
             w->EndAudition();
     }
-    hide();
-    deleteLater();
 }
 
 // ---- mouse and keys -------------------------------------------------------------------
 
 bool NoteCV::event(QEvent* e)
 {
+    // Counted, so that no cell is deleted at once while one is handling an event.
+    struct InEvent {
+        InEvent() { ++s_inEvent; }
+        ~InEvent() { --s_inEvent; }
+    } inEvent;
     // A cell that is shown asks to be drawn later. The staff is asked instead, for the
     // cell's place on it: the staff draws the cells over it anyway, and thousands of
     // cells shown at once (opening, doubling) then make one area to draw rather than
@@ -313,9 +333,22 @@ void NoteCV::paintEvent(QPaintEvent* e)
     // Cells that look alike share one drawing, made once: a screenful of the staff
     // holds hundreds of cells, and a scroll draws them all again.
     const Picture* glyph = backdrop();
-    const qreal dpr = devicePixelRatioF();
+    Drawn now;
+    now.glyph = glyph ? glyph->name() : QString();
+    now.ve = ve;
+    now.words = words;
+    now.sib = sib;
+    now.position = position;
+    now.dpr = devicePixelRatioF();
+    now.size = size();
+    if (!m_drawn.pixmap.isNull() && m_drawn.sameAs(now)) {
+        QPainter p(this);
+        p.drawPixmap(0, 0, m_drawn.pixmap);
+        return;
+    }
+    const qreal dpr = now.dpr;
     const QString key = QStringLiteral("velmoraCell\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6\x1f%7x%8")
-                            .arg(glyph ? glyph->name() : QString(), QString::number(sib), ve, words,
+                            .arg(now.glyph, QString::number(sib), ve, words,
                                  position ? QStringLiteral("1") : QStringLiteral("0"),
                                  QString::number(dpr))
                             .arg(width())
@@ -335,6 +368,8 @@ void NoteCV::paintEvent(QPaintEvent* e)
         p.end();
         QPixmapCache::insert(key, drawn);
     }
+    now.pixmap = drawn;
+    m_drawn = std::move(now);
     QPainter p(this);
     p.drawPixmap(0, 0, drawn);
 }

@@ -3,6 +3,8 @@
 
 #include "window/controls.h"
 
+#include <QPixmap>
+
 class Picture;
 
 class NoteCV : public Canvas {
@@ -59,6 +61,9 @@ public:
     // Deletes the cell: out of the song (the ICV array) and hidden at once, its
     // auditioned note ended, the object destroyed once the event at hand is over.
     void Close();
+    // The same, deleting it at once: only where no cell is amid an event of its own.
+    void closeNow();
+    static bool anyInEvent() { return s_inEvent > 0; }
     bool isClosing() const { return m_closing; }
 
 protected:
@@ -74,6 +79,27 @@ private:
     void toggleRestToNote();
     void toggleNoteToRest();
 
+    // What the cell's drawing was made from, and the drawing: a scroll draws every
+    // cell on the screen again, mostly unchanged.
+    struct Drawn {
+        QString glyph, ve, words;
+        qint64 sib = 0;
+        bool position = false;
+        qreal dpr = 0;
+        QSize size;
+        QPixmap pixmap;
+        bool sameAs(const Drawn& o) const
+        {
+            return sib == o.sib && position == o.position && dpr == o.dpr && size == o.size
+                && ve == o.ve && words == o.words && glyph == o.glyph;
+        }
+    };
+    Drawn m_drawn;
+
+    // Leaves the window's notice: the array, the selection, the audition.
+    void leave();
+
+    static inline int s_inEvent = 0;
     bool m_closing = false;
     bool m_contextualPress = false;
 };

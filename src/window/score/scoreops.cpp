@@ -59,8 +59,10 @@ void MW::ClearNotes()
     scrollBack(*this);
     EndAudition();
     const QList<Control*> cells = m_reg.takeMembersFrom(QStringLiteral("ICV"), 1);
+    // Deleted at once where no cell is amid an event: hiding each first and deleting it
+    // later costs more than the deletion itself.
     for (NoteCV* c : inDeletionOrder(MCV(), cells))
-        score::closeCell(*this, c);
+        c->closeNow();
 }
 
 void MW::BarDouble()

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-std::vector<ControlRecord> controlTable()
+const std::vector<ControlRecord>& controlTable()
 {
     static const std::vector<ControlRecord> table = [] {
         std::vector<ControlRecord> all;
@@ -15,20 +15,20 @@ std::vector<ControlRecord> controlTable()
     return table;
 }
 
-std::vector<ControlRecord> chunkRecords(int chunk)
+std::span<const ControlRecord> chunkRecords(int chunk)
 {
-    std::vector<ControlRecord> out;
+    // The table is ordered by number, so a chunk is one run of it, read in place.
+    const std::vector<ControlRecord>& all = controlTable();
     const int first = 30 * chunk + 1, last = 30 * chunk + 30;
-    for (const ControlRecord& r : controlTable())
-        if (r.number >= first && r.number <= last)
-            out.push_back(r);
-    return out;
+    const auto byNumber = [](const ControlRecord& r, int n) { return r.number < n; };
+    const auto from = std::lower_bound(all.begin(), all.end(), first, byNumber);
+    const auto to = std::lower_bound(from, all.end(), last + 1, byNumber);
+    return {from, to};
 }
 
 const ControlRecord* templateRecord(const QString& arrayName)
 {
-    static const std::vector<ControlRecord> table = controlTable();
-    for (const ControlRecord& r : table)
+    for (const ControlRecord& r : controlTable())
         if (r.name == arrayName && r.index == 0)
             return &r;
     return nullptr;

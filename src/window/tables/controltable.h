@@ -3,6 +3,7 @@
 
 #include "window/record.h"
 
+#include <span>
 #include <vector>
 
 std::vector<ControlRecord> scorePageRecords();
@@ -10,8 +11,8 @@ std::vector<ControlRecord> lyricPageRecords();
 std::vector<ControlRecord> kanaKeyboardRecords();
 
 // Every record of the window, ordered by stored number.
-std::vector<ControlRecord> controlTable();
+const std::vector<ControlRecord>& controlTable();
 // The records of one layout chunk: stored numbers 30k + 1 to 30k + 30.
-std::vector<ControlRecord> chunkRecords(int chunk);
+std::span<const ControlRecord> chunkRecords(int chunk);
 // The stored record of an array's template member (index 0), or nullptr.
 const ControlRecord* templateRecord(const QString& arrayName);
