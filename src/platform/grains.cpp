@@ -309,6 +309,9 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
     const size_t n = time.length;
     const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
     const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
+    // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
+    // where its neighbours are too far apart to be heard as its octave.
+    const double share = kFundamentalShare * std::clamp(1.0 - (outHz - 700.0) / 700.0, 0.5, 1.0);
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
@@ -334,9 +337,9 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
         float& first = amp[f * size_t(harmonics)];
         const double rest = sum - double(first) * first;
-        if (double(first) * first < kFundamentalShare * sum) {
-            first = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
-            sum = rest / (1 - kFundamentalShare);
+        if (double(first) * first < share * sum) {
+            first = float(std::sqrt(share / (1 - share) * rest));
+            sum = rest / (1 - share);
         }
         const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
