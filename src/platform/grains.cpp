@@ -113,11 +113,17 @@ std::vector<float> addedSource(double hz, int sr, double phase, double fundament
 // does, and keeps the voice's spectral envelope. The output is `time.length` samples long, read
 // from the input through `time`; `cents` moves the note over the output's samples.
 std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, const TimeMap& time,
-                         const std::vector<float>& cents, size_t voicedFrom, double fundamental)
+                         const std::vector<float>& cents, size_t voicedFrom, double fundamental,
+                         const std::vector<float>& voicing)
 {
     const size_t n = time.length;
     if (n == 0)
         return {};
+    // A grain wholly where the harmonics take the grains' place is not cut at all: at a high
+    // note a sample lies under a dozen grains or more.
+    std::vector<size_t> unvoicedBefore(n + 1, 0);
+    for (size_t k = 0; k < n; ++k)
+        unvoicedBefore[k + 1] = unvoicedBefore[k] + (k < voicing.size() && voicing[k] >= 1.0f ? 0 : 1);
     std::vector<double> y(n, 0.0), weight(n, 0.0);
     // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
     // grain changing from one period to the next does not pull its own centre off the mark.
@@ -157,6 +163,10 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         const double m = std::floor(at), blend = at - m;
         Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, {}, 0};
         const long to = std::min(long(n) - 1, long(std::floor(t + half)));
+        if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)]) {
+            t += period;
+            continue;
+        }
         double energy = 0, windowSum = 0;
         // The window's and the fundamental's cosines stepped as phasors, one sample at a time.
         const double d0 = double(g.from) - t;
@@ -406,10 +416,10 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental);
     // Where the voice is voiced, its harmonics by the envelope take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(x, sr / note.inputHz, note.noteHz, sr, time, cents, &voicing);
+    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental, voicing);
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;
