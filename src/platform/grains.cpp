@@ -44,6 +44,12 @@ inline double sampleAt(const std::vector<float>& x, double pos)
 {
     const long i = long(std::floor(pos));
     const double f = pos - double(i);
+    if (i >= 1 && i + 2 < long(x.size())) {
+        const float* p = x.data() + i;
+        const double y0 = p[-1], y1 = p[0], y2 = p[1], y3 = p[2];
+        const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
+        return ((c3 * f + c2) * f + c1) * f + y1;
+    }
     auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
     const double y0 = v(i - 1), y1 = v(i), y2 = v(i + 1), y3 = v(i + 2);
     const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
@@ -107,11 +113,17 @@ std::vector<float> addedSource(double hz, int sr, double phase, double fundament
 // does, and keeps the voice's spectral envelope. The output is `time.length` samples long, read
 // from the input through `time`; `cents` moves the note over the output's samples.
 std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, const TimeMap& time,
-                         const std::vector<float>& cents, size_t voicedFrom, double fundamental)
+                         const std::vector<float>& cents, size_t voicedFrom, double fundamental,
+                         const std::vector<float>& voicing)
 {
     const size_t n = time.length;
     if (n == 0)
         return {};
+    // A grain wholly where the harmonics take the grains' place is not cut at all: at a high
+    // note a sample lies under a dozen grains or more.
+    std::vector<size_t> unvoicedBefore(n + 1, 0);
+    for (size_t k = 0; k < n; ++k)
+        unvoicedBefore[k + 1] = unvoicedBefore[k] + (k < voicing.size() && voicing[k] >= 1.0f ? 0 : 1);
     std::vector<double> y(n, 0.0), weight(n, 0.0);
     // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
     // grain changing from one period to the next does not pull its own centre off the mark.
@@ -133,7 +145,7 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
     struct Grain {
         double t, period;
         long from;
-        std::vector<float> v;
+        std::vector<float> v, w; // the grain and its window
         double level; // the grain's own amplitude, from the vowel on
     };
     std::vector<Grain> grains;
@@ -149,22 +161,31 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // is heard as an octave below).
         const double at = std::max(0.0, (time.input(t) - phase) / inPeriod);
         const double m = std::floor(at), blend = at - m;
-        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, 0};
+        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, {}, 0};
         const long to = std::min(long(n) - 1, long(std::floor(t + half)));
+        if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)]) {
+            t += period;
+            continue;
+        }
         double energy = 0, windowSum = 0;
-        for (long k = g.from; k <= to; ++k) {
+        // The window's and the fundamental's cosines stepped as phasors, one sample at a time.
+        const double d0 = double(g.from) - t;
+        std::complex<double> win = std::polar(1.0, M_PI * d0 / half), tone = std::polar(1.0, 2 * M_PI * d0 / period);
+        const std::complex<double> winStep = std::polar(1.0, M_PI / half), toneStep = std::polar(1.0, 2 * M_PI / period);
+        for (long k = g.from; k <= to; ++k, win *= winStep, tone *= toneStep) {
             const double d = double(k) - t;
-            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            const double w = 0.5 + 0.5 * win.real();
             const double v = (1 - blend) / 4 * sampleAt(x, phase + std::max(0.0, m - 1) * inPeriod + d) +
                              (2 - blend) / 4 * sampleAt(x, phase + m * inPeriod + d) +
                              (1 + blend) / 4 * sampleAt(x, phase + (m + 1) * inPeriod + d) +
                              blend / 4 * sampleAt(x, phase + (m + 2) * inPeriod + d);
             g.v.push_back(float(v));
+            g.w.push_back(float(w));
             energy += w * v * v;
             windowSum += w;
             if (t >= double(voicedFrom)) {
-                alongCos += w * v * std::cos(2 * M_PI * d / period);
-                alongSin += w * v * std::sin(2 * M_PI * d / period);
+                alongCos += w * v * tone.real();
+                alongSin += w * v * tone.imag();
             }
         }
         // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
@@ -181,11 +202,10 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
     const std::vector<float> added = addedSource(outHz, sr, toneAt, fundamental);
     const double tableSize = double(added.size() - 1);
     for (const Grain& g : grains) {
-        const double half = inPeriod;
         for (size_t j = 0; j < g.v.size(); ++j) {
             const long k = g.from + long(j);
             const double d = double(k) - g.t;
-            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            const double w = g.w[j];
             double cycle = d / g.period;
             cycle = (cycle - std::floor(cycle)) * tableSize;
             const size_t i = std::min(size_t(cycle), added.size() - 2);
@@ -226,23 +246,29 @@ std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double in
         w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
     for (long c = 0; c < long(x.size()) + kFrameHop; c += kFrameHop) {
         EnvelopeFrame f;
-        std::vector<double> v(w.size());
+        std::vector<double> v(w.size() + kLpcOrder, 0.0);
         double windowPower = 0, xx = 0, yy = 0, xy = 0;
         for (long i = 0; i < long(w.size()); ++i) {
             const long k = c - kFrameHalf + i;
             const double s = (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0;
             const double later = sampleAt(x, double(k) + inPeriod);
-            v[size_t(i)] = s * w[size_t(i)];
+            v[size_t(i) + kLpcOrder] = s * w[size_t(i)];
             windowPower += w[size_t(i)] * w[size_t(i)];
             xx += s * s * w[size_t(i)];
             yy += later * later * w[size_t(i)];
             xy += s * later * w[size_t(i)];
         }
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
+        // All lags in one pass, each its own sum (independent sums, not one long chain); v
+        // starts kLpcOrder zeros in.
+        double lags[kLpcOrder + 1] = {};
+        for (size_t i = kLpcOrder; i < v.size(); ++i) {
+            const double vi = v[i];
+            for (int l = 0; l <= kLpcOrder; ++l)
+                lags[l] += vi * v[i - size_t(l)];
+        }
         for (int l = 0; l <= kLpcOrder; ++l) {
-            double acc = 0;
-            for (size_t i = size_t(l); i < v.size(); ++i)
-                acc += v[i] * v[i - size_t(l)];
+            const double acc = lags[l];
             // A lag window widens each formant a little, so that a narrow one standing on one
             // harmonic does not leave the note to it and its neighbour alone.
             const double lag = 2 * M_PI * kFormantWidening * l / sr;
@@ -293,6 +319,9 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
     const size_t n = time.length;
     const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
     const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
+    // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
+    // where its neighbours are too far apart to be heard as its octave.
+    const double share = kFundamentalShare * std::clamp(1.0 - (outHz - 700.0) / 700.0, 0.5, 1.0);
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
@@ -318,9 +347,9 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
         float& first = amp[f * size_t(harmonics)];
         const double rest = sum - double(first) * first;
-        if (double(first) * first < kFundamentalShare * sum) {
-            first = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
-            sum = rest / (1 - kFundamentalShare);
+        if (double(first) * first < share * sum) {
+            first = float(std::sqrt(share / (1 - share) * rest));
+            sum = rest / (1 - share);
         }
         const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
@@ -387,10 +416,10 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental);
     // Where the voice is voiced, its harmonics by the envelope take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(x, sr / note.inputHz, note.noteHz, sr, time, cents, &voicing);
+    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental, voicing);
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;
