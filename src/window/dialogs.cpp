@@ -3,14 +3,17 @@
 #include "window/factory.h"
 #include "window/mw.h"
 #include "window/notecv.h"
-#include "window/score/scoreedit.h"
 #include "score/phonfile.h"
 
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolTip>
 
 namespace {
@@ -78,6 +81,61 @@ protected:
     }
 };
 
+QString boundText(const QString& what, qint64 bound)
+{
+    return QStringLiteral("%1は %2 文字までです。").arg(what).arg(bound);
+}
+
+// Holds a text area to a bound whatever puts text into it (typing, pasting, dropping, a
+// program's replacement): the part of the last insertion past the bound is removed.
+class AreaBound : public QObject {
+public:
+    AreaBound(QPlainTextEdit* area, qint64 bound, QString what)
+        : QObject(area), m_area(area), m_bound(bound), m_what(std::move(what))
+    {
+        connect(area->document(), &QTextDocument::contentsChange, this,
+                [this](int position, int, int added) { m_insertEnd = position + added; });
+        connect(area, &QPlainTextEdit::textChanged, this, &AreaBound::enforce);
+        enforce();
+    }
+
+private:
+    void enforce()
+    {
+        QTextDocument* doc = m_area ? m_area->document() : nullptr;
+        if (!doc || m_cutting)
+            return;
+        // The document counts one paragraph end more than its text holds.
+        const qint64 length = doc->characterCount() - 1;
+        const qint64 over = length - m_bound;
+        if (over <= 0)
+            return;
+        int end = int(qBound(over, qint64(m_insertEnd), length));
+        int start = int(end - over);
+        // Never between the halves of a surrogate pair.
+        if (end < length && doc->characterAt(end - 1).isHighSurrogate() && doc->characterAt(end).isLowSurrogate())
+            ++end;
+        if (start > 0 && doc->characterAt(start - 1).isHighSurrogate() && doc->characterAt(start).isLowSurrogate())
+            --start;
+        QTextCursor c(doc);
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        m_cutting = true;
+        // One step with the insertion, so that undo takes both back.
+        c.joinPreviousEditBlock();
+        c.removeSelectedText();
+        c.endEditBlock();
+        m_cutting = false;
+        dialogs::hooks().hint(m_area, boundText(m_what, m_bound));
+    }
+
+    QPointer<QPlainTextEdit> m_area;
+    qint64 m_bound;
+    QString m_what;
+    int m_insertEnd = 0;
+    bool m_cutting = false;
+};
+
 } // namespace
 
 namespace dialogs {
@@ -96,6 +154,24 @@ void openWordsWindow(int left, int top, const QString& words)
     if (TextField* tf = ww->WordsTextField())
         tf->setText(words);
     ww->Show();
+}
+
+void boundField(QLineEdit* field, qint64 bound, const QString& what)
+{
+    if (!field)
+        return;
+    field->setMaxLength(int(bound));
+    QPointer<QLineEdit> f(field);
+    QObject::connect(field, &QLineEdit::inputRejected, field, [f, bound, what] {
+        if (f && f->text().size() >= bound)
+            hooks().hint(f, boundText(what, bound));
+    });
+}
+
+void boundArea(QPlainTextEdit* area, qint64 bound, const QString& what)
+{
+    if (area)
+        new AreaBound(area, bound, what);
 }
 
 } // namespace dialogs
@@ -155,7 +231,7 @@ void WordsWindow::CreateControls0()
         tf->setPalette(pal);
         tf->setFrame(true);
         tf->setGeometry(14, 0, 50, 28);
-        score::boundField(tf, phonfile::MaxWordsLength, QStringLiteral("音素"));
+        dialogs::boundField(tf, phonfile::MaxWordsLength, QStringLiteral("音素"));
     }
 
     auto* box = new CloseBox(this);

@@ -9,6 +9,8 @@
 
 #include <functional>
 
+class QLineEdit;
+class QPlainTextEdit;
 class TextField;
 class Rectangle;
 
@@ -30,6 +32,11 @@ Hooks& hooks();
 // Opens the words window at (left, top) in window coordinates, holding `words`, ready
 // for typing; what is typed goes to the selected note cell.
 void openWordsWindow(int left, int top, const QString& words);
+
+// Holds a field or a text area to `bound` characters, whatever puts text into it, with a
+// hint naming `what` when input is cut.
+void boundField(QLineEdit* field, qint64 bound, const QString& what);
+void boundArea(QPlainTextEdit* area, qint64 bound, const QString& what);
 
 } // namespace dialogs
 

@@ -12,8 +12,6 @@
 
 class MW;
 class NoteCV;
-class QLineEdit;
-class QPlainTextEdit;
 class QWidget;
 
 namespace score {
@@ -46,10 +44,6 @@ qint64 cellCount(const MW& w);
 bool songFull(const MW& w);
 // "音符は 10000 個までです。"
 QString songFullText();
-
-// Holds a field to `bound` characters, with a hint naming `what` when input is cut.
-void boundField(QLineEdit* field, qint64 bound, const QString& what);
-void boundArea(QPlainTextEdit* area, qint64 bound, const QString& what);
 
 // A cell's place in the song. Geometry handed to the toolkit is kept in a safe range;
 // the numbers that were asked for are kept with the cell, so they are written back as
