@@ -215,6 +215,8 @@ protected:
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
+    // What the canvas shows has changed: draw it again later.
+    virtual void changed() { update(); }
 
 private:
     mutable const Picture* m_backdrop = nullptr;

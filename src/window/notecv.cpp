@@ -11,6 +11,8 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
@@ -137,7 +139,7 @@ void NoteCV::setWords(const QString& w)
     if (words == w)
         return;
     words = w;
-    update();
+    changed();
 }
 
 // ---- life of a cell -------------------------------------------------------------------
@@ -171,6 +173,8 @@ void NoteCV::closeNow()
         return;
     }
     leave();
+    if (!isHidden())
+        redrawOnCanvas(geometry());
     delete this;
 }
 
@@ -204,13 +208,69 @@ bool NoteCV::event(QEvent* e)
     // cell's place on it: the staff draws the cells over it anyway, and thousands of
     // cells shown at once (opening, doubling) then make one area to draw rather than
     // one each, which the toolkit would weigh against every other cell.
-    if (e->type() == QEvent::UpdateLater) {
+    switch (e->type()) {
+    case QEvent::UpdateLater:
         if (QWidget* staff = parentWidget()) {
             staff->update(geometry());
             return true;
         }
+        break;
+    case QEvent::ParentChange:
+        followCanvas();
+        break;
+    // The toolkit leaves a cell its canvas draws out of its own bookkeeping: where it
+    // was and where it is now are the canvas's to draw again.
+    case QEvent::Move:
+        if (m_byCanvas && s_canvasMoves == 0 && !isHidden()) {
+            redrawOnCanvas(QRect(static_cast<QMoveEvent*>(e)->oldPos(), size()));
+            redrawOnCanvas(geometry());
+        }
+        break;
+    case QEvent::Resize:
+        if (m_byCanvas && !isHidden()) {
+            redrawOnCanvas(QRect(pos(), static_cast<QResizeEvent*>(e)->oldSize()));
+            redrawOnCanvas(geometry());
+        }
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+        redrawOnCanvas(geometry());
+        break;
+    default:
+        break;
     }
     return Canvas::event(e);
+}
+
+void NoteCV::followCanvas()
+{
+    const bool byCanvas = transparent() && qobject_cast<Canvas*>(parentWidget());
+    if (byCanvas == m_byCanvas)
+        return;
+    if (m_byCanvas && !isHidden())
+        redrawOnCanvas(geometry()); // leaving a canvas that still shows it
+    m_byCanvas = byCanvas;
+    // With updates off the toolkit paints the cell no more; the canvas does.
+    setUpdatesEnabled(!byCanvas);
+    if (m_byCanvas && !isHidden())
+        redrawOnCanvas(geometry());
+}
+
+void NoteCV::redrawOnCanvas(const QRect& place)
+{
+    if (!m_byCanvas)
+        return;
+    if (QWidget* canvas = parentWidget(); canvas && canvas->isVisible())
+        canvas->update(place);
+}
+
+void NoteCV::changed()
+{
+    followCanvas();
+    if (!m_byCanvas)
+        update();
+    else if (!isHidden())
+        redrawOnCanvas(geometry());
 }
 
 void NoteCV::mousePressEvent(QMouseEvent* e)
@@ -330,6 +390,32 @@ void NoteCV::paintEvent(QPaintEvent* e)
         Canvas::paintEvent(e);
         return;
     }
+    QPainter p(this);
+    p.drawPixmap(0, 0, drawing());
+}
+
+void NoteCV::drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area)
+{
+    bool any = false;
+    for (QObject* o : canvas.children()) {
+        auto* cell = qobject_cast<NoteCV*>(o);
+        if (!cell || !cell->m_byCanvas || cell->isHidden() || !cell->geometry().intersects(area))
+            continue;
+        if (!any) {
+            // As the cell's own painter would: no hints, no clip but the canvas's.
+            p.save();
+            p.setRenderHints(p.renderHints(), false);
+            p.setClipping(false);
+            any = true;
+        }
+        p.drawPixmap(cell->pos(), cell->drawing());
+    }
+    if (any)
+        p.restore();
+}
+
+const QPixmap& NoteCV::drawing()
+{
     // Cells that look alike share one drawing, made once: a screenful of the staff
     // holds hundreds of cells, and a scroll draws them all again.
     const Picture* glyph = backdrop();
@@ -341,11 +427,8 @@ void NoteCV::paintEvent(QPaintEvent* e)
     now.position = position;
     now.dpr = devicePixelRatioF();
     now.size = size();
-    if (!m_drawn.pixmap.isNull() && m_drawn.sameAs(now)) {
-        QPainter p(this);
-        p.drawPixmap(0, 0, m_drawn.pixmap);
-        return;
-    }
+    if (!m_drawn.pixmap.isNull() && m_drawn.sameAs(now))
+        return m_drawn.pixmap;
     const qreal dpr = now.dpr;
     const QString key = QStringLiteral("velmoraCell\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6\x1f%7x%8")
                             .arg(now.glyph, QString::number(sib), ve, words,
@@ -370,8 +453,7 @@ void NoteCV::paintEvent(QPaintEvent* e)
     }
     now.pixmap = drawn;
     m_drawn = std::move(now);
-    QPainter p(this);
-    p.drawPixmap(0, 0, drawn);
+    return m_drawn.pixmap;
 }
 
 void NoteCV::Event_Paint(QPainter& g)
@@ -445,7 +527,7 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     } else if (const int k = int(velocities.indexOf(t)); k > 0) {
         ve = QString::number(k);
     }
-    update();
+    changed();
 
     if (t == kNoAccidental) {
         sib = 0;
@@ -478,7 +560,7 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
 
     if (t == kOpenWindow)
         dialogs::openWordsWindow(Left() - 5, Top() + 65, words);
-    update();
+    changed();
     return false;
 }
 

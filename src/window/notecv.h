@@ -66,6 +66,21 @@ public:
     static bool anyInEvent() { return s_inEvent > 0; }
     bool isClosing() const { return m_closing; }
 
+    // A transparent cell on a canvas is drawn by that canvas, with the canvas's own
+    // painter, not as a widget of its own: a screenful of the staff holds a thousand
+    // cells or more, and a painter per cell cost most of a scroll. The canvas calls
+    // this after drawing itself; the cells are drawn in their stacking order.
+    static void drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area);
+    bool drawnByCanvas() const { return m_byCanvas; }
+    // While held, cells moved on their canvas ask for no drawing of their own: the
+    // mover redraws the whole canvas (a scroll).
+    struct CanvasMove {
+        CanvasMove() { ++s_canvasMoves; }
+        ~CanvasMove() { --s_canvasMoves; }
+        CanvasMove(const CanvasMove&) = delete;
+        CanvasMove& operator=(const CanvasMove&) = delete;
+    };
+
 protected:
     bool handleOwn(Event e, EventArgs& args) override;
     bool handlesOwn(Event e) const override;
@@ -73,8 +88,15 @@ protected:
     void paintEvent(QPaintEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void changed() override;
 
 private:
+    // The cell's drawing, made again only where what it is made from has changed.
+    const QPixmap& drawing();
+    // Whether the canvas under the cell draws it, set from its parent and transparency.
+    void followCanvas();
+    // Asks the canvas to draw the cell's place again.
+    void redrawOnCanvas(const QRect& place);
     void setGlyph(const QString& pictureName);
     void toggleRestToNote();
     void toggleNoteToRest();
@@ -100,6 +122,8 @@ private:
     void leave();
 
     static inline int s_inEvent = 0;
+    static inline int s_canvasMoves = 0;
+    bool m_byCanvas = false;
     bool m_closing = false;
     bool m_contextualPress = false;
 };

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
@@ -17,12 +18,60 @@ public:
     SvgPicture(QString name, std::unique_ptr<QSvgRenderer> r) : m_name(std::move(name)), m_svg(std::move(r)) {}
     QString name() const override { return m_name; }
     QSize size() const override { return m_svg->defaultSize(); }
-    void draw(QPainter& p, const QRectF& target) const override { m_svg->render(&p, target); }
+    void draw(QPainter& p, const QRectF& target) const override;
 
 private:
+    // Where the picture is drawn whole, unscaled and on whole pixels, and covers all
+    // of its rectangle, its pixels are what the vectors give: the staff is such a
+    // picture, 4 614 pixels long with dashed lines, drawn again at every scroll.
+    const QImage* raster(QPainter& p, const QRectF& target) const;
+
     QString m_name;
     std::unique_ptr<QSvgRenderer> m_svg;
+    mutable QImage m_raster;
+    mutable QPainter::RenderHints m_rasterHints;
+    mutable bool m_seeThrough = false; // some pixel not fully covered: no raster
 };
+
+const QImage* SvgPicture::raster(QPainter& p, const QRectF& target) const
+{
+    if (m_seeThrough || target.size() != QSizeF(size()) || !p.device()
+        || p.worldTransform().type() > QTransform::TxTranslate)
+        return nullptr;
+    const qreal dpr = p.device()->devicePixelRatioF();
+    const QPointF at = p.worldTransform().map(target.topLeft()) * dpr;
+    if (at != QPointF(at.toPoint()))
+        return nullptr;
+    if (m_raster.isNull() || m_raster.devicePixelRatio() != dpr || m_rasterHints != p.renderHints()) {
+        QImage img(size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter ip(&img);
+        ip.setRenderHints(p.renderHints());
+        m_svg->render(&ip, QRectF(QPointF(0, 0), QSizeF(size())));
+        ip.end();
+        for (int y = 0; y < img.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                if (qAlpha(line[x]) != 255) {
+                    m_seeThrough = true;
+                    return nullptr;
+                }
+            }
+        }
+        m_raster = std::move(img);
+        m_rasterHints = p.renderHints();
+    }
+    return &m_raster;
+}
+
+void SvgPicture::draw(QPainter& p, const QRectF& target) const
+{
+    if (const QImage* img = raster(p, target))
+        p.drawImage(target.topLeft(), *img);
+    else
+        m_svg->render(&p, target);
+}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "window/controls.h"
 
 #include "window/controls/controlkeys.h"
+#include "window/notecv.h"
 #include "window/pictures.h"
 
 #include <QContextMenuEvent>
@@ -31,21 +32,21 @@ void Canvas::setBackdrop(const QString& pictureName)
 {
     m_backdropName = pictureName;
     m_backdrop = pictureName.isEmpty() ? nullptr : namedPicture(pictureName);
-    update();
+    changed();
 }
 
 void Canvas::setBackdrop(const Picture* p)
 {
     m_backdrop = p;
     m_backdropName = p ? p->name() : QString();
-    update();
+    changed();
 }
 
 void Canvas::setTransparent(bool t)
 {
     m_transparent = t;
     setAttribute(Qt::WA_TranslucentBackground, t);
-    update();
+    changed();
 }
 
 void Canvas::setAcceptFocus(bool a)
@@ -53,7 +54,7 @@ void Canvas::setAcceptFocus(bool a)
     setFocusPolicy(a ? Qt::ClickFocus : Qt::NoFocus);
 }
 
-void Canvas::paintEvent(QPaintEvent*)
+void Canvas::paintEvent(QPaintEvent* e)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
@@ -64,6 +65,7 @@ void Canvas::paintEvent(QPaintEvent*)
     EventArgs a;
     a.g = &p;
     fire(Event::Paint, a);
+    NoteCV::drawCellsOn(p, *this, e->rect());
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e)

@@ -1,4 +1,5 @@
 #include "window/mw.h"
+#include "window/notecv.h"
 
 #include <QWidget>
 
@@ -22,7 +23,9 @@ void MW::MSB_ValueChanged(ScrollBar& bar)
     if (Canvas* mcv = MCV()) {
         // On the screen, one scroll of the canvas moves every cell on it without a
         // repaint per cell; off it, the toolkit scrolls nothing, so the cells are
-        // moved one by one, which costs nothing to draw there.
+        // moved one by one, which costs nothing to draw there. Either way the whole
+        // canvas is drawn again, so no cell asks for its own place.
+        const NoteCV::CanvasMove moving;
         if (d != 0 && mcv->isVisible()) {
             mcv->scroll(int(d), 0);
         } else if (d != 0) {

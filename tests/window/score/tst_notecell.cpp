@@ -13,9 +13,15 @@
 #include <QMenu>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QTextItem>
 #include <QTimer>
+
+#include <functional>
+
+using CellChange = std::function<void(QList<NoteCV*>&)>;
+Q_DECLARE_METATYPE(CellChange)
 
 namespace {
 
@@ -132,13 +138,15 @@ QStringList checkedTexts(QMenu* m)
     return out;
 }
 
-// Counts the paint events a widget gets.
+// Counts the times a cell's place is painted: the staff draws its cells.
 struct PaintCounter : QObject {
-    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    explicit PaintCounter(NoteCV* c) : cell(c) { c->parentWidget()->installEventFilter(this); }
+    NoteCV* cell;
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
+        if (e->type() == QEvent::Paint
+            && static_cast<QPaintEvent*>(e)->region().intersects(cell->geometry()))
             ++count;
         return false;
     }
@@ -172,6 +180,8 @@ private slots:
     void backspaceDeletes();
     void paint_data();
     void paint();
+    void screenShowsTheCellsAsTheyAre_data();
+    void screenShowsTheCellsAsTheyAre();
     void menuTexts_();
     void menuMarks_data();
     void menuMarks();
@@ -211,6 +221,8 @@ void TstNoteCell::cleanup()
         ww->hide();
     window()->selectedCell = nullptr;
     window()->selectNNum = 0;
+    if (ScrollBar* bar = window()->MSB())
+        bar->setValue(0);
 }
 
 void TstNoteCell::newCellHasOpenDefaults()
@@ -529,6 +541,68 @@ void TstNoteCell::paint()
         QCOMPARE(it.pixelSize, 14);
     }
     QCOMPARE(got, drawn);
+}
+
+// What the window shows of the staff (its backing store, as the screen has it) against
+// the staff drawn afresh: a cell that changed without asking the staff to draw its
+// place again leaves the old picture on the screen.
+QImage staffOnScreen()
+{
+    MW* w = window();
+    QWidget* staff = w->MCV();
+    const QPoint at = staff->mapTo(w, QPoint(0, 0));
+    return w->screen()
+        ->grabWindow(w->winId(), at.x(), at.y(), staff->width(), staff->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QImage staffAfresh()
+{
+    return window()->MCV()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+
+void TstNoteCell::screenShowsTheCellsAsTheyAre_data()
+{
+    QTest::addColumn<CellChange>("change");
+    auto menu = [](NoteCV* c, const char* item) {
+        QAction a(QString::fromUtf8(item));
+        c->Event_ContextualMenuAction(&a);
+    };
+    QTest::newRow("shown") << CellChange([](QList<NoteCV*>& c) { c << noteAt(400, 150); });
+    QTest::newRow("moved") << CellChange([](QList<NoteCV*>& c) { c[0]->SetLeft(500); c[1]->SetTop(200); });
+    QTest::newRow("hidden") << CellChange([](QList<NoteCV*>& c) { c[0]->SetVisible(false); });
+    QTest::newRow("closed") << CellChange([](QList<NoteCV*>& c) { c.takeFirst()->Close(); });
+    QTest::newRow("deleted at once") << CellChange([](QList<NoteCV*>& c) { c.takeFirst()->closeNow(); });
+    QTest::newRow("new syllable") << CellChange([](QList<NoteCV*>& c) { c[0]->setWords(QStringLiteral("mI")); });
+    QTest::newRow("velocity") << CellChange([=](QList<NoteCV*>& c) { menu(c[0], "7:ff"); });
+    QTest::newRow("to a rest") << CellChange([=](QList<NoteCV*>& c) { menu(c[1], "音符/休符変換"); });
+    QTest::newRow("dropped on a taken place") << CellChange([](QList<NoteCV*>& c) {
+        c[1]->SetLeft(c[0]->Left());
+        c[1]->SetTop(c[0]->Top());
+        c[1]->Event_MouseUp(0, 0);
+    });
+    QTest::newRow("scrolled a bar") << CellChange([](QList<NoteCV*>&) { window()->MSB()->setValue(144); });
+    QTest::newRow("no longer transparent") << CellChange([](QList<NoteCV*>& c) { c[0]->setTransparent(false); });
+}
+
+void TstNoteCell::screenShowsTheCellsAsTheyAre()
+{
+    QFETCH(CellChange, change);
+    MW* w = window();
+    if (TabPanel* tp = w->MainTP())
+        tp->setValue(1);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    QList<NoteCV*> cells{noteAt(200, 120), noteAt(264, 180), noteAt(328, 240)};
+    cells[0]->setWords(QStringLiteral("kA"));
+    QTRY_VERIFY(staffOnScreen() == staffAfresh());
+    const QImage before = staffOnScreen();
+    change(cells);
+    flushDeletes();
+    QTRY_VERIFY(staffOnScreen() == staffAfresh());
+    QVERIFY(staffOnScreen() != before);
 }
 
 void TstNoteCell::menuTexts_()

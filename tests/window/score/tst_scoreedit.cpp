@@ -204,8 +204,8 @@ void TstScoreEdit::staffFollowsScroll()
     const QImage at0 = paintedStaff(f.w);
     f.w->MSB()->setValue(288);
     const QImage at288 = paintedStaff(f.w);
-    // The whole height moves with the value, the bass staff below y 188 included
-    // (dash patterns may restart at the clip, so a few pixels may differ).
+    // The whole height moves with the value, the bass staff below y 188 included, and
+    // the dashed guides with it: their dashes stay where they are on the sheet.
     int compared = 0, differ = 0, drawnLow = 0;
     for (int y = 0; y < at0.height(); ++y) {
         for (int x = 0; x + 288 < at0.width(); ++x) {
@@ -214,7 +214,8 @@ void TstScoreEdit::staffFollowsScroll()
             drawnLow += y > 188 && qAlpha(at288.pixel(x, y)) != 0;
         }
     }
-    QVERIFY2(differ * 100 < compared, qPrintable(QString::number(differ)));
+    QVERIFY(compared > 0);
+    QCOMPARE(differ, 0);
     QVERIFY(drawnLow > 0);
 }
 
