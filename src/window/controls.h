@@ -23,6 +23,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <limits>
 #include <optional>
 
@@ -190,6 +191,7 @@ class Canvas : public QWidget, public Control {
     Q_OBJECT
 public:
     explicit Canvas(QWidget* parent = nullptr, Kind kind = Kind::Canvas);
+    ~Canvas() override;
     QObject* object() override { return this; }
     bool applyKindProperty(const PropIn& value) override;
 
@@ -206,6 +208,16 @@ public:
     // Opens the context menu at a position relative to the canvas, as a right click does.
     void openContextMenu(const QPoint& local);
 
+    // A canvas that keeps its drawing, in strips, draws from them until told what has
+    // changed: for a canvas whose own drawing changes only by scrolling as a whole (the
+    // staff, under a thousand cells at a time).
+    void setKeepsDrawing(bool keep);
+    bool keepsDrawing() const { return m_strips != nullptr; }
+    // What the canvas draws has changed within area (its own coordinates).
+    void redrawArea(const QRect& area);
+    // Everything the canvas draws, its children too, moves right by dx.
+    void scrollContents(int dx);
+
 protected:
     void paintEvent(QPaintEvent*) override;
     void mousePressEvent(QMouseEvent*) override;
@@ -215,10 +227,16 @@ protected:
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
-    // What the canvas shows has changed: draw it again later.
-    virtual void changed() { update(); }
+    // What the canvas shows has changed: draw it again later, all of it.
+    virtual void changed();
 
 private:
+    // The drawing itself: fill, backdrop, Paint handler, the cells it draws.
+    void paintContents(QPainter& p, const QRect& area);
+    void paintFromStrips(const QRect& area);
+
+    struct Strips;
+    std::unique_ptr<Strips> m_strips;
     mutable const Picture* m_backdrop = nullptr;
     QString m_backdropName;
     bool m_transparent = false;

@@ -62,6 +62,9 @@ void MW::open()
     AddMenuHandlers();
     // Open events run once each on the finished controls, before the window's own.
     m_factory->raiseOpenEvents();
+    // The staff draws nothing but what scrolls with it: it keeps its drawing.
+    if (Canvas* staff = MCV())
+        staff->setKeepsDrawing(true);
     Event_Open();
     show();
 }

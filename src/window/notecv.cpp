@@ -258,10 +258,9 @@ void NoteCV::followCanvas()
 
 void NoteCV::redrawOnCanvas(const QRect& place)
 {
-    if (!m_byCanvas)
-        return;
-    if (QWidget* canvas = parentWidget(); canvas && canvas->isVisible())
-        canvas->update(place);
+    // Hidden or not: a canvas that keeps its drawing must forget this place.
+    if (m_byCanvas)
+        static_cast<Canvas*>(parentWidget())->redrawArea(place);
 }
 
 void NoteCV::changed()
@@ -398,8 +397,11 @@ void NoteCV::drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area)
 {
     bool any = false;
     for (QObject* o : canvas.children()) {
+        // The place first: most cells of a long song lie outside the area.
+        if (!o->isWidgetType() || !static_cast<QWidget*>(o)->geometry().intersects(area))
+            continue;
         auto* cell = qobject_cast<NoteCV*>(o);
-        if (!cell || !cell->m_byCanvas || cell->isHidden() || !cell->geometry().intersects(area))
+        if (!cell || !cell->m_byCanvas || cell->isHidden())
             continue;
         if (!any) {
             // As the cell's own painter would: no hints, no clip but the canvas's.
@@ -419,17 +421,19 @@ const QPixmap& NoteCV::drawing()
     // Cells that look alike share one drawing, made once: a screenful of the staff
     // holds hundreds of cells, and a scroll draws them all again.
     const Picture* glyph = backdrop();
+    const qreal dpr = devicePixelRatioF();
+    if (!m_drawn.pixmap.isNull() && m_drawn.sib == sib && m_drawn.position == position
+        && m_drawn.dpr == dpr && m_drawn.size == size() && m_drawn.ve == ve && m_drawn.words == words
+        && m_drawn.glyph == (glyph ? glyph->name() : QString()))
+        return m_drawn.pixmap;
     Drawn now;
     now.glyph = glyph ? glyph->name() : QString();
     now.ve = ve;
     now.words = words;
     now.sib = sib;
     now.position = position;
-    now.dpr = devicePixelRatioF();
+    now.dpr = dpr;
     now.size = size();
-    if (!m_drawn.pixmap.isNull() && m_drawn.sameAs(now))
-        return m_drawn.pixmap;
-    const qreal dpr = now.dpr;
     const QString key = QStringLiteral("velmoraCell\x1f%1\x1f%2\x1f%3\x1f%4\x1f%5\x1f%6\x1f%7x%8")
                             .arg(now.glyph, QString::number(sib), ve, words,
                                  position ? QStringLiteral("1") : QStringLiteral("0"),

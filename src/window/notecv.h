@@ -110,11 +110,6 @@ private:
         qreal dpr = 0;
         QSize size;
         QPixmap pixmap;
-        bool sameAs(const Drawn& o) const
-        {
-            return sib == o.sib && position == o.position && dpr == o.dpr && size == o.size
-                && ve == o.ve && words == o.words && glyph == o.glyph;
-        }
     };
     Drawn m_drawn;
 

@@ -8,17 +8,80 @@
 
 #include <QContextMenuEvent>
 #include <QEnterEvent>
+#include <QHash>
+#include <QImage>
 #include <QMenu>
 #include <QPainter>
 
+#include <cmath>
 #include <utility>
 
 using namespace controlkeys;
+
+// Strips as wide as a few columns of cells and as high as the canvas, placed from an
+// origin that moves with the contents, so that a scroll keeps every strip.
+struct Canvas::Strips {
+    static constexpr int kWidth = 144; // a bar: scrolls keep strips on whole strips
+    static constexpr int kKept = 48; // about six screens of the staff
+    int origin = 0;
+    qreal dpr = 0;
+    int height = 0;
+    QHash<int, QImage> kept;
+
+    int first(int x) const { return int(std::floor(double(x - origin) / kWidth)); }
+    QRect place(int k, int h) const { return QRect(origin + k * kWidth, 0, kWidth, h); }
+};
 
 Canvas::Canvas(QWidget* parent, Kind kind) : QWidget(parent), Control(kind)
 {
     setMouseTracking(false);
     setFocusPolicy(Qt::NoFocus);
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::setKeepsDrawing(bool keep)
+{
+    if (keep == keepsDrawing())
+        return;
+    m_strips = keep ? std::make_unique<Strips>() : nullptr;
+    update();
+}
+
+void Canvas::changed()
+{
+    if (m_strips)
+        m_strips->kept.clear();
+    update();
+}
+
+void Canvas::redrawArea(const QRect& area)
+{
+    if (m_strips && !m_strips->kept.isEmpty()) {
+        const int last = m_strips->first(area.right());
+        for (int k = m_strips->first(area.left()); k <= last; ++k)
+            m_strips->kept.remove(k);
+    }
+    update(area);
+}
+
+void Canvas::scrollContents(int dx)
+{
+    if (dx == 0)
+        return;
+    if (m_strips)
+        m_strips->origin += dx;
+    // On the screen one scroll of the canvas moves every child without a repaint of
+    // each; off it the toolkit scrolls nothing, so they are moved one by one. Either
+    // way the whole canvas is drawn again, so no cell asks for its own place.
+    const NoteCV::CanvasMove moving;
+    if (isVisible()) {
+        scroll(dx, 0);
+    } else {
+        for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            child->move(child->x() + dx, child->y());
+    }
+    update();
 }
 
 const Picture* Canvas::backdrop() const
@@ -56,7 +119,16 @@ void Canvas::setAcceptFocus(bool a)
 
 void Canvas::paintEvent(QPaintEvent* e)
 {
+    if (m_strips) {
+        paintFromStrips(e->rect());
+        return;
+    }
     QPainter p(this);
+    paintContents(p, e->rect());
+}
+
+void Canvas::paintContents(QPainter& p, const QRect& area)
+{
     p.setRenderHint(QPainter::Antialiasing);
     if (!m_transparent && m_eraseBackground)
         p.fillRect(rect(), palette().window());
@@ -65,7 +137,50 @@ void Canvas::paintEvent(QPaintEvent* e)
     EventArgs a;
     a.g = &p;
     fire(Event::Paint, a);
-    NoteCV::drawCellsOn(p, *this, e->rect());
+    NoteCV::drawCellsOn(p, *this, area);
+}
+
+void Canvas::paintFromStrips(const QRect& area)
+{
+    Strips& s = *m_strips;
+    const qreal dpr = devicePixelRatioF();
+    if (s.dpr != dpr || s.height != height()) {
+        s.kept.clear();
+        s.dpr = dpr;
+        s.height = height();
+    }
+    const int first = s.first(area.left()), last = s.first(area.right());
+    if (s.kept.size() + (last - first + 1) > Strips::kKept) {
+        // Only the strips in view stay.
+        for (auto it = s.kept.begin(); it != s.kept.end();)
+            it = it.key() < first || it.key() > last ? s.kept.erase(it) : std::next(it);
+    }
+    // Drawn as the canvas itself would be, on whole pixels, so that a strip's pixels are
+    // the canvas's own. Only a strip wholly inside the canvas is kept: the drawing is
+    // clipped to the canvas, and a strip that a scroll brings into view must be whole.
+    auto draw = [&](const QRect& place) {
+        QImage img(place.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        img.setDevicePixelRatio(dpr);
+        img.fill(Qt::transparent);
+        QPainter q(&img);
+        q.translate(-place.topLeft());
+        paintContents(q, place);
+        return img;
+    };
+    QPainter p(this);
+    for (int k = first; k <= last; ++k) {
+        const QRect place = s.place(k, height());
+        if (!rect().contains(place)) {
+            const QRect part = place & rect();
+            if (!part.isEmpty())
+                p.drawImage(part.topLeft(), draw(part));
+            continue;
+        }
+        QImage& strip = s.kept[k];
+        if (strip.isNull())
+            strip = draw(place);
+        p.drawImage(place.topLeft(), strip);
+    }
 }
 
 void Canvas::mousePressEvent(QMouseEvent* e)

@@ -557,9 +557,24 @@ QImage staffOnScreen()
         .convertToFormat(QImage::Format_RGB32);
 }
 
+// The staff as its parts draw it now, apart from anything the staff keeps: the sheet
+// under each cell's own picture, in stacking order.
 QImage staffAfresh()
 {
-    return window()->MCV()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    MW* w = window();
+    Canvas* staff = w->MCV();
+    QImage img(staff->size(), QImage::Format_ARGB32_Premultiplied);
+    img.fill(staff->palette().window().color());
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    w->MCV_Paint(*staff, &p);
+    for (QObject* o : staff->children()) {
+        auto* c = qobject_cast<NoteCV*>(o);
+        if (c && !c->isHidden())
+            p.drawImage(c->pos(), c->grab().toImage());
+    }
+    p.end();
+    return img.convertToFormat(QImage::Format_RGB32);
 }
 
 
@@ -584,6 +599,22 @@ void TstNoteCell::screenShowsTheCellsAsTheyAre_data()
         c[1]->Event_MouseUp(0, 0);
     });
     QTest::newRow("scrolled a bar") << CellChange([](QList<NoteCV*>&) { window()->MSB()->setValue(144); });
+    // What the staff kept from before a scroll comes back with the scroll.
+    QTest::newRow("changed off the screen, scrolled to") << CellChange([](QList<NoteCV*>& c) {
+        window()->MSB()->setValue(288);
+        QTest::qWait(20);
+        c[0]->setWords(QStringLiteral("nO"));
+        c[1]->SetLeft(c[1]->Left() + 32);
+        c << noteAt(120, 240);
+        window()->MSB()->setValue(0);
+    });
+    QTest::newRow("changed while the staff is hidden") << CellChange([](QList<NoteCV*>& c) {
+        window()->MCV()->hide();
+        c[0]->setWords(QStringLiteral("nO"));
+        c[1]->SetTop(c[1]->Top() + 12);
+        c[2]->Close();
+        window()->MCV()->show();
+    });
     QTest::newRow("no longer transparent") << CellChange([](QList<NoteCV*>& c) { c[0]->setTransparent(false); });
 }
 
