@@ -151,7 +151,8 @@ int main(int argc, char** argv)
         ++n;
     o << "  (" << n << " cells after doubling; " << messages << " message(s), the song's bound "
       << phonfile::MaxRecords << " cells)\n";
-    scrollBars(w, o, "20000 notes:");
+    const QByteArray afterDoubling = QByteArray::number(n) + " notes after doubling:";
+    scrollBars(w, o, afterDoubling.constData());
     o << "clear " << n << " notes: " << timed(w, [&] { w->ClearNotes(); }) << " ms\n";
     o << "  (plain Qt, " << n << " child widgets hidden and deleted: " << plainClear(int(n)) << " ms)\n";
     return 0;

@@ -242,9 +242,66 @@ bool NoteCV::event(QEvent* e)
     return Canvas::event(e);
 }
 
+CellLayer::CellLayer(Canvas* canvas) : QWidget(canvas)
+{
+    setObjectName(QStringLiteral("cells"));
+    setGeometry(-kReach, -kReach, 2 * kReach + canvas->width(), 2 * kReach + canvas->height());
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setUpdatesEnabled(false);
+    show();
+}
+
+CellLayer* CellLayer::of(const QWidget& canvas)
+{
+    for (QObject* o : canvas.children())
+        if (auto* layer = qobject_cast<CellLayer*>(o))
+            return layer;
+    return nullptr;
+}
+
+Canvas* NoteCV::canvas() const
+{
+    QWidget* p = parentWidget();
+    if (auto* layer = qobject_cast<CellLayer*>(p))
+        return static_cast<Canvas*>(layer->parentWidget());
+    return qobject_cast<Canvas*>(p);
+}
+
+void NoteCV::joinLayer()
+{
+    auto* staff = qobject_cast<Canvas*>(parentWidget());
+    if (!staff || !staff->keepsDrawing() || !transparent())
+        return;
+    CellLayer* layer = CellLayer::of(*staff);
+    if (!layer)
+        layer = new CellLayer(staff);
+    const QPoint at = pos() - layer->pos();
+    const bool shown = !isHidden();
+    setParent(layer);
+    move(at);
+    if (shown)
+        show();
+}
+
+QList<NoteCV*> NoteCV::cellsOn(const QWidget& canvas)
+{
+    QList<NoteCV*> cells;
+    for (QObject* o : canvas.children()) {
+        if (auto* layer = qobject_cast<CellLayer*>(o)) {
+            for (QObject* c : layer->children())
+                if (auto* cell = qobject_cast<NoteCV*>(c))
+                    cells.append(cell);
+        } else if (auto* cell = qobject_cast<NoteCV*>(o)) {
+            cells.append(cell);
+        }
+    }
+    return cells;
+}
+
 void NoteCV::followCanvas()
 {
-    const bool byCanvas = transparent() && qobject_cast<Canvas*>(parentWidget());
+    const bool byCanvas = transparent() && canvas();
     if (byCanvas == m_byCanvas)
         return;
     if (m_byCanvas && !isHidden())
@@ -259,12 +316,29 @@ void NoteCV::followCanvas()
 void NoteCV::redrawOnCanvas(const QRect& place)
 {
     // Hidden or not: a canvas that keeps its drawing must forget this place.
-    if (m_byCanvas)
-        static_cast<Canvas*>(parentWidget())->redrawArea(place);
+    if (!m_byCanvas)
+        return;
+    QWidget* p = parentWidget();
+    if (auto* layer = qobject_cast<CellLayer*>(p))
+        static_cast<Canvas*>(layer->parentWidget())->redrawArea(place.translated(layer->pos()));
+    else
+        static_cast<Canvas*>(p)->redrawArea(place);
 }
 
 void NoteCV::changed()
 {
+    // A cell no longer transparent is drawn by the toolkit: it leaves the layer, which
+    // the toolkit never draws.
+    if (!transparent())
+        if (auto* layer = qobject_cast<CellLayer*>(parentWidget())) {
+            const QPoint at = pos() + layer->pos();
+            const bool shown = !isHidden();
+            redrawOnCanvas(geometry());
+            setParent(layer->parentWidget());
+            move(at);
+            if (shown)
+                show();
+        }
     followCanvas();
     if (!m_byCanvas)
         update();
@@ -396,22 +470,32 @@ void NoteCV::paintEvent(QPaintEvent* e)
 void NoteCV::drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area)
 {
     bool any = false;
-    for (QObject* o : canvas.children()) {
-        // The place first: most cells of a long song lie outside the area.
-        if (!o->isWidgetType() || !static_cast<QWidget*>(o)->geometry().intersects(area))
-            continue;
-        auto* cell = qobject_cast<NoteCV*>(o);
-        if (!cell || !cell->m_byCanvas || cell->isHidden())
-            continue;
-        if (!any) {
-            // As the cell's own painter would: no hints, no clip but the canvas's.
-            p.save();
-            p.setRenderHints(p.renderHints(), false);
-            p.setClipping(false);
-            any = true;
+    auto draw = [&](const QObjectList& children, const QPoint& offset) {
+        const QRect seen = area.translated(-offset);
+        for (QObject* o : children) {
+            // The place first: most cells of a long song lie outside the area.
+            if (!o->isWidgetType() || !static_cast<QWidget*>(o)->geometry().intersects(seen))
+                continue;
+            auto* cell = qobject_cast<NoteCV*>(o);
+            if (!cell || !cell->m_byCanvas || cell->isHidden())
+                continue;
+            if (!any) {
+                // As the cell's own painter would: no hints, no clip but the canvas's.
+                p.save();
+                p.setRenderHints(p.renderHints(), false);
+                p.setClipping(false);
+                any = true;
+            }
+            p.drawPixmap(cell->pos() + offset, cell->drawing());
         }
-        p.drawPixmap(cell->pos(), cell->drawing());
-    }
+    };
+    // The layer's cells were all made after the canvas began keeping its drawing, so
+    // they come after any cell directly on the canvas.
+    const QObjectList& children = canvas.children();
+    draw(children, QPoint(0, 0));
+    for (QObject* o : children)
+        if (auto* layer = qobject_cast<CellLayer*>(o); layer && !layer->isHidden())
+            draw(layer->children(), layer->pos());
     if (any)
         p.restore();
 }

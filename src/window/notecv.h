@@ -7,6 +7,17 @@
 
 class Picture;
 
+// The layer of cells over a canvas that keeps its drawing: wide and high enough for any
+// place a cell may have, moved as a whole by the canvas's scrolls, never drawn itself
+// (the canvas draws the cells) and passing the presses on empty places to the canvas.
+class CellLayer : public QWidget {
+    Q_OBJECT
+public:
+    explicit CellLayer(Canvas* canvas);
+    static CellLayer* of(const QWidget& canvas);
+    static constexpr int kReach = 2000000;
+};
+
 class NoteCV : public Canvas {
     Q_OBJECT
 public:
@@ -72,6 +83,14 @@ public:
     // this after drawing itself; the cells are drawn in their stacking order.
     static void drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area);
     bool drawnByCanvas() const { return m_byCanvas; }
+    // The cells on a canvas, its layer's included, in their stacking order.
+    static QList<NoteCV*> cellsOn(const QWidget& canvas);
+    // A transparent cell on a canvas that keeps its drawing moves into the canvas's
+    // layer of cells, keeping its place: a scroll then moves the layer, one widget, and
+    // the toolkit's bookkeeping of each cell's move and drawing is left out.
+    void joinLayer();
+    // The canvas the cell is drawn on, through its layer or directly; nullptr if none.
+    Canvas* canvas() const;
     // While held, cells moved on their canvas ask for no drawing of their own: the
     // mover redraws the whole canvas (a scroll).
     struct CanvasMove {

@@ -403,7 +403,8 @@ void TestScorePage::newCellsJoinAtTheEnd()
     for (NoteCV* c : {first, second}) {
         QVERIFY(dynamic_cast<mw::ICV*>(c));
         QCOMPARE(c->name(), QStringLiteral("ICV"));
-        QCOMPARE(c->parentWidget(), w->MCV());
+        QVERIFY(w->MCV()->isAncestorOf(c));
+        QCOMPARE(c->canvas(), w->MCV());
         QVERIFY(!c->Visible());
         QCOMPARE(c->Left(), 120);
         QCOMPARE(QSize(c->Width(), c->Height()), QSize(30, 70));

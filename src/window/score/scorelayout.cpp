@@ -1,5 +1,7 @@
 #include "window/mw.h"
 
+#include "window/notecv.h"
+
 #include "window/tables/controltable.h"
 #include "window/score/scoreedit.h"
 
@@ -16,7 +18,10 @@ NoteCV* MW::NewICV()
         return nullptr;
     }
     try {
-        return dynamic_cast<NoteCV*>(m_factory->createMember(*tmpl));
+        auto* c = dynamic_cast<NoteCV*>(m_factory->createMember(*tmpl));
+        if (c)
+            c->joinLayer();
+        return c;
     } catch (const LayoutFailure& f) {
         // Nothing may unwind through the event loop: the maker gets no cell instead.
         qWarning().noquote() << "ICV:" << f.text();

@@ -21,8 +21,8 @@ void scrollBack(MW& w)
 
 // The cells in the order their deletions cost least: a widget's deletion looks for it
 // in its parent's list of children from the front and closes the gap behind it, which
-// is free only for the first. The staff's other children (the hidden template cell)
-// go to the back, keeping their own order and staying under any new cell.
+// is free only for the first. The other children of the staff and of its layer of cells
+// (the hidden template cell) go to the back, keeping their own order.
 QList<NoteCV*> inDeletionOrder(QWidget* staff, const QList<Control*>& cells)
 {
     QSet<const QObject*> going;
@@ -31,8 +31,8 @@ QList<NoteCV*> inDeletionOrder(QWidget* staff, const QList<Control*>& cells)
         going.insert(c->object());
     QList<NoteCV*> order;
     order.reserve(cells.size());
-    if (staff) {
-        const QObjectList children = staff->children();
+    auto sortOn = [&](QWidget* parent) {
+        const QObjectList children = parent->children();
         for (QObject* o : children)
             if (auto* w = qobject_cast<QWidget*>(o); w && !going.contains(o))
                 w->raise();
@@ -40,6 +40,11 @@ QList<NoteCV*> inDeletionOrder(QWidget* staff, const QList<Control*>& cells)
             if (going.remove(o))
                 if (auto* cell = dynamic_cast<NoteCV*>(o))
                     order.append(cell);
+    };
+    if (staff) {
+        sortOn(staff);
+        if (CellLayer* layer = CellLayer::of(*staff))
+            sortOn(layer);
     }
     // Cells somewhere else, if any: in index order.
     for (Control* c : cells)

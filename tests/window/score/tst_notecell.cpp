@@ -140,13 +140,13 @@ QStringList checkedTexts(QMenu* m)
 
 // Counts the times a cell's place is painted: the staff draws its cells.
 struct PaintCounter : QObject {
-    explicit PaintCounter(NoteCV* c) : cell(c) { c->parentWidget()->installEventFilter(this); }
+    explicit PaintCounter(NoteCV* c) : cell(c) { c->canvas()->installEventFilter(this); }
     NoteCV* cell;
     int count = 0;
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint
-            && static_cast<QPaintEvent*>(e)->region().intersects(cell->geometry()))
+        const QRect place(cell->mapTo(cell->canvas(), QPoint(0, 0)), cell->size());
+        if (e->type() == QEvent::Paint && static_cast<QPaintEvent*>(e)->region().intersects(place))
             ++count;
         return false;
     }
@@ -568,11 +568,9 @@ QImage staffAfresh()
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     w->MCV_Paint(*staff, &p);
-    for (QObject* o : staff->children()) {
-        auto* c = qobject_cast<NoteCV*>(o);
-        if (c && !c->isHidden())
-            p.drawImage(c->pos(), c->grab().toImage());
-    }
+    for (NoteCV* c : NoteCV::cellsOn(*staff))
+        if (c->isVisible())
+            p.drawImage(c->mapTo(staff, QPoint(0, 0)), c->grab().toImage());
     p.end();
     return img.convertToFormat(QImage::Format_RGB32);
 }
