@@ -67,7 +67,7 @@ Control::~Control()
 
 QString Control::label() const
 {
-    return isMember() ? QStringLiteral("%1(%2)").arg(m_name).arg(m_index) : m_name;
+    return isMember() ? m_name + QLatin1Char('(') + QString::number(m_index) + QLatin1Char(')') : m_name;
 }
 
 bool Control::fire(Event e, EventArgs& args)

@@ -46,7 +46,7 @@ public:
 
     // Sets one stored property; throws LayoutFailure (step "properties") on a key the
     // kind does not have or a value of the wrong type.
-    static void applyProperty(Control& c, const QString& key, const PropValue& v);
+    static void applyProperty(Control& c, const Prop& prop);
     static QFont fontFor(const QString& family, double pixelSize, bool bold, bool italic, bool underline);
 
     int connections() const { return m_connections; }

@@ -1,5 +1,7 @@
 #include "window/record.h"
 
+#include <QMutex>
+
 QString PropValue::typeName() const
 {
     switch (type) {
@@ -13,6 +15,38 @@ QString PropValue::typeName() const
     return {};
 }
 
+int propkey::id(const QString& key)
+{
+    // Numbered while the tables are built, not while a list is applied; the lock is
+    // for a table first built off the main thread.
+    static QMutex lock;
+    static QHash<QString, int> ids = [] {
+        QHash<QString, int> h;
+        int n = 0;
+        for (const char* k : {"Name", "Index", "InitialParent", "TabPanelIndex", "Left", "Top", "Width",
+                              "Height", "TextFont", "TextSize", "Bold", "Italic", "Underline",
+                              "BackColor", "HasBackColor", "Visible", "Enabled", "HelpTag",
+                              "LockLeft", "LockTop", "LockRight", "LockBottom", "TextColor"})
+            h.insert(QString::fromLatin1(k), n++);
+        Q_ASSERT(n == SharedCount);
+        return h;
+    }();
+    const QMutexLocker locked(&lock);
+    if (auto it = ids.constFind(key); it != ids.cend())
+        return *it;
+    const int next = int(ids.size());
+    ids.insert(key, next);
+    return next;
+}
+
+const PropValue* ControlRecord::prop(int keyId) const
+{
+    for (const Prop& p : props)
+        if (p.id == keyId)
+            return &p.value;
+    return nullptr;
+}
+
 const PropValue* ControlRecord::prop(const QString& key) const
 {
     for (const Prop& p : props)
@@ -23,7 +57,7 @@ const PropValue* ControlRecord::prop(const QString& key) const
 
 QString ControlRecord::label() const
 {
-    return index != NoIndex ? QStringLiteral("%1(%2)").arg(name).arg(index) : name;
+    return index != NoIndex ? name + QLatin1Char('(') + QString::number(index) + QLatin1Char(')') : name;
 }
 
 void PropIn::want(PropValue::Type t, const char* name) const
