@@ -34,9 +34,10 @@ QFont ControlFactory::fontFor(const QString& family, double pixelSize, bool bold
 {
     QFont f;
     // The stored font names are not installed here; a Japanese face stands in for them.
+    static const QStringList standIn = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")};
     if (family.isEmpty() || family == QLatin1String("System") || family == QLatin1String("Osaka")
         || family == QLatin1String("SmallSystem"))
-        f.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
+        f.setFamilies(standIn);
     else
         f.setFamilies({family, QStringLiteral("Noto Sans CJK JP")});
     // Size 0 is the platform's default size.
@@ -140,8 +141,8 @@ namespace {
 // left alone.
 bool isInert(int keyId)
 {
-    static const std::vector<bool> inert = [] {
-        std::vector<bool> v;
+    static const std::vector<char> inert = [] {
+        std::vector<char> v;
         for (const char* k : {"TabIndex", "TabStop", "AutoDeactivate", "UseFocusRing", "DoubleBuffer",
                               "TextUnit", "DataField", "DataSource",
                               "CaptionAlign", "CaptionDelta", "CaptionPlacement", "HasMenu",
@@ -153,12 +154,12 @@ bool isInert(int keyId)
                               "_mPanelIndex", "Composite", "Selectable", "Password"}) {
             const size_t id = size_t(propkey::id(QString::fromLatin1(k)));
             if (id >= v.size())
-                v.resize(id + 1, false);
-            v[id] = true;
+                v.resize(id + 1, 0);
+            v[id] = 1;
         }
         return v;
     }();
-    return size_t(keyId) < inert.size() && inert[size_t(keyId)];
+    return size_t(keyId) < inert.size() && inert[size_t(keyId)] != 0;
 }
 
 struct Pending {
@@ -174,12 +175,24 @@ struct Pending {
 // greyed text, so a key that cannot be pressed looks it.
 void setTextColor(QWidget* w, const QColor& c)
 {
+    // Most controls put one colour over the palette they inherit: the palette made for
+    // the last one is given again, shared, rather than copied and changed once more.
+    static QPalette lastFrom, lastMade;
+    static QColor lastColor;
     QPalette pal = w->palette();
+    if (c == lastColor && pal.resolveMask() == lastFrom.resolveMask()
+        && (pal.isCopyOf(lastFrom) || pal == lastFrom)) {
+        w->setPalette(lastMade);
+        return;
+    }
+    lastFrom = pal;
+    lastColor = c;
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(g, QPalette::WindowText, c);
         pal.setColor(g, QPalette::Text, c);
         pal.setColor(g, QPalette::ButtonText, c);
     }
+    lastMade = pal;
     w->setPalette(pal);
 }
 
@@ -317,11 +330,13 @@ void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
 
 void ControlFactory::connectEvents(const ControlRecord& rec, qint64 index)
 {
+    Control* c = nullptr;
     for (const QString& ev : rec.events) {
         Event e;
         if (!eventFromName(ev, &e))
             fail(rec, "events", QStringLiteral("unknown event %1").arg(ev));
-        Control* c = lookup(rec, index);
+        if (!c)
+            c = lookup(rec, index);
         if (!c)
             fail(rec, "events", QStringLiteral("lookup gave nothing"));
         Control::Handler h = m_handlers ? m_handlers(*c, ev) : Control::Handler();
