@@ -221,8 +221,16 @@ static bool applySharedProperty(QWidget& w, const PropIn& v)
         {"BackColor", [](QWidget&, const PropIn&) {}},
         {"HasBackColor", [](QWidget&, const PropIn&) {}},
         {"Visible", [](QWidget& w, const PropIn& in) { w.setVisible(in.toBool()); }},
-        {"Enabled", [](QWidget& w, const PropIn& in) { w.setEnabled(in.toBool()); }},
-        {"HelpTag", [](QWidget& w, const PropIn& in) { w.setToolTip(in.toString()); }},
+        // What a new control has already is not set again: most are enabled and have no
+        // help tag, and each setting sends the widget an event.
+        {"Enabled", [](QWidget& w, const PropIn& in) {
+             if (const bool e = in.toBool(); !e || w.testAttribute(Qt::WA_ForceDisabled))
+                 w.setEnabled(e);
+         }},
+        {"HelpTag", [](QWidget& w, const PropIn& in) {
+             if (const QString t = in.toString(); t != w.toolTip())
+                 w.setToolTip(t);
+         }},
         // The window reads the locks from the control; the widget shows only those set,
         // an unset one reading false alike.
         {"LockLeft", [](QWidget& w, const PropIn& in) { markLock(w, "LockLeft", in.toBool()); }},
