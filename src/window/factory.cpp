@@ -371,7 +371,7 @@ Control* ControlFactory::create(const ControlRecord& rec)
         delete made->object();
         fail(rec, "register", QStringLiteral("%1 is registered already").arg(rec.label()));
     }
-    m_made.emplace_back(made->object());
+    m_made.push_back({made->object(), made});
 
     Control* c = lookup(rec, rec.index);
     if (!c)
@@ -427,10 +427,7 @@ Control* ControlFactory::createMember(const ControlRecord& tmpl)
 
 void ControlFactory::raiseOpenEvents()
 {
-    for (const QPointer<QObject>& o : m_made) {
-        if (!o)
-            continue;
-        if (auto* c = dynamic_cast<Control*>(o.data()))
-            c->fire(Event::Open);
-    }
+    for (const Made& m : m_made)
+        if (m.object)
+            m.control->fire(Event::Open);
 }

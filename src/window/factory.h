@@ -54,7 +54,12 @@ public:
     // Every stored event left without a handler, once per control name and event:
     // "MakeMusicPB.Action". Each is logged when first met.
     const QStringList& unboundEvents() const { return m_unbound; }
-    const std::vector<QPointer<QObject>>& made() const { return m_made; }
+    // The controls the layout made, in stored order; the object is null once it is gone.
+    struct Made {
+        QPointer<QObject> object;
+        Control* control;
+    };
+    const std::vector<Made>& made() const { return m_made; }
 
 private:
     Control* make(const ControlRecord& rec, qint64 index);
@@ -71,5 +76,5 @@ private:
     int m_connections = 0;
     int m_unconnected = 0;
     QStringList m_unbound;
-    std::vector<QPointer<QObject>> m_made;
+    std::vector<Made> m_made;
 };
