@@ -2,6 +2,8 @@
 
 #include <QMutex>
 
+#include <iterator>
+
 QString PropValue::typeName() const
 {
     switch (type) {
@@ -15,20 +17,24 @@ QString PropValue::typeName() const
     return {};
 }
 
+// The shared keys in the order of propkey::Shared.
+static constexpr const char* kSharedKeys[] = {
+    "Name", "Index", "InitialParent", "TabPanelIndex", "Left", "Top", "Width", "Height",
+    "TextFont", "TextSize", "Bold", "Italic", "Underline", "BackColor", "HasBackColor",
+    "Visible", "Enabled", "HelpTag", "LockLeft", "LockTop", "LockRight", "LockBottom",
+    "TextColor",
+};
+static_assert(std::size(kSharedKeys) == propkey::SharedCount);
+
 int propkey::id(const QString& key)
 {
-    // Numbered while the tables are built, not while a list is applied; the lock is
-    // for a table first built off the main thread.
+    // Numbered while the tables are built, not while a list is applied; locked, since
+    // a record may be built on any thread.
     static QMutex lock;
     static QHash<QString, int> ids = [] {
         QHash<QString, int> h;
-        int n = 0;
-        for (const char* k : {"Name", "Index", "InitialParent", "TabPanelIndex", "Left", "Top", "Width",
-                              "Height", "TextFont", "TextSize", "Bold", "Italic", "Underline",
-                              "BackColor", "HasBackColor", "Visible", "Enabled", "HelpTag",
-                              "LockLeft", "LockTop", "LockRight", "LockBottom", "TextColor"})
-            h.insert(QString::fromLatin1(k), n++);
-        Q_ASSERT(n == SharedCount);
+        for (const char* k : kSharedKeys)
+            h.insert(QString::fromLatin1(k), int(h.size()));
         return h;
     }();
     const QMutexLocker locked(&lock);
