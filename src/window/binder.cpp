@@ -80,13 +80,15 @@ const std::vector<Binding>& windowBindings()
 
 const Binding* find(const QString& control, const QString& event)
 {
-    static const QHash<QString, const Binding*> byKey = [] {
-        QHash<QString, const Binding*> h;
+    // Keyed by the pair, so that a look-up builds no string.
+    using Key = std::pair<QString, QString>;
+    static const QHash<Key, const Binding*> byKey = [] {
+        QHash<Key, const Binding*> h;
         for (const Binding& b : windowBindings())
-            h.insert(QLatin1String(b.control) + QChar('.') + QLatin1String(b.event), &b);
+            h.insert(Key(QLatin1String(b.control), QLatin1String(b.event)), &b);
         return h;
     }();
-    return byKey.value(control + QChar('.') + event, nullptr);
+    return byKey.value(Key(control, event), nullptr);
 }
 
 Control::Handler handlerFor(MW& w, Control& sender, const QString& event)

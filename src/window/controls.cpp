@@ -67,7 +67,7 @@ Control::~Control()
 
 QString Control::label() const
 {
-    return isMember() ? QStringLiteral("%1(%2)").arg(m_name).arg(m_index) : m_name;
+    return isMember() ? m_name + QLatin1Char('(') + QString::number(m_index) + QLatin1Char(')') : m_name;
 }
 
 bool Control::fire(Event e, EventArgs& args)
@@ -208,10 +208,14 @@ FittedLine FittedLine::fit(const QRect& r, Qt::Alignment align, const QString& t
     // Each run is measured once for each font it is tried in.
     QList<qreal> runWidths(runs.size());
     qreal runsWidth = 0;
+    // A run of one character (most keys of the kana keyboard) is measured by its glyph's
+    // advance, with no shaping.
     auto measure = [&](const QFontMetricsF& fm) {
         runsWidth = 0;
-        for (qsizetype i = 0; i < runs.size(); ++i)
-            runsWidth += runWidths[i] = fm.horizontalAdvance(runs[i]);
+        for (qsizetype i = 0; i < runs.size(); ++i) {
+            const QString& run = runs[i];
+            runsWidth += runWidths[i] = run.size() == 1 ? fm.horizontalAdvance(run[0]) : fm.horizontalAdvance(run);
+        }
     };
     QFontMetricsF fm(f);
     measure(fm);

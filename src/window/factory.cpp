@@ -5,7 +5,6 @@
 #include "window/registry.h"
 
 #include <QDebug>
-#include <QSet>
 
 #include <cmath>
 
@@ -35,9 +34,10 @@ QFont ControlFactory::fontFor(const QString& family, double pixelSize, bool bold
 {
     QFont f;
     // The stored font names are not installed here; a Japanese face stands in for them.
+    static const QStringList standIn = {QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")};
     if (family.isEmpty() || family == QLatin1String("System") || family == QLatin1String("Osaka")
         || family == QLatin1String("SmallSystem"))
-        f.setFamilies({QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans JP")});
+        f.setFamilies(standIn);
     else
         f.setFamilies({family, QStringLiteral("Noto Sans CJK JP")});
     // Size 0 is the platform's default size.
@@ -53,8 +53,8 @@ QObject* ControlFactory::parentFor(const ControlRecord& rec)
     const bool isWidget = rec.kind != Kind::Timer && rec.kind != Kind::NotePlayer;
     if (!isWidget)
         return m_owner;
-    const PropValue* parent = rec.prop(QStringLiteral("InitialParent"));
-    const PropValue* page = rec.prop(QStringLiteral("TabPanelIndex"));
+    const PropValue* parent = rec.prop(propkey::InitialParent);
+    const PropValue* page = rec.prop(propkey::TabPanelIndex);
     const QString parentName = parent && parent->type == PropValue::String ? parent->s : QString();
     if (parentName.isEmpty())
         return m_root;
@@ -139,10 +139,10 @@ namespace {
 
 // Keys of the stored lists that have no effect on Qt widgets; they are accepted and
 // left alone.
-const QSet<QString>& inertKeys()
+bool isInert(int keyId)
 {
-    static const QSet<QString> keys = [] {
-        QSet<QString> s;
+    static const std::vector<char> inert = [] {
+        std::vector<char> v;
         for (const char* k : {"TabIndex", "TabStop", "AutoDeactivate", "UseFocusRing", "DoubleBuffer",
                               "TextUnit", "DataField", "DataSource",
                               "CaptionAlign", "CaptionDelta", "CaptionPlacement", "HasMenu",
@@ -151,11 +151,15 @@ const QSet<QString>& inertKeys()
                               "Speaker", "HasStep", "LineHeight", "LineSpacing", "Styled",
                               "HideSelection", "AutomaticallyCheckSpelling", "Format", "Mask",
                               "SmallTabs", "PanelIndex", "_mInitialParent", "_mName", "_mIndex",
-                              "_mPanelIndex", "Composite", "Selectable", "Password"})
-            s.insert(QString::fromLatin1(k));
-        return s;
+                              "_mPanelIndex", "Composite", "Selectable", "Password"}) {
+            const size_t id = size_t(propkey::id(QString::fromLatin1(k)));
+            if (id >= v.size())
+                v.resize(id + 1, 0);
+            v[id] = 1;
+        }
+        return v;
     }();
-    return keys;
+    return size_t(keyId) < inert.size() && inert[size_t(keyId)] != 0;
 }
 
 struct Pending {
@@ -171,12 +175,24 @@ struct Pending {
 // greyed text, so a key that cannot be pressed looks it.
 void setTextColor(QWidget* w, const QColor& c)
 {
+    // Most controls put one colour over the palette they inherit: the palette made for
+    // the last one is given again, shared, rather than copied and changed once more.
+    static QPalette lastFrom, lastMade;
+    static QColor lastColor;
     QPalette pal = w->palette();
+    if (c == lastColor && pal.resolveMask() == lastFrom.resolveMask()
+        && (pal.isCopyOf(lastFrom) || pal == lastFrom)) {
+        w->setPalette(lastMade);
+        return;
+    }
+    lastFrom = pal;
+    lastColor = c;
     for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive}) {
         pal.setColor(g, QPalette::WindowText, c);
         pal.setColor(g, QPalette::Text, c);
         pal.setColor(g, QPalette::ButtonText, c);
     }
+    lastMade = pal;
     w->setPalette(pal);
 }
 
@@ -205,8 +221,16 @@ static bool applySharedProperty(QWidget& w, const PropIn& v)
         {"BackColor", [](QWidget&, const PropIn&) {}},
         {"HasBackColor", [](QWidget&, const PropIn&) {}},
         {"Visible", [](QWidget& w, const PropIn& in) { w.setVisible(in.toBool()); }},
-        {"Enabled", [](QWidget& w, const PropIn& in) { w.setEnabled(in.toBool()); }},
-        {"HelpTag", [](QWidget& w, const PropIn& in) { w.setToolTip(in.toString()); }},
+        // What a new control has already is not set again: most are enabled and have no
+        // help tag, and each setting sends the widget an event.
+        {"Enabled", [](QWidget& w, const PropIn& in) {
+             if (const bool e = in.toBool(); !e || w.testAttribute(Qt::WA_ForceDisabled))
+                 w.setEnabled(e);
+         }},
+        {"HelpTag", [](QWidget& w, const PropIn& in) {
+             if (const QString t = in.toString(); t != w.toolTip())
+                 w.setToolTip(t);
+         }},
         // The window reads the locks from the control; the widget shows only those set,
         // an unset one reading false alike.
         {"LockLeft", [](QWidget& w, const PropIn& in) { markLock(w, "LockLeft", in.toBool()); }},
@@ -218,25 +242,29 @@ static bool applySharedProperty(QWidget& w, const PropIn& v)
     return keys.apply(w, v);
 }
 
-void ControlFactory::applyProperty(Control& c, const QString& key, const PropValue& v)
+void ControlFactory::applyProperty(Control& c, const Prop& prop)
 {
-    if (inertKeys().contains(key))
+    if (isInert(prop.id))
         return;
-    const PropIn in(key, v);
+    const PropIn in(prop);
     try {
-        if (key == QLatin1String("Name")) {
+        switch (prop.id) {
+        case propkey::Name:
             if (in.toString() != c.name())
-                failOn(c, QStringLiteral("Name %1 differs from the registered name").arg(v.s));
+                failOn(c, QStringLiteral("Name %1 differs from the registered name").arg(prop.value.s));
             return;
-        }
-        if (key == QLatin1String("Index")) {
+        case propkey::Index: {
             const qint64 i = in.toInt();
             if (i != c.index() && !(i == NoIndex && !c.isMember()))
                 failOn(c, QStringLiteral("Index %1 differs from the member's index").arg(i));
             return;
         }
-        if (key == QLatin1String("InitialParent") || key == QLatin1String("TabPanelIndex"))
+        case propkey::InitialParent:
+        case propkey::TabPanelIndex:
             return; // used when the control was made
+        default:
+            break;
+        }
         if (QWidget* w = c.widget(); w && applySharedProperty(*w, in))
             return;
         if (c.applyKindProperty(in))
@@ -244,7 +272,7 @@ void ControlFactory::applyProperty(Control& c, const QString& key, const PropVal
     } catch (const PropertyError& e) {
         failOn(c, e.message);
     }
-    failOn(c, QStringLiteral("a %1 has no property %2").arg(kindName(c.kind()), key));
+    failOn(c, QStringLiteral("a %1 has no property %2").arg(kindName(c.kind()), prop.key));
 }
 
 void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
@@ -252,45 +280,48 @@ void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
     Pending p;
     Control::Anchoring anchors;
     const Prop* visible = nullptr;
+    bool hasBackKey = false;
     for (const Prop& prop : rec.props) {
         const PropValue& v = prop.value;
         // Shown once it has its size: a widget shown unsized first sizes itself to
         // its contents, measuring text only to be resized again.
-        if (prop.key == QLatin1String("Visible")) {
+        if (prop.id == propkey::Visible) {
             visible = &prop;
             continue;
         }
-        applyProperty(c, prop.key, prop.value);
-        if (prop.key == QLatin1String("Left")) p.left = int(v.i);
-        else if (prop.key == QLatin1String("Top")) p.top = int(v.i);
-        else if (prop.key == QLatin1String("Width")) p.width = int(v.i);
-        else if (prop.key == QLatin1String("Height")) p.height = int(v.i);
-        else if (prop.key == QLatin1String("TextFont")) { p.family = v.s; p.hasFont = true; }
-        else if (prop.key == QLatin1String("TextSize")) { p.size = v.type == PropValue::Int ? double(v.i) : v.f; p.hasFont = true; }
-        else if (prop.key == QLatin1String("Bold")) { p.bold = v.b; p.hasFont = true; }
-        else if (prop.key == QLatin1String("Italic")) { p.italic = v.b; p.hasFont = true; }
-        else if (prop.key == QLatin1String("Underline")) { p.underline = v.b; p.hasFont = true; }
-        else if (prop.key == QLatin1String("BackColor")) p.back = v.c;
-        else if (prop.key == QLatin1String("HasBackColor")) p.hasBack = v.b;
-        else if (prop.key == QLatin1String("LockLeft")) anchors.left = v.b;
-        else if (prop.key == QLatin1String("LockTop")) anchors.top = v.b;
-        else if (prop.key == QLatin1String("LockRight")) anchors.right = v.b;
-        else if (prop.key == QLatin1String("LockBottom")) anchors.bottom = v.b;
+        applyProperty(c, prop);
+        switch (prop.id) {
+        case propkey::Left: p.left = int(v.i); break;
+        case propkey::Top: p.top = int(v.i); break;
+        case propkey::Width: p.width = int(v.i); break;
+        case propkey::Height: p.height = int(v.i); break;
+        case propkey::TextFont: p.family = v.s; p.hasFont = true; break;
+        case propkey::TextSize: p.size = v.type == PropValue::Int ? double(v.i) : v.f; p.hasFont = true; break;
+        case propkey::Bold: p.bold = v.b; p.hasFont = true; break;
+        case propkey::Italic: p.italic = v.b; p.hasFont = true; break;
+        case propkey::Underline: p.underline = v.b; p.hasFont = true; break;
+        case propkey::BackColor: p.back = v.c; break;
+        case propkey::HasBackColor: p.hasBack = v.b; hasBackKey = true; break;
+        case propkey::LockLeft: anchors.left = v.b; break;
+        case propkey::LockTop: anchors.top = v.b; break;
+        case propkey::LockRight: anchors.right = v.b; break;
+        case propkey::LockBottom: anchors.bottom = v.b; break;
+        default: break;
+        }
     }
     QWidget* w = c.widget();
     if (!w) {
         if (visible)
-            applyProperty(c, visible->key, visible->value);
+            applyProperty(c, *visible);
         return;
     }
     c.SetBounds(p.left, p.top, p.width, p.height);
     anchors.design = QRect(p.left, p.top, p.width, p.height);
     c.setAnchoring(anchors);
     if (visible)
-        applyProperty(c, visible->key, visible->value);
+        applyProperty(c, *visible);
     if (p.hasFont)
         w->setFont(fontFor(p.family, p.size, p.bold, p.italic, p.underline));
-    const bool hasBackKey = rec.prop(QStringLiteral("HasBackColor")) != nullptr;
     if (p.back && (p.hasBack || !hasBackKey)) {
         if (auto* bb = dynamic_cast<BevelButton*>(&c)) {
             // A picture button keeps its face: a dark fill would hide its black glyph.
@@ -307,11 +338,13 @@ void ControlFactory::applyProperties(const ControlRecord& rec, Control& c)
 
 void ControlFactory::connectEvents(const ControlRecord& rec, qint64 index)
 {
+    Control* c = nullptr;
     for (const QString& ev : rec.events) {
         Event e;
         if (!eventFromName(ev, &e))
             fail(rec, "events", QStringLiteral("unknown event %1").arg(ev));
-        Control* c = lookup(rec, index);
+        if (!c)
+            c = lookup(rec, index);
         if (!c)
             fail(rec, "events", QStringLiteral("lookup gave nothing"));
         Control::Handler h = m_handlers ? m_handlers(*c, ev) : Control::Handler();
@@ -338,7 +371,7 @@ Control* ControlFactory::create(const ControlRecord& rec)
         delete made->object();
         fail(rec, "register", QStringLiteral("%1 is registered already").arg(rec.label()));
     }
-    m_made.emplace_back(made->object());
+    m_made.push_back({made->object(), made});
 
     Control* c = lookup(rec, rec.index);
     if (!c)
@@ -394,10 +427,7 @@ Control* ControlFactory::createMember(const ControlRecord& tmpl)
 
 void ControlFactory::raiseOpenEvents()
 {
-    for (const QPointer<QObject>& o : m_made) {
-        if (!o)
-            continue;
-        if (auto* c = dynamic_cast<Control*>(o.data()))
-            c->fire(Event::Open);
-    }
+    for (const Made& m : m_made)
+        if (m.object)
+            m.control->fire(Event::Open);
 }

@@ -46,7 +46,7 @@ public:
 
     // Sets one stored property; throws LayoutFailure (step "properties") on a key the
     // kind does not have or a value of the wrong type.
-    static void applyProperty(Control& c, const QString& key, const PropValue& v);
+    static void applyProperty(Control& c, const Prop& prop);
     static QFont fontFor(const QString& family, double pixelSize, bool bold, bool italic, bool underline);
 
     int connections() const { return m_connections; }
@@ -54,7 +54,12 @@ public:
     // Every stored event left without a handler, once per control name and event:
     // "MakeMusicPB.Action". Each is logged when first met.
     const QStringList& unboundEvents() const { return m_unbound; }
-    const std::vector<QPointer<QObject>>& made() const { return m_made; }
+    // The controls the layout made, in stored order; the object is null once it is gone.
+    struct Made {
+        QPointer<QObject> object;
+        Control* control;
+    };
+    const std::vector<Made>& made() const { return m_made; }
 
 private:
     Control* make(const ControlRecord& rec, qint64 index);
@@ -71,5 +76,5 @@ private:
     int m_connections = 0;
     int m_unconnected = 0;
     QStringList m_unbound;
-    std::vector<QPointer<QObject>> m_made;
+    std::vector<Made> m_made;
 };

@@ -77,6 +77,12 @@ void SvgPicture::draw(QPainter& p, const QRectF& target) const
 
 QIcon Picture::icon() const
 {
+    // Made once a picture: the pictures are kept for the whole run, and their icons with
+    // them.
+    static QHash<QString, QIcon> made;
+    const QString key = name();
+    if (auto it = made.constFind(key); it != made.cend())
+        return *it;
     QIcon icon;
     for (qreal dpr : {1.0, 2.0}) {
         QPixmap pm(size() * dpr);
@@ -88,6 +94,7 @@ QIcon Picture::icon() const
         p.end();
         icon.addPixmap(pm);
     }
+    made.insert(key, icon);
     return icon;
 }
 

@@ -46,14 +46,37 @@ struct PropValue {
     QString typeName() const;
 };
 
+// Stored keys by number, so that applying a list compares small numbers, not strings.
+// The keys every kind shares come first, in this order; any other key is numbered when
+// first met (a record or a kind's table), the same number for the whole run.
+namespace propkey {
+enum Shared : int {
+    Name, Index, InitialParent, TabPanelIndex, Left, Top, Width, Height, TextFont, TextSize,
+    Bold, Italic, Underline, BackColor, HasBackColor, Visible, Enabled, HelpTag, LockLeft,
+    LockTop, LockRight, LockBottom, TextColor, SharedCount
+};
+int id(const QString& key);
+} // namespace propkey
+
+struct Prop {
+    QString key;
+    int id;
+    PropValue value;
+    Prop(const char* k, PropValue v)
+        : key(QString::fromLatin1(k)), id(propkey::id(key)), value(std::move(v))
+    {
+    }
+};
+
 // A stored value read as the type its key wants; another type throws PropertyError.
 struct PropertyError {
     QString message;
 };
 class PropIn {
 public:
-    PropIn(const QString& key, const PropValue& v) : m_key(key), m_v(v) {}
+    explicit PropIn(const Prop& p) : m_key(p.key), m_id(p.id), m_v(p.value) {}
     const QString& key() const { return m_key; }
+    int id() const { return m_id; }
     const PropValue& value() const { return m_v; }
     qint64 toInt() const { want(PropValue::Int, "integer"); return m_v.i; }
     bool toBool() const { want(PropValue::Bool, "boolean"); return m_v.b; }
@@ -63,23 +86,30 @@ public:
 private:
     void want(PropValue::Type t, const char* name) const;
     const QString& m_key;
+    int m_id;
     const PropValue& m_v;
 };
 
-// The keys of one kind and how each is set: a table beside each control class.
+// The keys of one kind and how each is set: a table beside each control class, read by
+// key number.
 template <class T>
 class PropertyTable {
 public:
     using Setter = void (*)(T&, const PropIn&);
     PropertyTable(std::initializer_list<std::pair<const char*, Setter>> rows)
     {
-        for (const auto& [key, set] : rows)
-            m_setters.insert(QString::fromLatin1(key), set);
+        for (const auto& [key, set] : rows) {
+            const size_t id = size_t(propkey::id(QString::fromLatin1(key)));
+            if (id >= m_setters.size())
+                m_setters.resize(id + 1, nullptr);
+            m_setters[id] = set;
+        }
     }
     // False when the kind has no such key.
     bool apply(T& control, const PropIn& v) const
     {
-        const Setter set = m_setters.value(v.key(), nullptr);
+        const size_t id = size_t(v.id());
+        const Setter set = id < m_setters.size() ? m_setters[id] : nullptr;
         if (!set)
             return false;
         set(control, v);
@@ -87,13 +117,7 @@ public:
     }
 
 private:
-    QHash<QString, Setter> m_setters;
-};
-
-struct Prop {
-    QString key;
-    PropValue value;
-    Prop(const char* k, PropValue v) : key(QString::fromLatin1(k)), value(std::move(v)) {}
+    std::vector<Setter> m_setters;
 };
 
 struct ControlRecord {
@@ -106,6 +130,7 @@ struct ControlRecord {
     QStringList events;      // event names in stored connection order
 
     const PropValue* prop(const QString& key) const;
+    const PropValue* prop(int keyId) const;
     QString label() const;
 };
 
