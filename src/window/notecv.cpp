@@ -276,9 +276,13 @@ void NoteCV::joinLayer()
     CellLayer* layer = CellLayer::of(*staff);
     if (!layer)
         layer = new CellLayer(staff);
-    const QPoint at = pos() - layer->pos();
+    moveInto(layer, pos() - layer->pos());
+}
+
+void NoteCV::moveInto(QWidget* parent, const QPoint& at)
+{
     const bool shown = !isHidden();
-    setParent(layer);
+    setParent(parent);
     move(at);
     if (shown)
         show();
@@ -331,13 +335,8 @@ void NoteCV::changed()
     // the toolkit never draws.
     if (!transparent())
         if (auto* layer = qobject_cast<CellLayer*>(parentWidget())) {
-            const QPoint at = pos() + layer->pos();
-            const bool shown = !isHidden();
             redrawOnCanvas(geometry());
-            setParent(layer->parentWidget());
-            move(at);
-            if (shown)
-                show();
+            moveInto(layer->parentWidget(), pos() + layer->pos());
         }
     followCanvas();
     if (!m_byCanvas)

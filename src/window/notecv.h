@@ -116,6 +116,8 @@ private:
     void followCanvas();
     // Asks the canvas to draw the cell's place again.
     void redrawOnCanvas(const QRect& place);
+    // Into another parent at a place of its, shown as before.
+    void moveInto(QWidget* parent, const QPoint& at);
     void setGlyph(const QString& pictureName);
     void toggleRestToNote();
     void toggleNoteToRest();
