@@ -288,21 +288,6 @@ void NoteCV::moveInto(QWidget* parent, const QPoint& at)
         show();
 }
 
-QList<NoteCV*> NoteCV::cellsOn(const QWidget& canvas)
-{
-    QList<NoteCV*> cells;
-    for (QObject* o : canvas.children()) {
-        if (auto* layer = qobject_cast<CellLayer*>(o)) {
-            for (QObject* c : layer->children())
-                if (auto* cell = qobject_cast<NoteCV*>(c))
-                    cells.append(cell);
-        } else if (auto* cell = qobject_cast<NoteCV*>(o)) {
-            cells.append(cell);
-        }
-    }
-    return cells;
-}
-
 void NoteCV::followCanvas()
 {
     const bool byCanvas = transparent() && canvas();

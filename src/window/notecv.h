@@ -82,9 +82,6 @@ public:
     // cells or more, and a painter per cell cost most of a scroll. The canvas calls
     // this after drawing itself; the cells are drawn in their stacking order.
     static void drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area);
-    bool drawnByCanvas() const { return m_byCanvas; }
-    // The cells on a canvas, its layer's included, in their stacking order.
-    static QList<NoteCV*> cellsOn(const QWidget& canvas);
     // A transparent cell on a canvas that keeps its drawing moves into the canvas's
     // layer of cells, keeping its place: a scroll then moves the layer, one widget, and
     // the toolkit's bookkeeping of each cell's move and drawing is left out.

@@ -568,7 +568,7 @@ QImage staffAfresh()
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     w->MCV_Paint(*staff, &p);
-    for (NoteCV* c : NoteCV::cellsOn(*staff))
+    for (NoteCV* c : staff->findChildren<NoteCV*>())
         if (c->isVisible())
             p.drawImage(c->mapTo(staff, QPoint(0, 0)), c->grab().toImage());
     p.end();
