@@ -154,9 +154,13 @@ QByteArray inChild(const std::function<QByteArray()>& body)
     ::close(fds[1]);
     QByteArray said;
     char buf[256];
-    ssize_t n = 0;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0 || (n < 0 && errno == EINTR))
-        said.append(buf, qMax<ssize_t>(n, 0));
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            said.append(buf, qsizetype(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
     ::close(fds[0]);
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
@@ -382,7 +386,8 @@ void TstFiles::othersFiles()
     QVERIFY(::chown(n.constData(), fileUid, fileGid) == 0 && ::chmod(n.constData(), mode_t(fileMode)) == 0);
     const ino_t inode = inodeOf(p);
 
-    const QByteArray said = inChild([&] { return becomeSaver(inShared) ? saveResult(p, "new") : "cannot act as the saver"; });
+    const QByteArray said
+        = inChild([&] { return becomeSaver(inShared) ? saveResult(p, "new") : "cannot act as the saver"; });
     QCOMPARE(said, result);
     QCOMPARE(contents(p), QByteArray(result == "saved" ? "new" : "old contents"));
     struct stat st {};
