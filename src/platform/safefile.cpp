@@ -221,11 +221,12 @@ std::optional<Attributes> attributes(List list, Get get)
 }
 
 // Whether the new file, given the old one's mode, would be what the old one was: its
-// group, mode and attributes (its owner is the saver's, checked before).
+// owner, group, mode and attributes.
 bool keepsWhatItWas(int fd, const QByteArray& target, const struct stat& old)
 {
     struct stat now {};
-    if (::fstat(fd, &now) != 0 || now.st_gid != old.st_gid || (now.st_mode & 07777) != (old.st_mode & 07777))
+    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid
+        || (now.st_mode & 07777) != (old.st_mode & 07777))
         return false;
     const char* name = target.constData();
     const auto was = attributes([name](char* b, size_t n) { return ::listxattr(name, b, n); },
@@ -236,7 +237,7 @@ bool keepsWhatItWas(int fd, const QByteArray& target, const struct stat& old)
 }
 
 // A new file beside the old one replaces it once complete, where the new file is what
-// the old one was: the saver's own file with no other links, and the same group, mode and
+// the old one was: a file with no other links, and the same owner, group, mode and
 // attributes. Otherwise, and where the folder takes no new file, the rename is refused
 // or the new file finds no room beside the old one, the file is written in place.
 bool replace(const QByteArray& target, bool exists, const struct stat& old, const QByteArray& bytes,
@@ -248,7 +249,7 @@ bool replace(const QByteArray& target, bool exists, const struct stat& old, cons
     const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
     const QByteArray stem = tempStem(dir, base);
     removeLeftovers(dir, stem);
-    if (exists && (old.st_nlink > 1 || old.st_uid != ::geteuid()))
+    if (exists && old.st_nlink > 1)
         return inPlace(target, bytes, false, why);
 
     QByteArray temp;

@@ -355,6 +355,8 @@ void TstFiles::othersFiles_data()
         << false << uint(kOwner) << uint(kShared) << 0664 << true << QByteArray("saved") << true;
     QTest::newRow("another user's 0664 file, the saver not in its group")
         << false << uint(kOwner) << uint(kShared) << 0664 << false << refused(EACCES) << true;
+    QTest::newRow("another user's 0664 file of the saver's own group")
+        << false << uint(kOwner) << uint(kSaver) << 0664 << false << QByteArray("saved") << true;
     QTest::newRow("another user's 0644 file in the saver's folder")
         << false << uint(kOwner) << uint(kOwner) << 0644 << false << refused(EACCES) << true;
     QTest::newRow("own 0640 file of a group the saver is in")
