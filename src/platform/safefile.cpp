@@ -6,13 +6,17 @@
 #include <QList>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 
@@ -35,7 +39,8 @@ bool isRegular(mode_t m) { return S_ISREG(m); }
 // with the cause in *why otherwise.
 int openForWrite(const QByteArray& name, int flags, bool (*wanted)(mode_t), struct stat* st, FileProblem* why)
 {
-    const int fd = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags);
+    // 0666 lets the umask decide for a file that O_CREAT makes, as any program's new file.
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC | flags, 0666);
     if (fd < 0) {
         fail(why, errno);
         return -1;
@@ -150,19 +155,31 @@ int syncFolder(const QByteArray& dir)
     return err == EINVAL ? 0 : err;
 }
 
-// Overwrites the file where it stands, as a plain write does: its links, owner and mode
-// stay. The room is taken first, so that a full disk leaves the old contents whole.
-bool inPlace(const QByteArray& target, const QByteArray& bytes, FileProblem* why)
+// The folder a file's name sits in.
+QByteArray folderOf(const QByteArray& path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : path.left(qMax<qsizetype>(slash, 1));
+}
+
+// Overwrites the file where it stands, as a plain write does: its links, owner, mode and
+// attributes stay. With create, a name that holds no file yet (a link that points at none)
+// gets one. The room a longer file needs is taken first, so that a full disk leaves the
+// old contents whole; contents that fit in the old room need none.
+bool inPlace(const QByteArray& target, const QByteArray& bytes, bool create, FileProblem* why)
 {
     struct stat st {};
-    const int fd = openForWrite(target, O_NONBLOCK, isRegular, &st, why);
+    const int fd = openForWrite(target, O_NONBLOCK | (create ? O_CREAT : 0), isRegular, &st, why);
     if (fd < 0)
         return false;
     int err = 0;
-    if (bytes.size() > st.st_size) {
-        err = ::posix_fallocate(fd, 0, off_t(bytes.size()));
-        if (err == EOPNOTSUPP || err == EINVAL)
-            err = 0;
+    // The kernel's own call, not posix_fallocate, whose stand-in where a file system has
+    // none reads the file, which this write-only descriptor cannot. A refusal may have
+    // grown the file part of the way: it is cut back to the old contents.
+    if (bytes.size() > st.st_size && ::fallocate(fd, 0, st.st_size, off_t(bytes.size() - st.st_size)) != 0
+        && errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+        err = errno;
+        static_cast<void>(::ftruncate(fd, st.st_size));
     }
     if (err == 0)
         err = writeAll(fd, bytes);
@@ -175,19 +192,65 @@ bool inPlace(const QByteArray& target, const QByteArray& bytes, FileProblem* why
     return err == 0 || fail(why, err);
 }
 
-// A new file beside the old one replaces it once complete; where the folder takes no new
-// file, or the file has other links that must keep sharing it, the file is written in place.
+// A file's extended attributes (its ACL among them), names and values, sorted by name;
+// nullopt where they cannot be read. list and get are the calls for the file's name or
+// descriptor.
+using Attributes = QList<std::pair<QByteArray, QByteArray>>;
+template <typename List, typename Get>
+std::optional<Attributes> attributes(List list, Get get)
+{
+    const ssize_t size = list(nullptr, 0);
+    if (size < 0)
+        return errno == ENOTSUP ? std::optional<Attributes>(Attributes{}) : std::nullopt;
+    QByteArray names(qsizetype(size), '\0');
+    const ssize_t got = list(names.data(), size_t(names.size()));
+    if (got < 0)
+        return std::nullopt;
+    Attributes out;
+    for (const QByteArray& name : names.left(qsizetype(got)).split('\0')) {
+        if (name.isEmpty())
+            continue;
+        const ssize_t vsize = get(name.constData(), nullptr, 0);
+        QByteArray value(qsizetype(qMax<ssize_t>(vsize, 0)), '\0');
+        if (vsize < 0 || get(name.constData(), value.data(), size_t(value.size())) != vsize)
+            return std::nullopt;
+        out.append({name, value});
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Whether the new file, given the old one's mode, would be what the old one was: its
+// owner, group, mode and attributes.
+bool keepsWhatItWas(int fd, const QByteArray& target, const struct stat& old)
+{
+    struct stat now {};
+    if (::fstat(fd, &now) != 0 || now.st_uid != old.st_uid || now.st_gid != old.st_gid
+        || (now.st_mode & 07777) != (old.st_mode & 07777))
+        return false;
+    const char* name = target.constData();
+    const auto was = attributes([name](char* b, size_t n) { return ::listxattr(name, b, n); },
+                                [name](const char* a, void* b, size_t n) { return ::getxattr(name, a, b, n); });
+    const auto is = attributes([fd](char* b, size_t n) { return ::flistxattr(fd, b, n); },
+                               [fd](const char* a, void* b, size_t n) { return ::fgetxattr(fd, a, b, n); });
+    return was && is && *was == *is;
+}
+
+// A new file beside the old one replaces it once complete, where the new file is what
+// the old one was: a file with no other links, and the same owner, group, mode and
+// attributes. Otherwise, and where the folder takes no new file, the rename is refused
+// or the new file finds no room beside the old one, the file is written in place.
 bool replace(const QByteArray& target, bool exists, const struct stat& old, const QByteArray& bytes,
              FileProblem* why)
 {
     // The new file sits beside the old one, so that the rename stays on one file system.
     const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray dir = slash < 0 ? QByteArray(".") : target.left(qMax<qsizetype>(slash, 1));
+    const QByteArray dir = folderOf(target);
     const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
     const QByteArray stem = tempStem(dir, base);
     removeLeftovers(dir, stem);
     if (exists && old.st_nlink > 1)
-        return inPlace(target, bytes, why);
+        return inPlace(target, bytes, false, why);
 
     QByteArray temp;
     int fd = -1;
@@ -200,23 +263,35 @@ bool replace(const QByteArray& target, bool exists, const struct stat& old, cons
     }
     if (fd < 0) {
         const int err = errno;
-        return exists ? inPlace(target, bytes, why) : fail(why, err);
+        return exists ? inPlace(target, bytes, false, why) : fail(why, err);
     }
     // Held while the temporary lives, so that another save never takes it for a leftover.
     static_cast<void>(::flock(fd, LOCK_EX | LOCK_NB));
-    // The old file's mode is kept; where it cannot be (another owner's file), the
-    // contents still are.
-    if (exists)
+    bool fallBack = false;
+    if (exists) {
         static_cast<void>(::fchmod(fd, old.st_mode & 07777));
-    int err = writeAll(fd, bytes);
-    if (err == 0 && ::fsync(fd) != 0)
+        fallBack = !keepsWhatItWas(fd, target, old);
+    }
+    int err = 0;
+    if (!fallBack) {
+        err = writeAll(fd, bytes);
+        if (err == 0 && ::fsync(fd) != 0)
+            err = errno;
+        // The old contents' room may hold what the temporary found none for.
+        fallBack = exists && (err == ENOSPC || err == EDQUOT);
+    }
+    if (err == 0 && !fallBack && ::rename(temp.constData(), target.constData()) != 0) {
         err = errno;
-    if (err == 0 && ::rename(temp.constData(), target.constData()) != 0)
-        err = errno;
-    if (err != 0)
+        // A sticky folder, for one, refuses a rename over a file it lets the saver write.
+        fallBack = exists && (err == EPERM || err == EACCES);
+    }
+    if (err != 0 || fallBack)
         ::unlink(temp.constData());
-    if (::close(fd) != 0 && err == 0)
+    // Closed before a write in place, so that the temporary's room is free again.
+    if (::close(fd) != 0 && err == 0 && !fallBack)
         err = errno;
+    if (fallBack)
+        return inPlace(target, bytes, false, why);
     if (err == 0)
         err = syncFolder(dir);
     return err == 0 || fail(why, err);
@@ -263,8 +338,11 @@ WriteMode writeMode(const QString& path, Streams streams, FileProblem* why)
         fail(why, errno);
         return WriteMode::Refuse;
     }
-    // A link is judged by what it points at; a loop or a dangling link is refused.
+    // A link is judged by what it points at; a loop is refused, and a link that points at
+    // no file names a new one.
     if (S_ISLNK(st.st_mode) && ::stat(name.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return WriteMode::Replace;
         fail(why, errno);
         return WriteMode::Refuse;
     }
@@ -309,10 +387,20 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, Streams stream
     const QByteArray name = QFile::encodeName(path);
     struct stat st {};
     const bool exists = ::stat(name.constData(), &st) == 0;
+    struct stat lst {};
+    const bool link = ::lstat(name.constData(), &lst) == 0 && S_ISLNK(lst.st_mode);
+    // A link that points at no file: the file is made through the link, as a plain write
+    // makes it, so that the system's rules on following links still hold.
+    if (!exists && link) {
+        if (!inPlace(name, bytes, true, why))
+            return false;
+        const QByteArray made = QFile::encodeName(QFileInfo(path).canonicalFilePath());
+        const int err = made.isEmpty() ? 0 : syncFolder(folderOf(made));
+        return err == 0 || fail(why, err);
+    }
     // Through a link the file it points at is replaced, and the link kept.
     QByteArray target = name;
-    struct stat lst {};
-    if (exists && ::lstat(name.constData(), &lst) == 0 && S_ISLNK(lst.st_mode))
+    if (exists && link)
         target = QFile::encodeName(QFileInfo(path).canonicalFilePath());
     if (target.isEmpty())
         return fail(why, ENOENT);

@@ -3,13 +3,18 @@
 //
 // A regular file (or a new name) is replaced only once the new contents are complete, so
 // a failed write keeps the old file; the folder is synced after the rename, and the
-// temporaries that stopped saves of the same file left behind are removed. Where the
-// folder takes no new file, or the file has other hard links, the file is written in
-// place as a plain write would (its links keep sharing it). A file the user may not write
-// is refused. A name that exists and is not a regular file (a FIFO, a device, a folder) is
-// never replaced: it is written directly where the caller says that is the user's plain
-// intent (a command line's "-o /dev/null"), and refused otherwise. Reading takes regular
-// files only and never waits on a FIFO or a device.
+// temporaries that stopped saves of the same file left behind are removed. A file is
+// replaced so only where the new one is what the old one was: the user's own, with no
+// other hard links, and the same group, mode and extended attributes. Otherwise, and
+// where the folder takes no new file, refuses the rename (a sticky folder) or has no room
+// for a second copy, the file is written in place as a plain write would: it keeps its
+// owner, links and attributes, and the room a longer file needs is taken before the old
+// contents are touched. A link that points at no file gets its file, made through the
+// link. A file the user may not write is refused. A name that exists and is not a regular
+// file (a FIFO, a device, a folder) is never replaced: it is written directly where the
+// caller says that is the user's plain intent (a command line's "-o /dev/null"), and
+// refused otherwise. Reading takes regular files only and never waits on a FIFO or a
+// device.
 #include <QByteArray>
 #include <QString>
 

@@ -11,16 +11,21 @@
 #include <QtTest>
 
 #include <cerrno>
+#include <functional>
 #include <clocale>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using platform::FileProblem;
@@ -127,6 +132,61 @@ bool stoppedSave(const QString& p)
         && WTERMSIG(status) == SIGXFSZ;
 }
 
+// Users the tests act as; they need no account, only ids. The saver is the one who saves;
+// the owner has the files that are not the saver's; the group is one both may be in.
+constexpr uid_t kSaver = 65533;
+constexpr uid_t kOwner = 65534;
+constexpr gid_t kShared = 65532;
+
+// Runs body in a child process and gives back what it returned.
+QByteArray inChild(const std::function<QByteArray()>& body)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        const QByteArray said = body();
+        static_cast<void>(::write(fds[1], said.constData(), size_t(said.size())));
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray said;
+    char buf[256];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buf, sizeof buf);
+        if (n > 0)
+            said.append(buf, qsizetype(n));
+        else if (n == 0 || errno != EINTR)
+            break;
+    }
+    ::close(fds[0]);
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return "the child did not end by itself";
+    return said;
+}
+
+// Becomes the saver, in the shared group or not, for good (a child only).
+bool becomeSaver(bool inShared)
+{
+    const gid_t groups[] = {kShared};
+    return ::setgroups(inShared ? 1 : 0, groups) == 0 && ::setresgid(kSaver, kSaver, kSaver) == 0
+        && ::setresuid(kSaver, kSaver, kSaver) == 0;
+}
+
+// What a save of the bytes said: "saved", or the error number of its refusal.
+QByteArray saveResult(const QString& p, const QByteArray& bytes)
+{
+    FileProblem why;
+    if (platform::writeWholeFile(p, bytes, Streams::Refuse, &why))
+        return "saved";
+    return "refused " + QByteArray::number(why.errnum);
+}
+
+QByteArray refused(int errnum) { return "refused " + QByteArray::number(errnum); }
+
 // A folder that takes no new file while the lock lives: its mode for a user, its
 // immutable flag for the superuser, whom the mode does not stop.
 struct FolderLock {
@@ -179,6 +239,13 @@ private slots:
     void write();
     void writeToFifo();
     void writeKeepsMode();
+    void othersFiles_data();
+    void othersFiles();
+    void fullFileSystem_data();
+    void fullFileSystem();
+    void danglingLinkMakesItsTarget_data();
+    void danglingLinkMakesItsTarget();
+    void extendedAttributesKept();
     void fullDiskNamesTheCause();
     void longNames_data();
     void longNames();
@@ -216,7 +283,8 @@ void TstFiles::write_data()
         << Kind::LinkToNull << Streams::Write << true << 0 << false << int(S_IFLNK);
     QTest::newRow("folder") << Kind::Folder << Streams::Write << false << EISDIR << false << int(S_IFDIR);
     QTest::newRow("link loop") << Kind::Loop << Streams::Write << false << ELOOP << false << int(S_IFLNK);
-    QTest::newRow("dangling link") << Kind::Dangling << Streams::Refuse << false << ENOENT << false << int(S_IFLNK);
+    QTest::newRow("dangling link: its target made")
+        << Kind::Dangling << Streams::Refuse << true << 0 << false << int(S_IFLNK);
 }
 
 void TstFiles::write()
@@ -234,7 +302,7 @@ void TstFiles::write()
     QCOMPARE(why.errnum, errnum);
     QCOMPARE(why.notRegular, notRegular);
     QCOMPARE(int(lmode(p) & S_IFMT), typeAfter);
-    if (written && (typeAfter == S_IFREG || kind == Kind::LinkToRegular))
+    if (written && (typeAfter == S_IFREG || kind == Kind::LinkToRegular || kind == Kind::Dangling))
         QCOMPARE(contents(p), QByteArray("new"));
     if (kind == Kind::Regular && !written)
         QCOMPARE(contents(p), QByteArray("old"));
@@ -260,10 +328,210 @@ void TstFiles::writeToFifo()
 
 void TstFiles::writeKeepsMode()
 {
+    // One's own file is replaced whole by a new one, which keeps the old one's mode.
     QTemporaryDir dir;
     const QString p = make(dir, Kind::Regular);
+    const ino_t inode = inodeOf(p);
     QVERIFY(platform::writeWholeFile(p, "new", Streams::Refuse));
     QCOMPARE(int(lmode(p) & 07777), 0640);
+    QVERIFY(inodeOf(p) != inode);
+}
+
+void TstFiles::othersFiles_data()
+{
+    // Each as "echo new > file" run by the saver does: a file the saver may write is saved
+    // and stays whose it was; one the saver may not write is refused.
+    QTest::addColumn<bool>("sticky");   // a sticky folder anyone may write, or the saver's own
+    QTest::addColumn<uint>("fileUid");
+    QTest::addColumn<uint>("fileGid");
+    QTest::addColumn<int>("fileMode");
+    QTest::addColumn<bool>("inShared"); // the saver in the shared group
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<bool>("sameFile"); // the name still holds the file it held
+
+    QTest::newRow("another user's 0666 file in a sticky folder")
+        << true << uint(kOwner) << uint(kOwner) << 0666 << false << QByteArray("saved") << true;
+    QTest::newRow("another user's 0664 file, the saver in its group")
+        << false << uint(kOwner) << uint(kShared) << 0664 << true << QByteArray("saved") << true;
+    QTest::newRow("another user's 0664 file, the saver not in its group")
+        << false << uint(kOwner) << uint(kShared) << 0664 << false << refused(EACCES) << true;
+    QTest::newRow("another user's 0664 file of the saver's own group")
+        << false << uint(kOwner) << uint(kSaver) << 0664 << false << QByteArray("saved") << true;
+    QTest::newRow("another user's 0644 file in the saver's folder")
+        << false << uint(kOwner) << uint(kOwner) << 0644 << false << refused(EACCES) << true;
+    QTest::newRow("own 0640 file of a group the saver is in")
+        << false << uint(kSaver) << uint(kShared) << 0640 << true << QByteArray("saved") << true;
+    QTest::newRow("own 0644 file in a sticky folder: replaced whole")
+        << true << uint(kSaver) << uint(kSaver) << 0644 << false << QByteArray("saved") << false;
+}
+
+void TstFiles::othersFiles()
+{
+    QFETCH(bool, sticky);
+    QFETCH(uint, fileUid);
+    QFETCH(uint, fileGid);
+    QFETCH(int, fileMode);
+    QFETCH(bool, inShared);
+    QFETCH(QByteArray, result);
+    QFETCH(bool, sameFile);
+    if (::geteuid() != 0)
+        QSKIP("needs root to make files of other users");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(fileName(dir.path()).constData(), 0755) == 0);
+    const QString folder = dir.filePath(QStringLiteral("folder"));
+    const QByteArray f = fileName(folder);
+    QVERIFY(::mkdir(f.constData(), 0755) == 0);
+    QVERIFY(sticky ? ::chmod(f.constData(), 01777) == 0 : ::chown(f.constData(), kSaver, kSaver) == 0);
+    const QString p = folder + QStringLiteral("/song.phon");
+    put(p, "old contents");
+    const QByteArray n = fileName(p);
+    QVERIFY(::chown(n.constData(), fileUid, fileGid) == 0 && ::chmod(n.constData(), mode_t(fileMode)) == 0);
+    const ino_t inode = inodeOf(p);
+
+    const QByteArray said
+        = inChild([&] { return becomeSaver(inShared) ? saveResult(p, "new") : "cannot act as the saver"; });
+    QCOMPARE(said, result);
+    QCOMPARE(contents(p), QByteArray(result == "saved" ? "new" : "old contents"));
+    struct stat st {};
+    QVERIFY(::lstat(n.constData(), &st) == 0);
+    QCOMPARE(uint(st.st_uid), fileUid);
+    QCOMPARE(uint(st.st_gid), fileGid);
+    QCOMPARE(int(st.st_mode & 07777), fileMode);
+    QCOMPARE(st.st_ino == inode, sameFile);
+    QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+             QStringList{"song.phon"});
+}
+
+void TstFiles::fullFileSystem_data()
+{
+    // A file system with no free room left: what fits where the old contents were is
+    // saved, as a plain write saves it; what needs more room is refused before anything
+    // of the old contents is lost.
+    QTest::addColumn<int>("oldSize"); // -1: no such file yet
+    QTest::addColumn<int>("newSize");
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("the same length") << 60000 << 60000 << QByteArray("saved");
+    QTest::newRow("shorter") << 60000 << 20000 << QByteArray("saved");
+    QTest::newRow("longer") << 60000 << 70000 << refused(ENOSPC);
+    QTest::newRow("a new name") << -1 << 60000 << refused(ENOSPC);
+}
+
+void TstFiles::fullFileSystem()
+{
+    QFETCH(int, oldSize);
+    QFETCH(int, newSize);
+    QFETCH(QByteArray, result);
+    if (::geteuid() != 0)
+        QSKIP("needs root to mount a small file system");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(fileName(dir.path()).constData(), 0755) == 0);
+    const QByteArray oldBytes(qMax(oldSize, 0), 'o');
+    const QByteArray newBytes(newSize, 'n');
+    // The file system lives in the child's own view of the mounts, and ends with it.
+    const QByteArray said = inChild([&]() -> QByteArray {
+        const QByteArray root = fileName(dir.path());
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+            || ::mount("tmpfs", root.constData(), "tmpfs", 0, "size=512k,mode=0755") != 0)
+            return "skip: " + QByteArray(std::strerror(errno));
+        if (::chown(root.constData(), kSaver, kSaver) != 0 || !becomeSaver(false))
+            return "cannot act as the saver";
+        const QString p = dir.filePath(QStringLiteral("song.phon"));
+        if (oldSize >= 0 && !platform::writeWholeFile(p, oldBytes, Streams::Refuse))
+            return "cannot write the old file";
+        const ino_t inode = inodeOf(p);
+        // Everything that is left is taken.
+        const int fill = ::open(fileName(dir.filePath(QStringLiteral("fill"))).constData(), O_WRONLY | O_CREAT, 0600);
+        const QByteArray chunk(4096, 'f');
+        while (fill >= 0 && ::write(fill, chunk.constData(), size_t(chunk.size())) > 0) {
+        }
+        const bool full = errno == ENOSPC;
+        if (fill >= 0)
+            ::close(fill);
+        if (!full)
+            return "cannot fill the file system";
+        QByteArray out = saveResult(p, newBytes);
+        const QByteArray now = contents(p);
+        if (now != (out == "saved" ? newBytes : oldSize >= 0 ? oldBytes : QByteArray("<none>")))
+            out += ", contents " + QByteArray::number(now.size()) + " bytes starting " + now.left(8);
+        if (oldSize >= 0 && inodeOf(p) != inode)
+            out += ", another file";
+        if (!noLeftovers(dir))
+            out += ", a temporary left";
+        return out;
+    });
+    if (said.startsWith("skip: "))
+        QSKIP(qPrintable("cannot mount a file system here: " + said.mid(6)));
+    QCOMPARE(said, result);
+}
+
+void TstFiles::danglingLinkMakesItsTarget_data()
+{
+    // As "echo new > link" does: the file the link names is made, where the system lets
+    // the link be followed.
+    QTest::addColumn<QString>("points"); // what the link holds
+    QTest::addColumn<bool>("othersLinkInSticky");
+    QTest::addColumn<QString>("made");   // the file that is made, relative to the folder
+    QTest::addColumn<QByteArray>("result");
+
+    QTest::newRow("beside it") << "made.phon" << false << "made.phon" << QByteArray("saved");
+    QTest::newRow("to a link to a new name") << "second" << false << "made.phon" << QByteArray("saved");
+    QTest::newRow("into a missing folder") << "missing/made.phon" << false << "" << refused(ENOENT);
+    // The system's own rule on following links in sticky folders decides.
+    QFile protect(QStringLiteral("/proc/sys/fs/protected_symlinks"));
+    const bool protectedLinks = protect.open(QIODevice::ReadOnly) && protect.readAll().trimmed() != "0";
+    QTest::newRow("another user's link in a sticky folder")
+        << "made.phon" << true << (protectedLinks ? "" : "made.phon")
+        << (protectedLinks ? refused(EACCES) : QByteArray("saved"));
+}
+
+void TstFiles::danglingLinkMakesItsTarget()
+{
+    QFETCH(QString, points);
+    QFETCH(bool, othersLinkInSticky);
+    QFETCH(QString, made);
+    QFETCH(QByteArray, result);
+    if (othersLinkInSticky && ::geteuid() != 0)
+        QSKIP("needs root to make a link another user owns");
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("song.phon"));
+    QVERIFY(::symlink(fileName(points).constData(), fileName(link).constData()) == 0);
+    QVERIFY(::symlink("made.phon", fileName(dir.filePath(QStringLiteral("second"))).constData()) == 0);
+    if (othersLinkInSticky) {
+        QVERIFY(::chmod(fileName(dir.path()).constData(), 01777) == 0);
+        QVERIFY(::lchown(fileName(link).constData(), kOwner, kOwner) == 0);
+    }
+    QCOMPARE(saveResult(link, "new"), result);
+    QVERIFY(S_ISLNK(lmode(link)));
+    QCOMPARE(QFileInfo::exists(dir.filePath(QStringLiteral("made.phon"))), !made.isEmpty());
+    if (!made.isEmpty()) {
+        const QString p = dir.filePath(made);
+        QCOMPARE(contents(p), QByteArray("new"));
+        // A new file's mode, as the umask leaves it.
+        const mode_t mask = ::umask(022);
+        ::umask(mask);
+        QCOMPARE(int(lmode(p) & 07777), int(0666 & ~mask));
+    }
+    QVERIFY(noLeftovers(dir));
+}
+
+void TstFiles::extendedAttributesKept()
+{
+    // A file that carries attributes a new file would not have is written in place.
+    QTemporaryDir dir;
+    const QString p = make(dir, Kind::Regular);
+    const QByteArray n = fileName(p);
+    if (::setxattr(n.constData(), "user.velmora.test", "kept", 4, 0) != 0)
+        QSKIP(qPrintable("the file system keeps no user attributes: " + QByteArray(std::strerror(errno))));
+    const ino_t inode = inodeOf(p);
+    FileProblem why;
+    QVERIFY2(platform::writeWholeFile(p, "new", Streams::Refuse, &why), qPrintable(why.text()));
+    QCOMPARE(contents(p), QByteArray("new"));
+    char value[16] = {};
+    QCOMPARE(::getxattr(n.constData(), "user.velmora.test", value, sizeof value), ssize_t(4));
+    QCOMPARE(QByteArray(value), QByteArray("kept"));
+    QCOMPARE(inodeOf(p), inode);
+    QVERIFY(noLeftovers(dir));
 }
 
 void TstFiles::fullDiskNamesTheCause()

@@ -105,6 +105,7 @@ void TstVelmoraSay::outputs_data()
     QTest::newRow("/dev/null stays a device") << "/dev/null" << 0 << QByteArray() << QByteArray();
     QTest::newRow("folder refused") << "folder.wav" << 1 << QByteArray() << QByteArray();
     QTest::newRow("read-only file kept") << "readonly.wav" << 1 << QByteArray("old!") << QByteArray();
+    QTest::newRow("dangling link: its target made") << "dangling.wav" << 0 << QByteArray("RIFF") << QByteArray();
 }
 
 void TstVelmoraSay::outputs()
@@ -119,6 +120,7 @@ void TstVelmoraSay::outputs()
         ro.write("old!");
         ro.setPermissions(QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
+    QFile::link(QStringLiteral("made.wav"), dir.filePath(QStringLiteral("dangling.wav")));
     const QString path = name.startsWith(QLatin1Char('/')) || name == QLatin1String("-") ? name : dir.filePath(name);
     const Run r = say({"-o", path, "hello"});
     QCOMPARE(r.code, code);
@@ -136,6 +138,8 @@ void TstVelmoraSay::outputs()
     }
     if (name == QLatin1String("/dev/null"))
         QVERIFY(S_ISCHR(lmode(path)));
+    if (name == QLatin1String("dangling.wav"))
+        QVERIFY(S_ISLNK(lmode(path)) && QFileInfo(dir.filePath(QStringLiteral("made.wav"))).isFile());
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("-"))));
 }
 
