@@ -37,15 +37,16 @@ done
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 
 # A PipeWire desktop: pipewire-pulse installed, or the server answering says so. Asked with
-# autospawn off, so that asking starts no server.
+# autospawn off and a cookie of its own, so that asking starts no server and writes nothing in
+# the user's home.
 runs_pipewire() {
   installed pipewire-pulse && return 0
   command -v pactl >/dev/null || return 1
-  local conf info
-  conf=$(mktemp)
-  printf 'autospawn = no\n' >"$conf"
-  info=$(PULSE_CLIENTCONFIG=$conf timeout 5 pactl info 2>/dev/null) || true
-  rm -f "$conf"
+  local dir info
+  dir=$(mktemp -d)
+  printf 'autospawn = no\n' >"$dir/client.conf"
+  info=$(PULSE_CLIENTCONFIG=$dir/client.conf PULSE_COOKIE=$dir/cookie timeout 5 pactl info 2>/dev/null) || true
+  rm -rf "$dir"
   [[ $info == *"Server Name: PulseAudio (on PipeWire"* ]]
 }
 
