@@ -5,9 +5,12 @@
 #include "window/mw.h"
 #include "window/platformports.h"
 
+#include <QDir>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
+
+#include <xcb/xcb.h>
 
 App::App(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -35,6 +38,47 @@ QTranslator* installQtTranslations(const QLocale& locale)
         return nullptr;
     }
     return qt;
+}
+
+QString displayProblem(int argc, char** argv)
+{
+    // The platforms asked for, as Qt reads them: -platform, else QT_QPA_PLATFORM, else xcb.
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    QByteArray display = qgetenv("DISPLAY");
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0)
+            platforms = argv[i + 1];
+        else if (qstrcmp(argv[i], "-display") == 0)
+            display = argv[i + 1];
+    }
+    if (platforms.isEmpty())
+        platforms = "xcb";
+    const bool waylandPlugin =
+        !QDir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"))
+             .entryList({QStringLiteral("libqwayland*")}, QDir::Files)
+             .isEmpty();
+    for (const QByteArray& entry : platforms.split(';')) {
+        const QByteArray name = entry.split(':').first().trimmed();
+        if (name == "xcb")
+            continue;
+        if (name.startsWith("wayland") && !(waylandPlugin && qEnvironmentVariableIsSet("WAYLAND_DISPLAY")))
+            continue;
+        return {}; // a platform that needs no X display
+    }
+    if (display.isEmpty()) {
+        if (qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+            return QStringLiteral("there is no display to show the window on (DISPLAY and WAYLAND_DISPLAY are not set)");
+        return QStringLiteral("there is no X display to show the window on (DISPLAY is not set; on Wayland the "
+                              "window needs XWayland, as Qt's Wayland plugin is not installed)");
+    }
+    xcb_connection_t* c = xcb_connect(display.constData(), nullptr);
+    const bool answers = !xcb_connection_has_error(c);
+    xcb_disconnect(c);
+    if (!answers)
+        return QStringLiteral("the X display \"%1\" cannot be reached (no X server answers there, or it "
+                              "refuses this user)")
+            .arg(QString::fromLocal8Bit(display));
+    return {};
 }
 
 App* NewAppInstance(int& argc, char** argv)

@@ -36,6 +36,12 @@ App* app();
 // nullptr where Qt has none for that language: those texts then stay in English.
 QTranslator* installQtTranslations(const QLocale& locale);
 
+// Why the window cannot be shown with these arguments and this environment (no display, or an
+// X display that does not answer), or an empty text where it can or where the platform asked
+// for is not a display's (offscreen, minimal ...). Asked before the application object is
+// made: Qt's own answer to a missing display is an abort.
+QString displayProblem(int argc, char** argv);
+
 // Start-up steps, in the order AppMain runs them.
 void InitFileTypes();
 App* NewAppInstance(int& argc, char** argv);

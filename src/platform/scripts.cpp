@@ -3,6 +3,7 @@
 #include "platform/services.h"
 #include "platform/speech.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -10,11 +11,13 @@
 
 namespace platform {
 
+// The tools' own words (pactl's "Connection failure" where no server answers) do not reach the
+// terminal: a failure is told once, in ours.
 static bool runProcess(const QString& program, const QStringList& args)
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
+    p.setStandardErrorFile(QProcess::nullDevice());
     p.start(program, args);
     if (!p.waitForStarted(3000))
         return false;
@@ -114,10 +117,19 @@ void LinuxScripts::run(const QString& scriptName, const QVariantList& params)
         const auto commands = volumeCommands(level);
         auto runner = m_runProcess;
         auto have = m_haveTool;
-        m_volume.start([commands, runner, have] {
-            for (const auto& c : commands)
-                if (have(c.first) && runner(c.first, c.second))
+        // The pool is waited for before this object goes.
+        m_volume.start([this, commands, runner, have] {
+            QStringList failed;
+            for (const auto& c : commands) {
+                if (!have(c.first))
+                    continue;
+                if (runner(c.first, c.second))
                     return;
+                failed << c.first;
+            }
+            if (!failed.isEmpty() && !m_volumeFailureTold.exchange(true))
+                qWarning().noquote() << "the output volume could not be set:" << failed.join(QStringLiteral(", "))
+                                     << "failed (not told again)";
         });
     } else if (scriptName == QLatin1String("SaveAiff.scpt")) {
         const QString folder = m_outputFolder.isEmpty() ? desktopFolder() : m_outputFolder;

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <QVariantList>
+#include <atomic>
 #include <functional>
 
 namespace platform {
@@ -54,6 +55,7 @@ private:
     QString m_outputFolder;
     QThreadPool m_files;  // AIFF writing
     QThreadPool m_volume; // one at a time, so the last level set wins
+    std::atomic<bool> m_volumeFailureTold{false};
 };
 
 } // namespace platform

@@ -15,6 +15,9 @@
 
 #include <cmath>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace platform;
 
 // Records what it is asked to say; files it is asked to write are left unwritten.
@@ -212,18 +215,71 @@ private slots:
         QCOMPARE(ran, switches);
     }
 
+    // The real process runners, with tools that are not there or that fail, talking as pactl
+    // does where no server answers. Their words do not reach the terminal; a volume that could
+    // not be set is told once, in our words; nothing else is told.
+    void missingToolsAreNoFailure_data()
+    {
+        QTest::addColumn<QStringList>("tools");   // put on the PATH: NAME=STATUS
+        QTest::addColumn<QStringList>("warnings"); // what is logged, over two levels set
+
+        QTest::newRow("none there") << QStringList{} << QStringList{"the output volume could not be set: wpctl, pactl, amixer failed (not told again)"};
+        QTest::newRow("each failing")
+            << QStringList{"wpctl=1", "pactl=1", "amixer=1", "fcitx5-remote=1", "ibus=1"}
+            << QStringList{"the output volume could not be set: wpctl, pactl, amixer failed (not told again)"};
+        QTest::newRow("the last one working")
+            << QStringList{"wpctl=1", "pactl=1", "amixer=0", "fcitx5-remote=1", "ibus=1"} << QStringList{};
+    }
     void missingToolsAreNoFailure()
     {
-        // The real process runners, with tools that are not there (or do not run here).
-        LinuxScripts scripts;
-        scripts.setToolFinder([](const QString&) { return true; });
-        scripts.run(QStringLiteral("SetVolume.scpt"), {qint64(40)});
-        scripts.waitForDone();
-        LinuxInputSource src;
-        src.setToolFinder([](const QString&) { return true; });
-        src.selectJapanese();
-        src.selectAsciiCapable();
-        src.waitForDone();
+        QFETCH(QStringList, tools);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        for (const QString& t : tools) {
+            QFile f(bin.filePath(t.section(QLatin1Char('='), 0, 0)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\necho 'Connection failure: Connection refused'\n"
+                    "echo 'pa_context_connect() failed' >&2\nexit " + t.section(QLatin1Char('='), 1).toLatin1() + "\n");
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()));
+        // Our own standard error, where a child's inherited one would write.
+        const QString errPath = bin.filePath(QStringLiteral("stderr"));
+        const int errFd = ::open(QFile::encodeName(errPath).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(errFd >= 0);
+        const int savedErr = ::dup(STDERR_FILENO);
+        ::dup2(errFd, STDERR_FILENO);
+        static QMutex logged;
+        static QStringList told;
+        told.clear();
+        const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            QMutexLocker lock(&logged);
+            told << m;
+        });
+        {
+            LinuxScripts scripts;
+            scripts.setToolFinder([](const QString&) { return true; }); // found, whether there or not
+            scripts.run(QStringLiteral("SetVolume.scpt"), {qint64(40)});
+            scripts.run(QStringLiteral("SetVolume.scpt"), {qint64(60)});
+            scripts.waitForDone();
+            LinuxInputSource src;
+            src.setToolFinder([](const QString&) { return true; });
+            src.selectJapanese();
+            src.selectAsciiCapable();
+            src.waitForDone();
+        }
+        qInstallMessageHandler(before);
+        ::dup2(savedErr, STDERR_FILENO);
+        ::close(savedErr);
+        ::close(errFd);
+        qputenv("PATH", path);
+        QCOMPARE(told, warnings);
+        QFile err(errPath);
+        QVERIFY(err.open(QIODevice::ReadOnly));
+        QCOMPARE(err.readAll(), QByteArray());
     }
 
     void noteSynthSoundsTheNote()

@@ -19,14 +19,17 @@ struct Run {
     QByteArray out, err;
 };
 
-Run say(const QStringList& args, const QByteArray& input = {}, const QString& cacheHome = {})
+// `env`: NAME=VALUE settings added to the test's own environment.
+Run say(const QStringList& args, const QByteArray& input = {}, const QString& cacheHome = {},
+        const QStringList& env = {})
 {
     QProcess p;
-    if (!cacheHome.isEmpty()) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
-        p.setProcessEnvironment(env);
-    }
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    if (!cacheHome.isEmpty())
+        e.insert(QStringLiteral("XDG_CACHE_HOME"), cacheHome);
+    for (const QString& kv : env)
+        e.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+    p.setProcessEnvironment(e);
     p.start(QStringLiteral(VELMORA_SAY), args);
     Run r;
     if (!input.isEmpty())
@@ -57,6 +60,9 @@ private slots:
     void outputs_data();
     void outputs();
     void fifoReaderGetsTheSound();
+    void helpListsTheVoices();
+    void noSoundOutput_data();
+    void noSoundOutput();
     void textBound_data();
     void textBound();
     void cacheHoldingWhatIsNotOursIsPutRight();
@@ -170,6 +176,59 @@ void TstVelmoraSay::fifoReaderGetsTheSound()
     QVERIFY(S_ISFIFO(lmode(fifo)));
 }
 
+void TstVelmoraSay::helpListsTheVoices()
+{
+    const Run r = say({"--help"});
+    QCOMPARE(r.code, 0);
+    // The voices a user of the window knows, English and Japanese, each on a line of its own.
+    for (const char* voice : {"Agnes", "Bad News", "Zarvox", "Kyoko"})
+        QVERIFY2(r.out.split('\n').contains(QByteArray("           ") + voice), r.out.constData());
+}
+
+// No sound server answering and no ALSA device: speaking says so and fails; writing a file
+// needs neither.
+void TstVelmoraSay::noSoundOutput_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QByteArray>("outStarts");
+
+    QTest::newRow("speaking") << QStringList{"hello"} << 1 << QByteArray();
+    QTest::newRow("standard input spoken") << QStringList{} << 1 << QByteArray();
+    QTest::newRow("to standard output") << QStringList{"-o", "-", "hello"} << 0 << QByteArray("RIFF");
+    QTest::newRow("to a file") << QStringList{"-o", "FILE", "hello"} << 0 << QByteArray();
+}
+
+void TstVelmoraSay::noSoundOutput()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, code);
+    QFETCH(QByteArray, outStarts);
+    QVERIFY(dir.isValid());
+    // ALSA's configuration replaced by one whose default is a card that is not there.
+    const QString conf = dir.filePath(QStringLiteral("asound.conf"));
+    QFile f(conf);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("pcm.!default { type hw card 31 }\n");
+    f.close();
+    const QString file = dir.filePath(QStringLiteral("nooutput.wav"));
+    QFile::remove(file);
+    for (QString& a : args)
+        if (a == QLatin1String("FILE"))
+            a = file;
+    const Run r = say(args, "hello", {},
+                      {"PULSE_SERVER=unix:" + dir.filePath(QStringLiteral("no-server/native")),
+                       "ALSA_CONFIG_PATH=" + conf});
+    QCOMPARE(r.code, code);
+    QVERIFY(r.out.startsWith(outStarts));
+    if (code != 0)
+        QVERIFY2(r.err.startsWith("velmora-say: no sound output"), r.err.constData());
+    else
+        QVERIFY2(r.err.isEmpty(), r.err.constData());
+    if (args.contains(file))
+        QVERIFY(QFileInfo(file).size() > 44);
+}
+
 // A whole lyric as the window sends it is taken; past that the text is refused before any
 // of it is spoken or written, and standard input is not read to its end.
 void TstVelmoraSay::textBound_data()
@@ -179,7 +238,19 @@ void TstVelmoraSay::textBound_data()
     QTest::addColumn<int>("code");
 
     const qsizetype most = 256 * 1024 + 1024;
+    // Mostly blanks, so that the texts at the bound are quick to speak.
+    const QString blanks(most - 1, QLatin1Char(' '));
     QTest::newRow("standard input") << QStringList() << QByteArray("hello from standard input") << 0;
+    QTest::newRow("standard input at the bound") << QStringList() << ("a" + blanks).toUtf8() << 0;
+    QTest::newRow("kana at the bound, three bytes each")
+        << QStringList() << (QStringLiteral("か") + QString(most - 1, QChar(0x3000))).toUtf8() << 0;
+    // An argument is at most 128 KiB: three words and the two spaces joining them.
+    const qsizetype third = (most - 2) / 3;
+    QTest::newRow("words at the bound")
+        << QStringList{"a" + QString(third - 1, QLatin1Char(' ')), QString(third, QLatin1Char(' ')),
+                       QString(most - 2 - 2 * third, QLatin1Char(' '))}
+        << QByteArray() << 0;
+    QTest::newRow("standard input one past the bound") << QStringList() << ("ab" + blanks).toUtf8() << 1;
     QTest::newRow("standard input past the bound") << QStringList() << QByteArray(most + 1, 'a') << 1;
     QTest::newRow("kana past the bound") << QStringList() << QStringLiteral("か").repeated(most + 1).toUtf8() << 1;
     QTest::newRow("endless input") << QStringList() << QByteArray(64 * 1024 * 1024, 'a') << 1;

@@ -1,6 +1,7 @@
 // velmora-say: speaks or sings a text with the program's own voice engine.
 //   velmora-say [-v VOICE] [-o FILE.wav|FILE.aiff|-] [--] TEXT...
 #include "platform/audiofile.h"
+#include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
 #include "platform/safefile.h"
@@ -20,6 +21,14 @@ namespace {
 
 const char* const kUsage = "usage: velmora-say [-v VOICE] [-o FILE.wav|FILE.aiff|-] [--] TEXT...\n"
                            "  -o -   writes WAV to standard output\n";
+
+void printHelp()
+{
+    std::fputs(kUsage, stdout);
+    std::fputs("  -v     the voice (the first is the default):\n", stdout);
+    for (const platform::VoiceInfo& v : platform::voiceTable())
+        std::printf("           %s\n", qPrintable(v.name));
+}
 
 // The longest text taken: a whole lyric as the window sends it (256 Ki characters), with room
 // for its command blocks. A longer one is refused, and standard input is not read on past it.
@@ -104,7 +113,7 @@ int main(int argc, char** argv)
                 return usageError(QStringLiteral("%1 needs a value").arg(a));
             (a == QLatin1String("-v") ? voice : file) = args.at(++i);
         } else if (options && (a == QLatin1String("-h") || a == QLatin1String("--help"))) {
-            std::fputs(kUsage, stdout);
+            printHelp();
             return 0;
         } else if (options && a.startsWith(QLatin1Char('-')) && a.size() > 1) {
             return usageError(QStringLiteral("unknown option %1").arg(a));
@@ -143,6 +152,12 @@ int main(int argc, char** argv)
     if (text.size() > kMaxTextLength)
         return tooLong();
     if (file.isEmpty()) {
+        // Where nothing can be heard, spoken to nothing would be a failure reported as success.
+        if (platform::AudioOut::instance().route() == platform::AudioOut::Route::Silent) {
+            std::fprintf(stderr, "velmora-say: no sound output: no sound server answers and ALSA's default device "
+                                 "cannot be opened (-o FILE writes the sound to a file)\n");
+            return 1;
+        }
         platform::EngineSpeech speech;
         if (!speech.say(voice, text)) {
             std::fprintf(stderr, "velmora-say: the voice engine could not run\n");
