@@ -289,10 +289,8 @@ void NoteCV::followCanvas()
 void NoteCV::dirtied(const QRect& place)
 {
     // Hidden or not: a canvas that keeps its drawing must forget this place.
-    if (!m_byCanvas)
-        return;
-    QWidget* layer = parentWidget();
-    static_cast<Canvas*>(layer->parentWidget())->redraw(place.translated(layer->pos()));
+    if (m_byCanvas)
+        canvas()->redraw(place.translated(parentWidget()->pos()));
 }
 
 void NoteCV::changed()
