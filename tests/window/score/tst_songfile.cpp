@@ -76,6 +76,14 @@ class TstSongFile : public QObject {
     QTemporaryDir dir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    // As at start-up: the file types are declared and the window takes drops.
+    void windowTakesDrops()
+    {
+        if (!FileTypeRegistry::byName(QStringLiteral("Any")))
+            FileTypes1::Initialize();
+        if (!f.w->acceptDrops())
+            f.w->AcceptFileDrop(QStringLiteral("Any"));
+    }
     void put(const QString& name, const QByteArray& bytes)
     {
         QFile out(path(name));
@@ -796,11 +804,7 @@ void TstSongFile::dropFirstItemOnly()
     QList<QUrl> urls;
     for (const QString& i : items)
         urls << (i.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(path(i.mid(5))) : QUrl(i));
-    // As at start-up: the file types are declared and the window takes drops.
-    if (!FileTypeRegistry::byName(QStringLiteral("Any")))
-        FileTypes1::Initialize();
-    if (!f.w->acceptDrops())
-        f.w->AcceptFileDrop(QStringLiteral("Any"));
+    windowTakesDrops();
     QMimeData data;
     data.setUrls(urls);
     QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -837,10 +841,7 @@ void TstSongFile::dropOnALyricArea()
     QFETCH(QString, area);
     QFETCH(qint64, index);
     put("drop.phon", kExample);
-    if (!FileTypeRegistry::byName(QStringLiteral("Any")))
-        FileTypes1::Initialize();
-    if (!f.w->acceptDrops())
-        f.w->AcceptFileDrop(QStringLiteral("Any"));
+    windowTakesDrops();
     f.doubleClick(300, 100);
     struct Text {
         const char* name;
