@@ -1,6 +1,5 @@
 #include "window/notecv.h"
 
-#include "window/dialogs.h"
 #include "window/factory.h"
 #include "window/pictures.h"
 #include "window/record.h"
@@ -600,7 +599,8 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     }
 
     if (t == kOpenWindow)
-        dialogs::openWordsWindow(Left() - 5, Top() + 65, words);
+        if (s_hooks.wordsAsked)
+            s_hooks.wordsAsked(*this);
     changed();
     return false;
 }

@@ -97,6 +97,7 @@ public:
         std::function<void(NoteCV&)> picked;     // pressed: the cell edits act on
         std::function<void(NoteCV&)> menuOpened; // its menu opens: picked, its note heard
         std::function<void(NoteCV&)> leaving;    // out of the song: neither picked nor heard
+        std::function<void(NoteCV&)> wordsAsked; // its menu's "ウインドウを開く"
     };
     static void setHooks(Hooks h) { s_hooks = std::move(h); }
 

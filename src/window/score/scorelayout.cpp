@@ -1,6 +1,7 @@
 #include "window/mw.h"
 
 #include "window/notecv.h"
+#include "window/dialogs.h"
 
 #include "window/tables/controltable.h"
 #include "window/score/scoreedit.h"
@@ -28,6 +29,8 @@ void MW::hookCells()
             if (auditionCell == &c)
                 EndAudition();
         },
+        // Under the cell's glyph, with its syllable to edit.
+        [](NoteCV& c) { dialogs::openWordsWindow(c.Left() - 5, c.Top() + 65, c.words); },
     });
 }
 
