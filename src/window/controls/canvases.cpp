@@ -32,13 +32,18 @@ struct Canvas::Strips {
     int at(int x) const { return int(std::floor(double(x - origin) / kWidth)); }
     QRect place(int k, int h) const { return QRect(origin + k * kWidth, 0, kWidth, h); }
     // Forgets the strips that hold any column of area: from its first column to its
-    // last (right() is the last, not one past it). Only the few kept ones are looked
-    // at, however wide the area.
+    // last (right() is the last, not one past it). A cell spans a strip or two; an
+    // area wider than what is kept is looked for among the kept strips instead.
     void drop(const QRect& area)
     {
-        if (area.isEmpty())
+        if (area.isEmpty() || kept.isEmpty())
             return;
         const int first = at(area.left()), last = at(area.right());
+        if (qint64(last) - first < kept.size()) {
+            for (int k = first; k <= last; ++k)
+                kept.remove(k);
+            return;
+        }
         for (auto it = kept.begin(); it != kept.end();)
             it = it.key() >= first && it.key() <= last ? kept.erase(it) : std::next(it);
     }
