@@ -94,7 +94,7 @@ public:
     // What a cell tells the window, which sets these once: the cell needs nothing of
     // the window itself. Each may be empty.
     struct Hooks {
-        std::function<void(NoteCV&)> picked;     // pressed: the cell edits act on
+        std::function<void(NoteCV&)> picked;     // pressed: the one the window edits
         std::function<void(NoteCV&)> menuOpened; // its menu opens: picked, its note heard
         std::function<void(NoteCV&)> leaving;    // out of the song: neither picked nor heard
         std::function<void(NoteCV&)> wordsAsked; // its menu's "ウインドウを開く"
