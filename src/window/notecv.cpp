@@ -193,6 +193,9 @@ void NoteCV::leave()
 
 bool NoteCV::event(QEvent* e)
 {
+    // Its deletion is no event to count: the count would outlive the cell.
+    if (e->type() == QEvent::DeferredDelete)
+        return Canvas::event(e);
     // Counted, so that the cell is not deleted at once while it handles an event.
     struct InEvent {
         explicit InEvent(int& n) : n(n) { ++n; }
