@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <charconv>
 #include <vector>
 
 // The kinds and events by name, the base of every control and the captions that are
@@ -67,7 +68,15 @@ Control::~Control()
 
 QString Control::label() const
 {
-    return isMember() ? m_name + QLatin1Char('(') + QString::number(m_index) + QLatin1Char(')') : m_name;
+    if (!isMember())
+        return m_name;
+    // In one piece: each cell made at run time is named with it, thousands at a time.
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, m_index).ptr;
+    QString s;
+    s.reserve(m_name.size() + (end - digits) + 2);
+    s.append(m_name).append(QLatin1Char('(')).append(QLatin1String(digits, end - digits)).append(QLatin1Char(')'));
+    return s;
 }
 
 bool Control::fire(Event e, EventArgs& args)

@@ -213,8 +213,11 @@ public:
     // staff, under a thousand cells at a time).
     void setKeepsDrawing(bool keep);
     bool keepsDrawing() const { return m_strips != nullptr; }
-    // What the canvas draws has changed within area (its own coordinates).
-    void redrawArea(const QRect& area);
+    // The one way to have the canvas drawn again: what it draws has changed within area
+    // (its own coordinates), or all of it. The strips holding any of it are forgotten
+    // and a paint is scheduled, which the toolkit makes one.
+    void redraw(const QRect& area);
+    void redraw();
     // Everything the canvas draws, its children too, moves right by dx.
     void scrollContents(int dx);
 
@@ -227,7 +230,8 @@ protected:
     void leaveEvent(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void contextMenuEvent(QContextMenuEvent*) override;
-    // What the canvas shows has changed: draw it again later, all of it.
+    // What the canvas shows has changed (its backdrop, its transparency): all of it is
+    // drawn again. A canvas drawn by another canvas tells that one instead.
     virtual void changed();
 
 private:
@@ -310,6 +314,7 @@ protected:
     bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
     void keyReleaseEvent(QKeyEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 };
@@ -324,6 +329,7 @@ public:
 protected:
     bool event(QEvent*) override;
     void keyPressEvent(QKeyEvent*) override;
+    void dragEnterEvent(QDragEnterEvent*) override;
     void focusInEvent(QFocusEvent*) override;
     void focusOutEvent(QFocusEvent*) override;
 };

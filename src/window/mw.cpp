@@ -3,6 +3,7 @@
 #include "window/filetypes.h"
 #include "window/mainmenubar.h"
 #include "window/binder.h"
+#include "window/notecv.h"
 #include "window/tables/controltable.h"
 
 #include <QCloseEvent>
@@ -45,13 +46,16 @@ MW::MW()
     m_factory = std::make_unique<ControlFactory>(
         m_reg, m_content, this,
         [this](Control& sender, const QString& event) { return binder::handlerFor(*this, sender, event); });
+    hookCells();
 }
 
 MW::~MW()
 {
     // Controls die with their widgets; the registry must not outlive its entries' use.
-    if (sInstance == this)
+    if (sInstance == this) {
         sInstance = nullptr;
+        NoteCV::setHooks({});
+    }
 }
 
 void MW::open()

@@ -181,6 +181,8 @@ public:
     // fields): hidden in MCV, the member after the last, its Open already run. nullptr
     // when it could not be made; the maker then stops.
     NoteCV* NewICV();
+    // What the cells tell the window: picked, menu opened, leaving the song.
+    void hookCells();
     // Holds the title, the lyric areas and WordText to what a song file takes.
     void boundSongTexts();
 

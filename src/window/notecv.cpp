@@ -1,10 +1,9 @@
 #include "window/notecv.h"
 
-#include "window/dialogs.h"
 #include "window/factory.h"
-#include "window/mw.h"
 #include "window/pictures.h"
 #include "window/record.h"
+#include "window/registry.h"
 #include "score/notecodes.h"
 #include "score/ticks.h"
 
@@ -168,13 +167,13 @@ void NoteCV::Close()
 
 void NoteCV::closeNow()
 {
-    if (m_closing || anyInEvent()) {
+    if (m_closing || m_inEvent > 0) {
         Close();
         return;
     }
     leave();
     if (!isHidden())
-        redrawOnCanvas(geometry());
+        dirtied(geometry());
     delete this;
 }
 
@@ -185,56 +184,45 @@ void NoteCV::leave()
     // walk over the song meets it again.
     if (ControlRegistry* r = registry())
         r->remove(this);
-    if (MW* w = MW::instance()) {
-        if (w->selectedCell == this)
-            w->selectedCell = nullptr;
-        // The pointer may still rest on it: end its note, and only its own; another
-        // cell's note goes on.
-        if (w->auditionCell == this)
-            w->EndAudition();
-    }
+    // The pointer may still rest on it: its note ends, and only its own.
+    if (s_hooks.leaving)
+        s_hooks.leaving(*this);
 }
 
 // ---- mouse and keys -------------------------------------------------------------------
 
 bool NoteCV::event(QEvent* e)
 {
-    // Counted, so that no cell is deleted at once while one is handling an event.
+    // Its deletion is no event to count: the count would outlive the cell.
+    if (e->type() == QEvent::DeferredDelete)
+        return Canvas::event(e);
+    // Counted, so that the cell is not deleted at once while it handles an event.
     struct InEvent {
-        InEvent() { ++s_inEvent; }
-        ~InEvent() { --s_inEvent; }
-    } inEvent;
-    // A cell that is shown asks to be drawn later. The staff is asked instead, for the
-    // cell's place on it: the staff draws the cells over it anyway, and thousands of
-    // cells shown at once (opening, doubling) then make one area to draw rather than
-    // one each, which the toolkit would weigh against every other cell.
+        explicit InEvent(int& n) : n(n) { ++n; }
+        ~InEvent() { --n; }
+        int& n;
+    } inEvent(m_inEvent);
+    // The toolkit leaves a cell its canvas draws out of its own bookkeeping: where it
+    // was and where it is now are the canvas's to draw again.
     switch (e->type()) {
-    case QEvent::UpdateLater:
-        if (QWidget* staff = parentWidget()) {
-            staff->update(geometry());
-            return true;
-        }
-        break;
     case QEvent::ParentChange:
         followCanvas();
         break;
-    // The toolkit leaves a cell its canvas draws out of its own bookkeeping: where it
-    // was and where it is now are the canvas's to draw again.
     case QEvent::Move:
-        if (m_byCanvas && s_canvasMoves == 0 && !isHidden()) {
-            redrawOnCanvas(QRect(static_cast<QMoveEvent*>(e)->oldPos(), size()));
-            redrawOnCanvas(geometry());
+        if (!isHidden()) {
+            dirtied(QRect(static_cast<QMoveEvent*>(e)->oldPos(), size()));
+            dirtied(geometry());
         }
         break;
     case QEvent::Resize:
-        if (m_byCanvas && !isHidden()) {
-            redrawOnCanvas(QRect(pos(), static_cast<QResizeEvent*>(e)->oldSize()));
-            redrawOnCanvas(geometry());
+        if (!isHidden()) {
+            dirtied(QRect(pos(), static_cast<QResizeEvent*>(e)->oldSize()));
+            dirtied(geometry());
         }
         break;
     case QEvent::Show:
     case QEvent::Hide:
-        redrawOnCanvas(geometry());
+        dirtied(geometry());
         break;
     default:
         break;
@@ -290,28 +278,21 @@ void NoteCV::moveInto(QWidget* parent, const QPoint& at)
 
 void NoteCV::followCanvas()
 {
-    const bool byCanvas = transparent() && canvas();
+    const bool byCanvas = transparent() && qobject_cast<CellLayer*>(parentWidget());
     if (byCanvas == m_byCanvas)
         return;
-    if (m_byCanvas && !isHidden())
-        redrawOnCanvas(geometry()); // leaving a canvas that still shows it
+    if (!isHidden())
+        dirtied(geometry()); // leaving a canvas that still shows it
     m_byCanvas = byCanvas;
-    // With updates off the toolkit paints the cell no more; the canvas does.
-    setUpdatesEnabled(!byCanvas);
-    if (m_byCanvas && !isHidden())
-        redrawOnCanvas(geometry());
+    if (!isHidden())
+        dirtied(geometry());
 }
 
-void NoteCV::redrawOnCanvas(const QRect& place)
+void NoteCV::dirtied(const QRect& place)
 {
     // Hidden or not: a canvas that keeps its drawing must forget this place.
-    if (!m_byCanvas)
-        return;
-    QWidget* p = parentWidget();
-    if (auto* layer = qobject_cast<CellLayer*>(p))
-        static_cast<Canvas*>(layer->parentWidget())->redrawArea(place.translated(layer->pos()));
-    else
-        static_cast<Canvas*>(p)->redrawArea(place);
+    if (m_byCanvas)
+        canvas()->redraw(place.translated(parentWidget()->pos()));
 }
 
 void NoteCV::changed()
@@ -320,14 +301,14 @@ void NoteCV::changed()
     // the toolkit never draws.
     if (!transparent())
         if (auto* layer = qobject_cast<CellLayer*>(parentWidget())) {
-            redrawOnCanvas(geometry());
+            dirtied(geometry());
             moveInto(layer->parentWidget(), pos() + layer->pos());
         }
     followCanvas();
     if (!m_byCanvas)
-        update();
+        Canvas::changed();
     else if (!isHidden())
-        redrawOnCanvas(geometry());
+        dirtied(geometry());
 }
 
 void NoteCV::mousePressEvent(QMouseEvent* e)
@@ -370,10 +351,8 @@ bool NoteCV::Event_MouseDown(int x, int y, bool contextual)
     }
     if (contextual)
         return false;
-    if (MW* w = MW::instance()) {
-        w->selectNNum = index();
-        w->selectedCell = this;
-    }
+    if (s_hooks.picked)
+        s_hooks.picked(*this);
     doubleCT = now;
     mX = x;
     mY = y;
@@ -396,17 +375,19 @@ void NoteCV::Event_MouseUp(int, int)
         SetTop(RestRow(top));
         return;
     }
-    // Step down off any other cell on the same place; no lower than row 162, where a
-    // taken place leaves the note over the other cell.
-    if (MW* w = MW::instance()) {
-        for (qint64 i = 0; NoteCV* c = w->ICV(i); ++i) {
-            if (i == index() || c->Left() != left || c->Top() != top)
+    // Step down off any other cell of the song on the same place; no lower than row
+    // 162, where a taken place leaves the note over the other cell.
+    if (ControlRegistry* r = registry()) {
+        const QList<Control*> song = r->members(name());
+        for (qsizetype i = 0; i < song.size(); ++i) {
+            const Control* c = song[i];
+            if (c == this || c->Left() != left || c->Top() != top)
                 continue;
             const int before = top;
             top = qMin(top + RowHeight, LowestShiftTop);
             if (top == before)
                 break;
-            i = 0;
+            i = -1;
         }
     }
     SetLeft(left);
@@ -453,33 +434,27 @@ void NoteCV::paintEvent(QPaintEvent* e)
 
 void NoteCV::drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area)
 {
+    const CellLayer* layer = CellLayer::of(canvas);
+    if (!layer || layer->isHidden())
+        return;
+    const QRect seen = area.translated(-layer->pos());
     bool any = false;
-    auto draw = [&](const QObjectList& children, const QPoint& offset) {
-        const QRect seen = area.translated(-offset);
-        for (QObject* o : children) {
-            // The place first: most cells of a long song lie outside the area.
-            if (!o->isWidgetType() || !static_cast<QWidget*>(o)->geometry().intersects(seen))
-                continue;
-            auto* cell = qobject_cast<NoteCV*>(o);
-            if (!cell || !cell->m_byCanvas || cell->isHidden())
-                continue;
-            if (!any) {
-                // As the cell's own painter would: no hints, no clip but the canvas's.
-                p.save();
-                p.setRenderHints(p.renderHints(), false);
-                p.setClipping(false);
-                any = true;
-            }
-            p.drawPixmap(cell->pos() + offset, cell->drawing());
+    for (QObject* o : layer->children()) {
+        // The place first: most cells of a long song lie outside the area.
+        if (!o->isWidgetType() || !static_cast<QWidget*>(o)->geometry().intersects(seen))
+            continue;
+        auto* cell = qobject_cast<NoteCV*>(o);
+        if (!cell || !cell->m_byCanvas || cell->isHidden())
+            continue;
+        if (!any) {
+            // As the cell's own painter would: no hints, no clip but the canvas's.
+            p.save();
+            p.setRenderHints(p.renderHints(), false);
+            p.setClipping(false);
+            any = true;
         }
-    };
-    // The layer's cells were all made after the canvas began keeping its drawing, so
-    // they come after any cell directly on the canvas.
-    const QObjectList& children = canvas.children();
-    draw(children, QPoint(0, 0));
-    for (QObject* o : children)
-        if (auto* layer = qobject_cast<CellLayer*>(o); layer && !layer->isHidden())
-            draw(layer->children(), layer->pos());
+        p.drawPixmap(cell->pos() + layer->pos(), cell->drawing());
+    }
     if (any)
         p.restore();
 }
@@ -552,12 +527,8 @@ bool NoteCV::Event_ConstructContextualMenu(QMenu* base, int, int)
 {
     if (m_closing || !base)
         return false;
-    if (MW* w = MW::instance()) {
-        w->selectNNum = index();
-        w->selectedCell = this;
-        if (NotePlayer* np = w->NP(1))
-            np->PlayNote(notecodes::PlayableNote(noteNo), 0);
-    }
+    if (s_hooks.menuOpened)
+        s_hooks.menuOpened(*this);
 
     QMenu* vel = base->addMenu(kVelocityMenu);
     for (const QString& t : VelCodeCaptions())
@@ -631,7 +602,8 @@ bool NoteCV::Event_ContextualMenuAction(QAction* item)
     }
 
     if (t == kOpenWindow)
-        dialogs::openWordsWindow(Left() - 5, Top() + 65, words);
+        if (s_hooks.wordsAsked)
+            s_hooks.wordsAsked(*this);
     changed();
     return false;
 }

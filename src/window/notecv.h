@@ -5,11 +5,14 @@
 
 #include <QPixmap>
 
+#include <functional>
+
 class Picture;
 
 // The layer of cells over a canvas that keeps its drawing: wide and high enough for any
-// place a cell may have, moved as a whole by the canvas's scrolls, never drawn itself
-// (the canvas draws the cells) and passing the presses on empty places to the canvas.
+// place a cell may have, moved as a whole by the canvas's scrolls and passing the
+// presses on empty places to the canvas. The toolkit draws nothing in it (its updates
+// are off, and so its cells' too): the canvas draws the cells.
 class CellLayer : public QWidget {
     Q_OBJECT
 public:
@@ -72,13 +75,12 @@ public:
     // Deletes the cell: out of the song (the ICV array) and hidden at once, its
     // auditioned note ended, the object destroyed once the event at hand is over.
     void Close();
-    // The same, deleting it at once: only where no cell is amid an event of its own.
+    // The same, deleting it at once, unless the cell is amid an event of its own.
     void closeNow();
-    static bool anyInEvent() { return s_inEvent > 0; }
     bool isClosing() const { return m_closing; }
 
-    // A transparent cell on a canvas is drawn by that canvas, with the canvas's own
-    // painter, not as a widget of its own: a screenful of the staff holds a thousand
+    // A transparent cell in a canvas's layer is drawn by that canvas, with the canvas's
+    // own painter, not as a widget of its own: a screenful of the staff holds a thousand
     // cells or more, and a painter per cell cost most of a scroll. The canvas calls
     // this after drawing itself; the cells are drawn in their stacking order.
     static void drawCellsOn(QPainter& p, const QWidget& canvas, const QRect& area);
@@ -86,16 +88,18 @@ public:
     // layer of cells, keeping its place: a scroll then moves the layer, one widget, and
     // the toolkit's bookkeeping of each cell's move and drawing is left out.
     void joinLayer();
-    // The canvas the cell is drawn on, through its layer or directly; nullptr if none.
+    // The canvas the cell is on, through its layer or directly; nullptr if none.
     Canvas* canvas() const;
-    // While held, cells moved on their canvas ask for no drawing of their own: the
-    // mover redraws the whole canvas (a scroll).
-    struct CanvasMove {
-        CanvasMove() { ++s_canvasMoves; }
-        ~CanvasMove() { --s_canvasMoves; }
-        CanvasMove(const CanvasMove&) = delete;
-        CanvasMove& operator=(const CanvasMove&) = delete;
+
+    // What a cell tells the window, which sets these once: the cell needs nothing of
+    // the window itself. Each may be empty.
+    struct Hooks {
+        std::function<void(NoteCV&)> picked;     // pressed: the one the window edits
+        std::function<void(NoteCV&)> menuOpened; // its menu opens: picked, its note heard
+        std::function<void(NoteCV&)> leaving;    // out of the song: neither picked nor heard
+        std::function<void(NoteCV&)> wordsAsked; // its menu's "ウインドウを開く"
     };
+    static void setHooks(Hooks h) { s_hooks = std::move(h); }
 
 protected:
     bool handleOwn(Event e, EventArgs& args) override;
@@ -109,10 +113,11 @@ protected:
 private:
     // The cell's drawing, made again only where what it is made from has changed.
     const QPixmap& drawing();
-    // Whether the canvas under the cell draws it, set from its parent and transparency.
+    // Whether its canvas draws the cell, set from its parent and transparency.
     void followCanvas();
-    // Asks the canvas to draw the cell's place again.
-    void redrawOnCanvas(const QRect& place);
+    // The one way a cell drawn by its canvas has the screen follow it: place (the
+    // cell's parent's coordinates) no longer shows what it did.
+    void dirtied(const QRect& place);
     // Into another parent at a place of its, shown as before.
     void moveInto(QWidget* parent, const QPoint& at);
     void setGlyph(const QString& pictureName);
@@ -134,8 +139,8 @@ private:
     // Leaves the window's notice: the array, the selection, the audition.
     void leave();
 
-    static inline int s_inEvent = 0;
-    static inline int s_canvasMoves = 0;
+    static inline Hooks s_hooks;
+    int m_inEvent = 0;
     bool m_byCanvas = false;
     bool m_closing = false;
     bool m_contextualPress = false;

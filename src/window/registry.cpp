@@ -2,6 +2,18 @@
 
 #include "window/controls.h"
 
+namespace {
+
+// A member's object name is its label, "ICV(3)", and follows its index.
+void renumber(Control* c, qint64 index)
+{
+    c->setIndex(index);
+    if (QObject* o = c->object())
+        o->setObjectName(c->label());
+}
+
+} // namespace
+
 ControlRegistry::~ControlRegistry()
 {
     for (Control* c : std::as_const(m_order))
@@ -30,7 +42,7 @@ bool ControlRegistry::add(Control* c)
 void ControlRegistry::addNextMember(Control* c)
 {
     auto& arr = m_arrays[c->name()];
-    c->setIndex(arr.isEmpty() ? 0 : arr.lastKey() + 1);
+    renumber(c, arr.isEmpty() ? 0 : arr.lastKey() + 1);
     arr.insert(c->index(), c);
     m_order.append(c);
     c->setRegistry(this);
@@ -51,7 +63,7 @@ void ControlRegistry::remove(Control* c)
             for (auto m = arr.upperBound(gone); m != arr.end();)
                 above.append(m.value()), m = arr.erase(m);
             for (Control* m : above) {
-                m->setIndex(m->index() - 1);
+                renumber(m, m->index() - 1);
                 arr.insert(m->index(), m);
             }
         }

@@ -28,8 +28,25 @@ struct Canvas::Strips {
     int height = 0;
     QHash<int, QImage> kept;
 
-    int first(int x) const { return int(std::floor(double(x - origin) / kWidth)); }
+    // The strip holding pixel column x.
+    int at(int x) const { return int(std::floor(double(x - origin) / kWidth)); }
     QRect place(int k, int h) const { return QRect(origin + k * kWidth, 0, kWidth, h); }
+    // Forgets the strips that hold any column of area: from its first column to its
+    // last (right() is the last, not one past it). A cell spans a strip or two; an
+    // area wider than what is kept is looked for among the kept strips instead.
+    void drop(const QRect& area)
+    {
+        if (area.isEmpty() || kept.isEmpty())
+            return;
+        const int first = at(area.left()), last = at(area.right());
+        if (qint64(last) - first < kept.size()) {
+            for (int k = first; k <= last; ++k)
+                kept.remove(k);
+            return;
+        }
+        for (auto it = kept.begin(); it != kept.end();)
+            it = it.key() >= first && it.key() <= last ? kept.erase(it) : std::next(it);
+    }
 };
 
 Canvas::Canvas(QWidget* parent, Kind kind) : QWidget(parent), Control(kind)
@@ -50,18 +67,20 @@ void Canvas::setKeepsDrawing(bool keep)
 
 void Canvas::changed()
 {
+    redraw();
+}
+
+void Canvas::redraw()
+{
     if (m_strips)
         m_strips->kept.clear();
     update();
 }
 
-void Canvas::redrawArea(const QRect& area)
+void Canvas::redraw(const QRect& area)
 {
-    if (m_strips && !m_strips->kept.isEmpty()) {
-        const int last = m_strips->first(area.right());
-        for (int k = m_strips->first(area.left()); k <= last; ++k)
-            m_strips->kept.remove(k);
-    }
+    if (m_strips)
+        m_strips->drop(area);
     update(area);
 }
 
@@ -73,8 +92,7 @@ void Canvas::scrollContents(int dx)
         m_strips->origin += dx;
     // On the screen one scroll of the canvas moves every child without a repaint of
     // each; off it the toolkit scrolls nothing, so they are moved one by one. Either
-    // way the whole canvas is drawn again, so no cell asks for its own place.
-    const NoteCV::CanvasMove moving;
+    // way the whole canvas is drawn again; the strips moved with the origin.
     if (isVisible()) {
         scroll(dx, 0);
     } else {
@@ -149,7 +167,7 @@ void Canvas::paintFromStrips(const QRect& area)
         s.dpr = dpr;
         s.height = height();
     }
-    const int first = s.first(area.left()), last = s.first(area.right());
+    const int first = s.at(area.left()), last = s.at(area.right());
     if (s.kept.size() + (last - first + 1) > Strips::kKept) {
         // Only the strips in view stay.
         for (auto it = s.kept.begin(); it != s.kept.end();)

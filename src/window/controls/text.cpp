@@ -4,10 +4,34 @@
 
 #include "window/controls/controlkeys.h"
 
+#include <QDragEnterEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
+
+#include <algorithm>
 #include <QPainter>
 
 using namespace controlkeys;
+
+namespace {
+
+// A drag that carries a file is the window's (a song opens wherever it is dropped):
+// ignored here, it goes on to the widgets under the text, up to the window. Taken as
+// text it would paste the file's address into the lyric, past any key filter.
+bool leaveToWindow(QDragEnterEvent* e)
+{
+    const QMimeData* data = e->mimeData();
+    if (!data || !data->hasUrls())
+        return false;
+    const QList<QUrl> urls = data->urls();
+    if (std::none_of(urls.cbegin(), urls.cend(), [](const QUrl& u) { return u.isLocalFile(); }))
+        return false;
+    e->ignore();
+    return true;
+}
+
+} // namespace
 
 TextArea::TextArea(QWidget* parent) : QPlainTextEdit(parent), Control(Kind::TextArea)
 {
@@ -134,6 +158,12 @@ void TextArea::focusInEvent(QFocusEvent* e)
     fire(Event::GotFocus);
 }
 
+void TextArea::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!leaveToWindow(e))
+        QPlainTextEdit::dragEnterEvent(e);
+}
+
 void TextArea::focusOutEvent(QFocusEvent* e)
 {
     QPlainTextEdit::focusOutEvent(e);
@@ -195,6 +225,12 @@ void TextField::focusInEvent(QFocusEvent* e)
 {
     QLineEdit::focusInEvent(e);
     fire(Event::GotFocus);
+}
+
+void TextField::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (!leaveToWindow(e))
+        QLineEdit::dragEnterEvent(e);
 }
 
 void TextField::focusOutEvent(QFocusEvent* e)

@@ -1,11 +1,38 @@
 #include "window/mw.h"
 
 #include "window/notecv.h"
+#include "window/dialogs.h"
 
 #include "window/tables/controltable.h"
 #include "window/score/scoreedit.h"
+#include "score/notecodes.h"
 
 #include <QDebug>
+
+void MW::hookCells()
+{
+    auto pick = [this](NoteCV& c) {
+        selectNNum = c.index();
+        selectedCell = &c;
+    };
+    NoteCV::setHooks({
+        pick,
+        [this, pick](NoteCV& c) {
+            pick(c);
+            if (NotePlayer* np = NP(1))
+                np->PlayNote(notecodes::PlayableNote(c.noteNo), 0);
+        },
+        [this](NoteCV& c) {
+            if (selectedCell == &c)
+                selectedCell = nullptr;
+            // Another cell's note goes on.
+            if (auditionCell == &c)
+                EndAudition();
+        },
+        // Under the cell's glyph, with its syllable to edit.
+        [](NoteCV& c) { dialogs::openWordsWindow(c.Left() - 5, c.Top() + 65, c.words); },
+    });
+}
 
 NoteCV* MW::NewICV()
 {

@@ -72,31 +72,37 @@ void MW::ClearNotes()
 
 void MW::BarDouble()
 {
-    const score::CellBatch batch(*this, score::cellCount(*this));
-    scrollBack(*this);
-    qint64 largest = 0;
-    qint64 n = 0;
-    for (qint64 i = 1; NoteCV* c = ICV(i); ++i) {
-        largest = qMax(largest, score::songLeft(c));
-        n = i;
+    // The message waits for the batch: while it is open the staff shows the song.
+    QString said;
+    {
+        const score::CellBatch batch(*this, score::cellCount(*this));
+        scrollBack(*this);
+        qint64 largest = 0;
+        qint64 n = 0;
+        for (qint64 i = 1; NoteCV* c = ICV(i); ++i) {
+            largest = qMax(largest, score::songLeft(c));
+            n = i;
+        }
+        const qint64 bars = largest / 144;
+        if (bars > 36)
+            return;
+        const qint64 shift = bars * 144;
+        // The copies stop where a song file's cells end.
+        const qint64 copies = qMin(n, phonfile::MaxRecords - n);
+        for (qint64 i = 1; i <= copies; ++i) {
+            NoteCV* c = ICV(i);
+            if (!c)
+                break;
+            CopyNote(score::songLeft(c) + shift, score::songTop(c), c->position, c->noteNo, c->nline,
+                     c->sf, c->sib, c->ks, c->ve, c->dr, c->note);
+        }
+        if (copies < n)
+            said = score::songFullText()
+                + (copies > 0 ? QStringLiteral("はじめの %1 個だけを写しました。").arg(copies)
+                              : QStringLiteral("写せませんでした。"));
     }
-    const qint64 bars = largest / 144;
-    if (bars > 36)
-        return;
-    const qint64 shift = bars * 144;
-    // The copies stop where a song file's cells end.
-    const qint64 copies = qMin(n, phonfile::MaxRecords - n);
-    for (qint64 i = 1; i <= copies; ++i) {
-        NoteCV* c = ICV(i);
-        if (!c)
-            break;
-        CopyNote(score::songLeft(c) + shift, score::songTop(c), c->position, c->noteNo, c->nline,
-                 c->sf, c->sib, c->ks, c->ve, c->dr, c->note);
-    }
-    if (copies < n)
-        dialogs::hooks().message(this, score::songFullText()
-                                         + (copies > 0 ? QStringLiteral("はじめの %1 個だけを写しました。").arg(copies)
-                                                       : QStringLiteral("写せませんでした。")));
+    if (!said.isEmpty())
+        dialogs::hooks().message(this, said);
 }
 
 void MW::CopyNote(qint64 left, qint64 top, bool position, qint64 noteNo, qint64 nline, qint64 sf,
@@ -129,28 +135,31 @@ void MW::PhoneToNote()
     // otherwise hold up the window for minutes.
     const phonemelyric::Syllables s = phonemelyric::noteSyllables(text, phonfile::MaxRecords);
     const qint64 m = s.syllables.size();
-    const score::CellBatch batch(*this, qMax(m, score::cellCount(*this)));
-    ClearNotes();
     qint64 cut = 0;
-    for (qint64 k = 1; k <= m; ++k) {
-        NoteCV* c = NewICV();
-        if (!c)
-            return;
-        score::placeCell(c, 72 * k + 80, 180);
-        c->noteNo = 60;
-        c->ve = QStringLiteral("4");
-        c->dr = QStringLiteral("3");
-        c->note = QLatin1String(notecodes::NewCellLabel);
-        c->sib = 0;
-        c->sf = 0;
-        const QString& syllable = s.syllables[k - 1];
-        if (syllable.size() > phonfile::MaxWordsLength)
-            ++cut;
-        c->words = phonfile::boundedText(syllable, phonfile::MaxWordsLength);
-        c->setBackdrop(QStringLiteral("n4"));
-        // Showing it draws it; one more repaint request per cell would cost a
-        // look at every other cell when the window paints.
-        c->SetVisible(true);
+    // The message waits for the batch: while it is open the staff shows the song.
+    {
+        const score::CellBatch batch(*this, qMax(m, score::cellCount(*this)));
+        ClearNotes();
+        for (qint64 k = 1; k <= m; ++k) {
+            NoteCV* c = NewICV();
+            if (!c)
+                return;
+            score::placeCell(c, 72 * k + 80, 180);
+            c->noteNo = 60;
+            c->ve = QStringLiteral("4");
+            c->dr = QStringLiteral("3");
+            c->note = QLatin1String(notecodes::NewCellLabel);
+            c->sib = 0;
+            c->sf = 0;
+            const QString& syllable = s.syllables[k - 1];
+            if (syllable.size() > phonfile::MaxWordsLength)
+                ++cut;
+            c->words = phonfile::boundedText(syllable, phonfile::MaxWordsLength);
+            c->setBackdrop(QStringLiteral("n4"));
+            // Showing it draws it; one more repaint request per cell would cost a
+            // look at every other cell when the window paints.
+            c->SetVisible(true);
+        }
     }
     QStringList said;
     if (s.total > s.syllables.size())

@@ -4,6 +4,7 @@
 #include "../windowfixture.h"
 #include "window/mw.h"
 #include "score/notecodes.h"
+#include "score/phonfile.h"
 #include "window/notecv.h"
 #include "score/ticks.h"
 #include "window/dialogs.h"
@@ -11,6 +12,8 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QMessageBox>
+#include <QDeadlineTimer>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QScreen>
@@ -182,6 +185,10 @@ private slots:
     void paint();
     void screenShowsTheCellsAsTheyAre_data();
     void screenShowsTheCellsAsTheyAre();
+    void boundsMessageOverTheSong_data();
+    void boundsMessageOverTheSong();
+    void namesFollowTheIndex_data();
+    void namesFollowTheIndex();
     void menuTexts_();
     void menuMarks_data();
     void menuMarks();
@@ -632,6 +639,92 @@ void TstNoteCell::screenShowsTheCellsAsTheyAre()
     flushDeletes();
     QTRY_VERIFY(staffOnScreen() == staffAfresh());
     QVERIFY(staffOnScreen() != before);
+}
+
+void TstNoteCell::boundsMessageOverTheSong_data()
+{
+    // Each makes more cells than a song file holds and says so in a message box.
+    QTest::addColumn<std::function<void()>>("overTheBound");
+    QTest::newRow("doubling 6 000 cells") << std::function<void()>([] {
+        for (int i = 0; i < 6000; ++i)
+            noteAt(144 + 16 * (i % 300), 120 + 6 * (i / 300));
+        window()->BarDouble();
+    });
+    QTest::newRow("notes from 10 500 syllables") << std::function<void()>([] {
+        QString lyric;
+        for (int i = 0; i < 10500; ++i)
+            lyric += QStringLiteral("lAA,");
+        window()->EFC()->setText(lyric);
+        window()->PhoneToNote();
+    });
+}
+
+void TstNoteCell::boundsMessageOverTheSong()
+{
+    // While the bound's message is open, the staff behind it shows the song.
+    QFETCH(std::function<void()>, overTheBound);
+    MW* w = window();
+    if (TabPanel* tp = w->MainTP())
+        tp->setValue(1);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    bool boxSeen = false, staffShown = false;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || boxSeen)
+            return;
+        boxSeen = true;
+        const QImage afresh = staffAfresh();
+        QDeadlineTimer deadline(5000);
+        while (!staffShown && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            staffShown = staffOnScreen() == afresh;
+        }
+        box->accept();
+    });
+    watch.start();
+    overTheBound();
+    watch.stop();
+    const qint64 made = cellCount();
+    w->ClearNotes();
+    QVERIFY(boxSeen);
+    QCOMPARE(made, phonfile::MaxRecords);
+    QVERIFY(staffShown);
+}
+
+void TstNoteCell::namesFollowTheIndex_data()
+{
+    // Five cells, then those at these indices leave, one after another.
+    QTest::addColumn<QList<int>>("closed");
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("none") << QList<int>{} << false;
+    QTest::newRow("the first") << QList<int>{1} << false;
+    QTest::newRow("one in the middle") << QList<int>{3} << false;
+    QTest::newRow("the last") << QList<int>{5} << false;
+    QTest::newRow("two, the lower first") << QList<int>{2, 3} << false;
+    QTest::newRow("one in the middle, deleted at once") << QList<int>{2} << true;
+}
+
+void TstNoteCell::namesFollowTheIndex()
+{
+    QFETCH(QList<int>, closed);
+    QFETCH(bool, atOnce);
+    for (int i = 0; i < 5; ++i)
+        noteAt(144 + 32 * i, 180);
+    for (int k : closed) {
+        NoteCV* c = window()->ICV(k);
+        QVERIFY(c);
+        atOnce ? c->closeNow() : c->Close();
+    }
+    flushDeletes();
+    QCOMPARE(cellCount(), 5 - closed.size());
+    for (qint64 i = 0; i <= cellCount(); ++i) {
+        const QString name = QStringLiteral("ICV(%1)").arg(i);
+        QCOMPARE(window()->ICV(i)->objectName(), name);
+        QCOMPARE(window()->findChild<NoteCV*>(name), window()->ICV(i));
+    }
 }
 
 void TstNoteCell::menuTexts_()

@@ -6,6 +6,7 @@
 #include "window/dialogs.h"
 
 #include <QAction>
+#include <QAbstractScrollArea>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QDir>
@@ -75,6 +76,14 @@ class TstSongFile : public QObject {
     QTemporaryDir dir;
 
     QString path(const QString& name) const { return dir.filePath(name); }
+    // As at start-up: the file types are declared and the window takes drops.
+    void windowTakesDrops()
+    {
+        if (!FileTypeRegistry::byName(QStringLiteral("Any")))
+            FileTypes1::Initialize();
+        if (!f.w->acceptDrops())
+            f.w->AcceptFileDrop(QStringLiteral("Any"));
+    }
     void put(const QString& name, const QByteArray& bytes)
     {
         QFile out(path(name));
@@ -125,6 +134,8 @@ private slots:
     void drop();
     void dropFirstItemOnly_data();
     void dropFirstItemOnly();
+    void dropOnALyricArea_data();
+    void dropOnALyricArea();
     void openHostile_data();
     void openHostile();
     void saveHostile_data();
@@ -793,11 +804,7 @@ void TstSongFile::dropFirstItemOnly()
     QList<QUrl> urls;
     for (const QString& i : items)
         urls << (i.startsWith(QLatin1String("file:")) ? QUrl::fromLocalFile(path(i.mid(5))) : QUrl(i));
-    // As at start-up: the file types are declared and the window takes drops.
-    if (!FileTypeRegistry::byName(QStringLiteral("Any")))
-        FileTypes1::Initialize();
-    if (!f.w->acceptDrops())
-        f.w->AcceptFileDrop(QStringLiteral("Any"));
+    windowTakesDrops();
     QMimeData data;
     data.setUrls(urls);
     QDragEnterEvent enter(QPoint(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -812,6 +819,80 @@ void TstSongFile::dropFirstItemOnly()
     QDropEvent drop(QPointF(500, 300), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(f.w, &drop);
     QCOMPARE(f.cellCount(), cells);
+    QVERIFY(f.messages.isEmpty());
+}
+
+void TstSongFile::dropOnALyricArea_data()
+{
+    QTest::addColumn<QString>("area");
+    QTest::addColumn<qint64>("index");
+    QTest::newRow("kana lyric") << "TextEF" << NoIndex;
+    QTest::newRow("phoneme lyric") << "PhoneEF" << NoIndex;
+    QTest::newRow("score page's lyric") << "EFC" << NoIndex;
+    QTest::newRow("title") << "EF" << qint64(0);
+    QTest::newRow("a new note's syllable") << "WordText" << NoIndex;
+    QTest::newRow("the staff") << "MCV" << NoIndex;
+}
+
+void TstSongFile::dropOnALyricArea()
+{
+    // A song dropped on a text area opens, as it does anywhere on the window; the
+    // area shows what the song holds, and nothing of the file's address.
+    QFETCH(QString, area);
+    QFETCH(qint64, index);
+    put("drop.phon", kExample);
+    windowTakesDrops();
+    f.doubleClick(300, 100);
+    struct Text {
+        const char* name;
+        qint64 index;
+        QString before, after;
+    };
+    const Song song = exampleSong();
+    const QList<Text> texts = {
+        {"TextEF", NoIndex, QStringLiteral("さ,"), song.kanaLyric},
+        {"PhoneEF", NoIndex, QStringLiteral("sAA,"), song.phonemeLyric},
+        {"EFC", NoIndex, QStringLiteral("sAA,"), song.phonemeLyric},
+        {"EF", 0, QStringLiteral("前の曲"), song.title},
+        {"WordText", NoIndex, QStringLiteral("mI"), QStringLiteral("mI")}, // no song field
+    };
+    auto control = [&](const char* name, qint64 i) { return find(f.w->registry(), QString::fromLatin1(name), i); };
+    auto setText = [](Control* c, const QString& t) {
+        if (auto* a = dynamic_cast<TextArea*>(c))
+            a->setText(t);
+        else if (auto* l = dynamic_cast<TextField*>(c))
+            l->setText(t);
+    };
+    for (const Text& t : texts)
+        setText(control(t.name, t.index), t.before);
+
+    // Delivered as the toolkit delivers a drag: to the deepest widget under the pointer
+    // that takes drops, whose entry, if it is ignored, goes on to its parents.
+    Control* c = find(f.w->registry(), area, index);
+    QVERIFY(c && c->widget());
+    QWidget* target = c->widget();
+    if (auto* scroll = qobject_cast<QAbstractScrollArea*>(target))
+        target = scroll->viewport();
+    while (target && !target->acceptDrops())
+        target = target->parentWidget();
+    QVERIFY(target);
+    const QPoint at = target->rect().center();
+    // As a file manager gives it: the address as a link and as text.
+    QMimeData data;
+    const QUrl file = QUrl::fromLocalFile(path("drop.phon"));
+    data.setUrls({file});
+    data.setText(file.toString());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+
+    QCOMPARE(f.cellCount(), int(song.notes.size()));
+    QCOMPARE(f.w->ICV(2)->words, QStringLiteral("kAA"));
+    for (const Text& t : texts)
+        QCOMPARE(textOf(control(t.name, t.index)), t.after);
     QVERIFY(f.messages.isEmpty());
 }
 
