@@ -69,7 +69,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        pressStop();
+        // Runs after a failed initTestCase too, when a control may be missing.
+        if (stop)
+            pressStop();
         speech.clear();
         setSpeechPort(nullptr);
         setScriptPort(nullptr);
