@@ -47,6 +47,21 @@ static float peak(const Audio& a)
     return p;
 }
 
+// A plain syllable, sung before and after an odd text, to show that the odd one left espeak
+// as it found it.
+static QString neighbour() { return sung(60, 0, QStringLiteral("lAA")); }
+
+static void checkNeighbourAsBefore(const Audio& before)
+{
+    const Audio after = render(QStringLiteral("Agnes"), neighbour());
+    // espeak carries some state into the next utterance: a neighbour may come out up to a
+    // sixth longer after a long syllable, as it does after kAA x30.
+    QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
+             qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
+    const double target = VoiceEngine::noteHz(60);
+    QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+}
+
 class TestVoiceEngine : public QObject {
     Q_OBJECT
 private slots:
@@ -348,18 +363,84 @@ private slots:
     void longWordsAreSungAndTheSongGoesOn()
     {
         QFETCH(QString, text);
-        const QString neighbour = sung(60, 0, QStringLiteral("lAA"));
-        const Audio before = render(QStringLiteral("Agnes"), neighbour);
+        const Audio before = render(QStringLiteral("Agnes"), neighbour());
         Audio a;
         QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), text, &a));
         QVERIFY2(peak(a) > 0.02 && a.seconds() > 0.5, qPrintable(QString::number(a.seconds())));
-        const Audio after = render(QStringLiteral("Agnes"), neighbour);
-        // espeak carries some state into the next utterance: a neighbour may come out up to a
-        // sixth longer after a long syllable, as it does after kAA x30.
-        QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
-                 qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
-        const double target = VoiceEngine::noteHz(60);
-        QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+        checkNeighbourAsBefore(before);
+    }
+
+    // Below espeak's slowest rate a note is its syllable stretched: half the rate, twice the
+    // length, up to half a minute (the longest syllable a cell holds, 256 characters, at the
+    // score's slowest rate, 75), where it is cut.
+    void slowSyllableLastsByItsRateUpToHalfAMinute_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("kAA at half of 75") << "kAA" << 37.5;
+        QTest::newRow("kAA x40 at half of 75: 25 s") << QStringLiteral("kAA").repeated(40) << 37.5;
+        QTest::newRow("kAA x40 at 30: 31 s, cut") << QStringLiteral("kAA").repeated(40) << 30.0;
+        QTest::newRow("kAA at 1: 49 s, cut") << "kAA" << 1.0;
+    }
+    void slowSyllableLastsByItsRateUpToHalfAMinute()
+    {
+        QFETCH(QString, words);
+        QFETCH(double, rate);
+        const double at75 = render(QStringLiteral("Agnes"), sung(60, 10, words, 75)).seconds();
+        const Audio a = render(QStringLiteral("Agnes"), sung(60, 10, words, rate));
+        const double expected = std::min(30.0, at75 * 75 / rate);
+        QVERIFY2(std::abs(a.seconds() - expected) < expected * 0.005,
+                 qPrintable(QStringLiteral("%1 s, %2 s expected").arg(a.seconds()).arg(expected)));
+        QVERIFY(peak(a) > 0.02);
+    }
+
+    // Commands inside a cell's syllable that ask for far more than half a minute: it is sung,
+    // cut there, and the next syllable is as before. (The grains of 31 minutes once took 2.4 GB.)
+    void embeddedCommandsCannotOutlastHalfAMinute_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("rate 1, kAA x82") << "[[rate 1]]" + QStringLiteral("kAA").repeated(82);
+        QTest::newRow("rate 1 and a long slnc") << "[[rate 1;slnc 100000]]kAA[[slnc 100000]]" + QStringLiteral("kAA").repeated(60);
+        QTest::newRow("rate 1 in every block") << QStringLiteral("[[rate 1]]kAA").repeated(19);
+        QTest::newRow("pauses at rate 1") << "[[rate 1]]" + QStringLiteral("kAA,_").repeated(49);
+        QTest::newRow("rate far below 1") << "[[rate 0.000001]]kAA";
+        QTest::newRow("text at rate 1") << "[[inpt TEXT;rate 1]]" + QStringLiteral("か").repeated(100);
+    }
+    void embeddedCommandsCannotOutlastHalfAMinute()
+    {
+        QFETCH(QString, words);
+        QVERIFY(words.size() <= 256); // what a cell holds
+        const Audio before = render(QStringLiteral("Agnes"), neighbour());
+        Audio a;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), sung(60, 10, words), &a));
+        // Sung, not dropped: a cut that ends on a pause loses the silence after its last sound.
+        QVERIFY2(a.seconds() > 20 && a.seconds() <= 30, qPrintable(QStringLiteral("%1 s").arg(a.seconds())));
+        QVERIFY(peak(a) > 0.02);
+        checkNeighbourAsBefore(before);
+    }
+
+    // A render asked to stop gives nothing, whether it had begun or not, and leaves espeak
+    // ready for the next syllable.
+    void renderAbandonedWhenCancelled_data()
+    {
+        QTest::addColumn<int>("goOnFor"); // how many asks are answered "go on" first
+        QTest::newRow("before it begins") << 0;
+        QTest::newRow("as it begins") << 1;
+        QTest::newRow("while espeak sings") << 4;
+    }
+    void renderAbandonedWhenCancelled()
+    {
+        QFETCH(int, goOnFor);
+        const Audio before = render(QStringLiteral("Agnes"), neighbour());
+        int asked = 0;
+        Audio a;
+        const bool ok = VoiceEngine::instance().render(QStringLiteral("Agnes"),
+                                                       sung(60, 10, QStringLiteral("kAA").repeated(80), 75), &a,
+                                                       [&] { return ++asked > goOnFor; });
+        QVERIFY(!ok);
+        QVERIFY(a.samples.empty());
+        QVERIFY(asked > goOnFor);
+        checkNeighbourAsBefore(before);
     }
 
     void everyKanaSyllableIsSung()
