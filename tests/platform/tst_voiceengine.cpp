@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 using namespace platform;
 
@@ -61,6 +62,72 @@ static void checkNeighbourAsBefore(const Audio& before)
     const double target = VoiceEngine::noteHz(60);
     QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
 }
+
+// In place of the engine and the sound out of a speech service: a text starting "long"
+// renders until it is asked to stop, one starting "held" sounds until released or cut; each
+// notes what became of it.
+struct HeldSpeech {
+    std::mutex mutex;
+    QStringList started, abandoned, heard, cut;
+    bool released = false;
+
+    void install(EngineSpeech& speech)
+    {
+        speech.setRenderer([this](const QString&, const QString& text, Audio* out, const VoiceEngine::Cancelled& stop) {
+            qsizetype id;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                id = started.size();
+                started << text;
+            }
+            while (text.startsWith(QLatin1String("long")) && !stop())
+                QThread::msleep(1);
+            if (stop()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                abandoned << text;
+                return false;
+            }
+            out->samples.assign(1, float(id)); // which text it was, for the player
+            return true;
+        });
+        speech.setPlayer([this](const std::vector<float>& samples, int, const std::atomic<bool>* cancel) {
+            QString text;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                text = started.at(qsizetype(samples.at(0)));
+                heard << text;
+            }
+            while (text.startsWith(QLatin1String("held")) && !(cancel && *cancel) && !isReleased())
+                QThread::msleep(1);
+            if (cancel && *cancel) {
+                std::lock_guard<std::mutex> lock(mutex);
+                cut << text;
+            }
+        });
+    }
+    bool isReleased()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return released;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    QStringList sorted(const QStringList& list)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList l = list;
+        l.sort();
+        return l;
+    }
+    bool has(const QStringList& list, const char* text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.contains(QLatin1String(text));
+    }
+};
 
 class TestVoiceEngine : public QObject {
     Q_OBJECT
@@ -542,6 +609,69 @@ private slots:
         // Also when there is nothing to sing.
         speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("[[inpt PHON;pbas 60]]"), [&] { ++calls; });
         QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
+    }
+
+    // A stop while the next syllables are still rendering: their renders end, none of them is
+    // heard afterwards, and the syllable being sung still reports back.
+    void stopAbandonsWhatIsNotYetSounding()
+    {
+        EngineSpeech speech;
+        HeldSpeech held;
+        held.install(speech);
+        int sung = 0;
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("long now"), [&] { ++sung; });
+        speech.prepare(QStringLiteral("Agnes"), QStringLiteral("long next"));
+        speech.prepare(QStringLiteral("Agnes"), QStringLiteral("quick after"));
+        QTRY_VERIFY(held.has(held.started, "long now") && held.has(held.started, "long next"));
+        speech.dropPending();
+        QTRY_COMPARE(sung, 1);
+        // The song started again: its syllables are rendered anew, and heard.
+        speech.prepare(QStringLiteral("Agnes"), QStringLiteral("quick after"));
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("quick after"), [&] { ++sung; });
+        QTRY_COMPARE(sung, 2);
+        speech.close();
+        QCOMPARE(held.sorted(held.abandoned), (QStringList{"long next", "long now"}));
+        QCOMPARE(held.sorted(held.heard), QStringList{"quick after"});
+    }
+
+    // A stop takes effect once the syllable being sung has ended: it is not cut.
+    void aSoundingSyllableEndsOnItsOwnAfterAStop()
+    {
+        EngineSpeech speech;
+        HeldSpeech held;
+        held.install(speech);
+        int sung = 0;
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("held"), [&] { ++sung; });
+        QTRY_VERIFY(held.has(held.heard, "held"));
+        speech.dropPending();
+        QTest::qWait(20);
+        QCOMPARE(sung, 0);
+        held.release();
+        QTRY_COMPARE(sung, 1);
+        QVERIFY(held.cut.isEmpty());
+    }
+
+    // Closing (quitting) with renders of every kind under way and a sound playing: close()
+    // returns, which it can only by ending each of them, and nothing is heard or reported.
+    void closingEndsEveryRender()
+    {
+        auto* speech = new EngineSpeech;
+        HeldSpeech held;
+        held.install(*speech);
+        int sung = 0;
+        speech->sayThen(QStringLiteral("Agnes"), QStringLiteral("long sung"), [&] { ++sung; });
+        speech->prepare(QStringLiteral("Agnes"), QStringLiteral("long ahead"));
+        speech->sayBackground(QStringLiteral("Agnes"), QStringLiteral("long preview"));
+        speech->sayBackground(QStringLiteral("Agnes"), QStringLiteral("held sound"));
+        QTRY_COMPARE(held.sorted(held.started).size(), 4);
+        QTRY_VERIFY(held.has(held.heard, "held sound"));
+        speech->close();
+        QCOMPARE(held.sorted(held.abandoned), (QStringList{"long ahead", "long preview", "long sung"}));
+        QCOMPARE(held.sorted(held.cut), QStringList{"held sound"});
+        QCOMPARE(held.sorted(held.heard), QStringList{"held sound"});
+        delete speech;
+        QTest::qWait(20);
+        QCOMPARE(sung, 0);
     }
 
     void waitingModeAndOverlaps()
