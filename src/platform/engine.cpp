@@ -438,7 +438,7 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     out->x.clear();
     if (end <= begin)
         return true;
-    end = std::min(end, begin + std::min(most, end - begin));
+    end = begin + std::min(most, end - begin);
     out->x.resize(end - begin);
     for (size_t i = begin; i < end; ++i)
         out->x[i - begin] = col.pcm[i] / 32768.0f;
