@@ -452,6 +452,11 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     std::vector<float> x = std::move(s.x);
     if (x.empty())
         return;
+    // A rest (volume 0) is its note's length of silence: nothing of it is heard to be made.
+    if (plan.targetHz > 0 && st.volm <= 0) {
+        out.resize(out.size() + size_t(std::lround(double(x.size()) * plan.timeRatio)), 0.0f);
+        return;
+    }
     if (plan.targetHz > 0) {
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
