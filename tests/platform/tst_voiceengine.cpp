@@ -461,6 +461,27 @@ private slots:
         QVERIFY(peak(a) > 0.02);
     }
 
+    // Speech keeps every word whatever its rate, and is never slower than a score's slowest
+    // rate (75): a preview of a whole lyric at rate 1 would otherwise take hours.
+    void speechNoSlowerThanTheSlowestRate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("words at 1") << "[[inpt TEXT]]hello world" << 1.0;
+        QTest::newRow("words at 40") << "[[inpt TEXT]]hello world" << 40.0;
+        QTest::newRow("kana at 1") << "[[inpt TEXT]]さくらがさいた" << 1.0;
+        QTest::newRow("phonemes at 1") << "[[inpt PHON]]sAA,kUW,lAA," << 1.0;
+    }
+    void speechNoSlowerThanTheSlowestRate()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, rate);
+        const double at75 = render(QStringLiteral("Agnes"), QStringLiteral("[[rate 75]]") + text).seconds();
+        const double slow = render(QStringLiteral("Agnes"), QStringLiteral("[[rate %1]]").arg(rate) + text).seconds();
+        QVERIFY(at75 > 0.5);
+        QVERIFY2(std::abs(slow - at75) < at75 * 0.02, qPrintable(QStringLiteral("%1 s, %2 s at 75").arg(slow).arg(at75)));
+    }
+
     // Commands inside a cell's syllable that ask for far more than half a minute: it is sung,
     // cut there, and the next syllable is as before. (The grains of 31 minutes once took 2.4 GB.)
     void embeddedCommandsCannotOutlastHalfAMinute_data()
