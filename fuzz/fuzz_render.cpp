@@ -1,8 +1,16 @@
-// The voice engine singing a cell's phoneme text (a cell holds 4096 characters): no crash
-// or report, the render succeeds, and every sample is a number in -1..1. One voice at the
-// quickest rate a score sings, so that a run stays short.
+// The voice engine singing a note cell as the window sends it: the command text of the note
+// (its rate from the rate table, note number, velocity code and voice, chosen by the first
+// bytes) followed by the cell's syllable, which holds 256 characters at most and may carry
+// embedded commands of its own. No crash or report, the render succeeds, every sample is a
+// number in -1..1, and the sound lasts half a minute at most (the longest syllable a cell
+// holds at the slowest rate). A render that takes longer or more memory than that needs is
+// found by libFuzzer's -timeout and -rss_limit_mb.
 
 #include "platform/engine.h"
+#include "score/phonfile.h"
+#include "singing/tables.h"
+
+#include <QStringList>
 
 #include <cmath>
 #include <cstdint>
@@ -10,12 +18,26 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    QString codes = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
-    // The cell's text alone: a command block of its own would choose the rest.
-    codes.remove(QLatin1Char('['));
+    constexpr size_t kChoices = 4;
+    if (size < kChoices)
+        return 0;
+    // The table's rates and the one any other duration code gets.
+    const size_t rates = singing::DraRateTable.size() + 1;
+    const QString rate = QString::fromLatin1(data[0] % rates < singing::DraRateTable.size()
+                                                 ? singing::DraRateTable[data[0] % rates].second
+                                                 : singing::DefaultRate);
+    const QString note = QString::number(data[1] % 128);
+    const QString velocity = QString(QChar(u'0' + data[2] % 10));
+    const QStringList voices = QString::fromLatin1(singing::VoiceNameList).split(QLatin1Char(','));
+    const QString& voice = voices.at(data[3] % voices.size());
+    const QString words = phonfile::boundedText(
+        QString::fromUtf8(reinterpret_cast<const char*>(data + kChoices), qsizetype(size - kChoices)),
+        phonfile::MaxWordsLength);
+
     platform::Audio a;
-    if (!platform::VoiceEngine::instance().render(QStringLiteral("Agnes"),
-                                                  QStringLiteral("[[inpt PHON;pbas 72;volm 1;rate 500;pmod 10]]") + codes, &a))
+    if (!platform::VoiceEngine::instance().render(voice, singing::sayCommandText(note, velocity, rate, words), &a))
+        std::abort();
+    if (a.seconds() > 30.0)
         std::abort();
     for (float v : a.samples)
         if (!std::isfinite(v) || v < -1.0f || v > 1.0f)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 
@@ -34,6 +35,16 @@ constexpr int kMaxEspeakRate = 340;
 // Above this espeak shortens a sung vowel far faster than the rate rises (at 500 a sixteenth
 // note kept 40 ms, too short to hold a pitch); a note is sung here and shortened by the rate.
 constexpr int kMaxSungEspeakRate = 200;
+// The slowest rate a score sings. Plain speech is never stretched slower than it.
+constexpr double kSlowestRate = 75;
+// The sung part of one text lasts at most this: the longest syllable a cell holds (256
+// characters) at the slowest rate comes to about half a minute (kAA x85 sings 26 s). A slower
+// rate or longer pauses are cut here, before the grains are made, so a syllable never takes
+// more time or memory than that.
+constexpr double kMaxSungSeconds = 30;
+// espeak is stopped this long (at the note's time ratio) past the sound the budget can take,
+// counted from its first phoneme: the quiet start of that phoneme is trimmed off.
+constexpr double kEspeakSpareSeconds = 0.5;
 // espeak's flat f0 is (B - 9) * kEspeakPitchScale for a voice file "pitch B B".
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
@@ -45,6 +56,8 @@ constexpr double kMinComfortableHz = 180.0;
 constexpr double kMaxEspeakHz = 450.0;
 std::mutex g_mutex;
 
+bool isPause(const QString& ph) { return ph.isEmpty() || ph.startsWith(QLatin1Char('_')); }
+
 struct Collector {
     std::vector<short> pcm;
     struct Ph {
@@ -52,21 +65,34 @@ struct Collector {
         QString name;
     };
     std::vector<Ph> phonemes;
+    // espeak is stopped once this many samples follow the first sound: past them nothing is used.
+    size_t most = SIZE_MAX;
+    size_t soundFrom = SIZE_MAX;
+    const VoiceEngine::Cancelled* cancelled = nullptr;
+    bool stopped = false;
 };
 Collector* g_collector = nullptr;
 
 int synthCallback(short* wav, int n, espeak_EVENT* ev)
 {
-    if (!g_collector)
+    Collector* c = g_collector;
+    if (!c)
         return 0;
     if (wav && n > 0)
-        g_collector->pcm.insert(g_collector->pcm.end(), wav, wav + n);
+        c->pcm.insert(c->pcm.end(), wav, wav + n);
     for (; ev && ev->type != espeakEVENT_LIST_TERMINATED; ++ev) {
         if (ev->type == espeakEVENT_PHONEME) {
             char name[9] = {0};
             std::memcpy(name, ev->id.string, 8);
-            g_collector->phonemes.push_back({ev->sample, QString::fromLatin1(name)});
+            c->phonemes.push_back({ev->sample, QString::fromLatin1(name)});
+            if (c->soundFrom == SIZE_MAX && !isPause(c->phonemes.back().name))
+                c->soundFrom = size_t(std::max(0, ev->sample));
         }
+    }
+    const bool full = c->soundFrom != SIZE_MAX && c->pcm.size() > c->soundFrom && c->pcm.size() - c->soundFrom > c->most;
+    if (full || (c->cancelled && *c->cancelled && (*c->cancelled)())) {
+        c->stopped = true;
+        return 1; // espeak ends the utterance here
     }
     return 0;
 }
@@ -254,8 +280,6 @@ QString boundedWords(const QString& text, qsizetype most, bool phonemes)
     return out;
 }
 
-bool isPause(const QString& ph) { return ph.isEmpty() || ph.startsWith(QLatin1Char('_')); }
-
 bool isVowelName(const QString& ph)
 {
     if (ph.isEmpty())
@@ -331,9 +355,11 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         plan->espeakText = boundedWords(seg.text, kMaxTextWord, false);
         plan->language = hasJapanese(seg.text) ? QStringLiteral("ja") : voice.language;
     }
-    const int r = int(std::lround(st.rate));
+    // A note sings at its rate, cut where it would last too long; speech keeps all its words.
+    const double rate = st.pbas >= 0 ? st.rate : std::max(st.rate, kSlowestRate);
+    const int r = int(std::lround(rate));
     plan->espeakRate = std::clamp(r, kMinEspeakRate, st.pbas >= 0 ? kMaxSungEspeakRate : kMaxEspeakRate);
-    plan->timeRatio = double(plan->espeakRate) / st.rate;
+    plan->timeRatio = double(plan->espeakRate) / rate;
     if (std::abs(plan->timeRatio - 1.0) < 1e-6)
         plan->timeRatio = 1.0;
     if (st.pbas >= 0) {
@@ -356,8 +382,10 @@ struct Synthesized {
     size_t voicedFrom = 0; // first sample of the first vowel
 };
 
-// espeak, under the engine's lock: the text at the plan's flat pitch, the pauses around it cut.
-bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, Synthesized* out)
+// espeak, under the engine's lock: the text at the plan's flat pitch, the pauses around it cut,
+// no more than `most` samples from its first sound. False when espeak cannot run, or cancelled.
+bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, size_t most,
+                const VoiceEngine::Cancelled& cancelled, Synthesized* out)
 {
     if (!es.selectVoice(voice, plan.language, plan.pitchB))
         return false;
@@ -369,6 +397,8 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     espeak_SetParameter(espeakRANGE, range, 0);
 
     Collector col;
+    col.most = most;
+    col.cancelled = &cancelled;
     g_collector = &col;
     const QByteArray utf8 = plan.espeakText.toUtf8();
     const unsigned flags = espeakCHARS_UTF8 | (plan.phonemes ? espeakPHONEMES : 0);
@@ -376,7 +406,10 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
                                           flags, nullptr, nullptr);
     espeak_Synchronize();
     g_collector = nullptr;
-    if (err != EE_OK)
+    if (cancelled && cancelled())
+        return false;
+    // Stopped by us, espeak reports the utterance as ended early.
+    if (err != EE_OK && !col.stopped)
         return false;
 
     size_t begin = 0, end = col.pcm.size();
@@ -405,6 +438,7 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     out->x.clear();
     if (end <= begin)
         return true;
+    end = begin + std::min(most, end - begin);
     out->x.resize(end - begin);
     for (size_t i = begin; i < end; ++i)
         out->x[i - begin] = col.pcm[i] / 32768.0f;
@@ -418,6 +452,11 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     std::vector<float> x = std::move(s.x);
     if (x.empty())
         return;
+    // A rest (volume 0) is its note's length of silence: nothing of it is heard to be made.
+    if (plan.targetHz > 0 && st.volm <= 0) {
+        out.resize(out.size() + size_t(std::lround(double(x.size()) * plan.timeRatio)), 0.0f);
+        return;
+    }
     if (plan.targetHz > 0) {
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
@@ -451,7 +490,7 @@ bool VoiceEngine::available()
     return setup().ok;
 }
 
-bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* out)
+bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* out, const Cancelled& cancelled)
 {
     out->samples.clear();
     int sr = 0;
@@ -464,19 +503,50 @@ bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* o
     }
     const VoiceInfo& voice = voiceFor(voiceName);
     const QList<SpeechSegment> segments = parseSpeechText(text);
+    // The sung segments share one budget; once it is spent, the rest is not sung.
+    size_t sungLeft = size_t(kMaxSungSeconds * sr);
+    const auto abandon = [&] {
+        out->samples.clear();
+        out->samples.shrink_to_fit();
+        return false;
+    };
     for (const SpeechSegment& seg : segments) {
+        if (cancelled && cancelled())
+            return abandon();
         SegmentPlan plan;
         if (!planSegment(voice, seg, &plan))
             continue;
+        const bool sung = plan.targetHz > 0;
+        // The most of espeak's sound the budget can take at this segment's time ratio.
+        size_t most = SIZE_MAX;
+        if (sung) {
+            most = size_t(double(sungLeft) / plan.timeRatio);
+            while (most > 0 && size_t(std::lround(double(most) * plan.timeRatio)) > sungLeft)
+                --most;
+            if (most == 0)
+                continue;
+        }
         Synthesized s;
         {
             // espeak is one per process; the work after it runs beside other renders
             std::lock_guard<std::mutex> lock(g_mutex);
-            if (!synthesize(setup(), voice, plan, seg.settings.pmod, &s))
-                return false;
+            const size_t spare = sung ? size_t(kEspeakSpareSeconds * sr / plan.timeRatio) : 0;
+            const bool ok = synthesize(setup(), voice, plan, seg.settings.pmod,
+                                       most == SIZE_MAX ? most : most + spare, cancelled, &s);
+            if (!ok)
+                return cancelled && cancelled() ? abandon() : false;
         }
+        if (sung && s.x.size() > most) {
+            s.x.resize(most);
+            s.voicedFrom = std::min(s.voicedFrom, most);
+        }
+        const size_t before = out->samples.size();
         finish(sr, plan, seg.settings, std::move(s), out->samples);
+        if (sung)
+            sungLeft -= std::min(sungLeft, out->samples.size() - before);
     }
+    if (cancelled && cancelled())
+        return abandon();
     return true;
 }
 

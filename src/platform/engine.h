@@ -10,6 +10,7 @@
 // levels from the LPC envelope of espeak's voice instead, so that a high note keeps its vowel.
 // The note is the grains' spacing and the harmonics' period, so nothing is read back.
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace platform {
@@ -24,9 +25,15 @@ class VoiceEngine {
 public:
     static VoiceEngine& instance();
 
-    // Synthesizes the whole text. false when the synthesizer cannot run at all; an empty
-    // text (a command block alone) gives true with no samples.
-    bool render(const QString& voice, const QString& text, Audio* out);
+    // Asked now and then while a render runs; true abandons it.
+    using Cancelled = std::function<bool()>;
+
+    // Synthesizes the whole text. false when the synthesizer cannot run at all, or when
+    // `cancelled` turned true (no samples then); an empty text (a command block alone) gives
+    // true with no samples. Whatever rates and pauses the text asks, its sung part lasts half
+    // a minute at most (the rest is cut), and no plain speech is slower than the slowest rate
+    // a score sings.
+    bool render(const QString& voice, const QString& text, Audio* out, const Cancelled& cancelled = {});
 
     // Whether the synthesizer and its data could be set up.
     bool available();

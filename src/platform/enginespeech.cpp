@@ -17,24 +17,43 @@ constexpr size_t kPreparedKept = 8;
 
 struct EngineSpeech::Prepared {
     QString voice, text;
+    quint64 run = 0;      // the song it was made ahead for
     bool started = false; // the read-ahead worker has begun it
     bool taken = false;   // asked for before the worker came to it: rendered by the caller
     bool done = false;
     bool ok = false;
+    std::atomic<bool> dropped{false}; // pushed out by later ones
     Audio audio;
 };
 
-EngineSpeech::EngineSpeech(QObject* parent) : Speech(parent)
+EngineSpeech::EngineSpeech(QObject* parent)
+    : Speech(parent),
+      m_render([](const QString& voice, const QString& text, Audio* out, const VoiceEngine::Cancelled& cancelled) {
+          return VoiceEngine::instance().render(voice, text, out, cancelled);
+      }),
+      m_play([](const std::vector<float>& samples, int sampleRate, const std::atomic<bool>* cancel) {
+          AudioOut::instance().playAndWait(samples, sampleRate, cancel);
+      })
 {
     m_pool.setMaxThreadCount(8);
     m_ahead.setMaxThreadCount(1);
 }
 
-EngineSpeech::~EngineSpeech()
+EngineSpeech::~EngineSpeech() { close(); }
+
+void EngineSpeech::close()
 {
     m_closing = true;
+    dropPending();
     m_ahead.waitForDone();
     m_pool.waitForDone();
+}
+
+void EngineSpeech::dropPending()
+{
+    std::lock_guard<std::mutex> lock(m_preparedMutex);
+    ++m_songRun; // renders of the song before see it, and end
+    m_prepared.clear();
 }
 
 void EngineSpeech::prepare(const QString& voice, const QString& text)
@@ -49,9 +68,12 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
         for (const auto& q : m_prepared)
             if (q->voice == voice && q->text == text)
                 return;
+        p->run = m_songRun;
         m_prepared.push_back(p);
-        while (m_prepared.size() > kPreparedKept)
-            m_prepared.pop_front(); // one still rendering finishes on its own and is dropped
+        while (m_prepared.size() > kPreparedKept) {
+            m_prepared.front()->dropped = true;
+            m_prepared.pop_front();
+        }
     }
     m_ahead.start([this, p] {
         {
@@ -60,8 +82,9 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
                 return;
             p->started = true;
         }
+        const auto unwanted = [this, p] { return p->dropped || stale(p->run); };
         Audio a;
-        const bool ok = !m_closing && VoiceEngine::instance().render(p->voice, p->text, &a);
+        const bool ok = !unwanted() && m_render(p->voice, p->text, &a, unwanted);
         const int rate = a.sampleRate;
         {
             std::lock_guard<std::mutex> lock(m_preparedMutex);
@@ -71,12 +94,13 @@ void EngineSpeech::prepare(const QString& voice, const QString& text)
         }
         m_preparedDone.notify_all();
         // A song's first syllable then finds its stream open.
-        if (ok && !m_closing)
+        if (ok && !unwanted())
             AudioOut::instance().warm(rate);
     });
 }
 
-bool EngineSpeech::renderOrTake(const QString& voice, const QString& text, Audio* out)
+bool EngineSpeech::renderOrTake(const QString& voice, const QString& text, Audio* out,
+                                const VoiceEngine::Cancelled& cancelled)
 {
     std::shared_ptr<Prepared> p;
     {
@@ -101,24 +125,25 @@ bool EngineSpeech::renderOrTake(const QString& voice, const QString& text, Audio
             return p->ok;
         }
     }
-    return VoiceEngine::instance().render(voice, text, out);
+    return m_render(voice, text, out, cancelled);
 }
 
 bool EngineSpeech::say(const QString& voice, const QString& text)
 {
     Audio a;
-    const bool ok = renderOrTake(voice, text, &a);
+    const bool ok = renderOrTake(voice, text, &a, [this] { return bool(m_closing); });
     if (ok)
-        AudioOut::instance().playAndWait(a.samples, a.sampleRate);
+        m_play(a.samples, a.sampleRate, &m_closing);
     return ok;
 }
 
 void EngineSpeech::sayBackground(const QString& voice, const QString& text)
 {
     m_pool.start([this, voice, text] {
+        const auto closing = [this] { return bool(m_closing); };
         Audio a;
-        if (!m_closing && renderOrTake(voice, text, &a))
-            AudioOut::instance().playAndWait(a.samples, a.sampleRate, &m_closing);
+        if (!closing() && renderOrTake(voice, text, &a, closing))
+            m_play(a.samples, a.sampleRate, &m_closing);
     });
 }
 
@@ -126,10 +151,13 @@ void EngineSpeech::sayThen(const QString& voice, const QString& text, std::funct
 {
     // Lives on the calling thread, so that `done` is delivered through that thread's loop.
     auto* receiver = new QObject;
-    m_pool.start([this, voice, text, done = std::move(done), receiver] {
+    const quint64 run = m_songRun;
+    m_pool.start([this, voice, text, done = std::move(done), receiver, run] {
+        // A stop abandons it until it sounds; from then on it plays to its end.
+        const auto unwanted = [this, run] { return stale(run); };
         Audio a;
-        if (!m_closing && renderOrTake(voice, text, &a))
-            AudioOut::instance().playAndWait(a.samples, a.sampleRate, &m_closing);
+        if (!unwanted() && renderOrTake(voice, text, &a, unwanted) && !unwanted())
+            m_play(a.samples, a.sampleRate, &m_closing);
         const bool closing = m_closing;
         QMetaObject::invokeMethod(
             receiver,
@@ -145,7 +173,7 @@ void EngineSpeech::sayThen(const QString& voice, const QString& text, std::funct
 bool EngineSpeech::sayToFile(const QString& voice, const QString& text, const QString& path)
 {
     Audio a;
-    if (!VoiceEngine::instance().render(voice, text, &a))
+    if (!m_render(voice, text, &a, [this] { return bool(m_closing); }))
         return false;
     // A FIFO or a device under the name is refused: no one sees this write but the log.
     FileProblem why;

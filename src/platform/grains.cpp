@@ -228,6 +228,9 @@ constexpr long kFrameHop = 192;
 constexpr long kFrameHalf = 384;
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
+// Each harmonic costs every sample of a note that may last half a minute: no more than this,
+// which every note of the staff (down to 23 Hz) has whole; only notes below it lose their top.
+constexpr int kMostHarmonics = 320;
 constexpr double kFundamentalShare = 0.2;
 constexpr double kFormantWidening = 80.0; // Hz
 constexpr double kHarmonicFloor = 0.15;
@@ -318,7 +321,7 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
 {
     const size_t n = time.length;
     const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
-    const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
+    const int harmonics = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / outHz), 1, kMostHarmonics);
     // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
     // where its neighbours are too far apart to be heard as its octave.
     const double share = kFundamentalShare * std::clamp(1.0 - (outHz - 700.0) / 700.0, 0.5, 1.0);
@@ -387,12 +390,18 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
             const float u = float(at - double(f0));
             const float* a0 = &amp[f0 * size_t(harmonics)];
             const float* a1 = &amp[f1 * size_t(harmonics)];
+            // Plain pointers: the loop runs harmonics times every sample, and a checked build
+            // would call the vectors' operator[] each time.
+            float* pr = re.data();
+            float* pi = im.data();
+            const float* sr_ = stepRe.data();
+            const float* si = stepIm.data();
             float s = 0;
             for (size_t h = 0; h < size_t(harmonics); ++h) {
-                s += (a0[h] + u * (a1[h] - a0[h])) * re[h];
-                const float r = re[h] * stepRe[h] - im[h] * stepIm[h];
-                im[h] = re[h] * stepIm[h] + im[h] * stepRe[h];
-                re[h] = r;
+                s += (a0[h] + u * (a1[h] - a0[h])) * pr[h];
+                const float r = pr[h] * sr_[h] - pi[h] * si[h];
+                pi[h] = pr[h] * si[h] + pi[h] * sr_[h];
+                pr[h] = r;
             }
             out[t] = s;
             (*voicing)[t] = float(frames[f0].voiced + u * (frames[f1].voiced - frames[f0].voiced));

@@ -25,6 +25,11 @@ public:
         Q_UNUSED(voice);
         Q_UNUSED(text);
     }
+    // The song stopped: what was made ready ahead is dropped, and an utterance of sayThen not
+    // yet sounding is abandoned (its `done` still runs); one already sounding ends on its own.
+    virtual void dropPending() {}
+    // The program is ending: every utterance and render stops at once, and nothing runs on.
+    virtual void close() {}
     // Writes the utterance to a file, AIFF or WAV by the extension; false on failure.
     virtual bool sayToFile(const QString& voice, const QString& text, const QString& path) = 0;
 };

@@ -30,6 +30,10 @@ public:
         Q_UNUSED(voice);
         Q_UNUSED(text);
     }
+
+    // The song stopped: what prepare made ready is dropped, and a sayThen run not yet
+    // sounding is abandoned (its `sung` still runs); one already sounding ends on its own.
+    virtual void dropPending() {}
 };
 
 class ScriptPort {

@@ -7,6 +7,7 @@
 #include "platform/speech.h"
 #include "singing/speechport.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 
 namespace {
@@ -29,6 +30,7 @@ public:
         platform::speech().sayBackground(voice, text);
     }
     void prepare(const QString& voice, const QString& text) override { platform::speech().prepare(voice, text); }
+    void dropPending() override { platform::speech().dropPending(); }
 };
 
 // The script port on the platform's script host.
@@ -50,6 +52,10 @@ void installPlatformServices()
     static ScriptHostPort scripts;
     setSpeechPort(&speech);
     setScriptPort(&scripts);
+    // The engine's threads outlive the window: at quit a render still running is ended, so
+    // that the program does not wait for it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QCoreApplication::aboutToQuit, [] { platform::speech().close(); });
     NotePlayer::setSink([](int channel, int program, int note, int velocity) {
         platform::noteSynth().playNote(channel, program, note, velocity);
     });

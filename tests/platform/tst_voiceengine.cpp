@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 using namespace platform;
 
@@ -46,6 +47,87 @@ static float peak(const Audio& a)
         p = std::max(p, std::abs(s));
     return p;
 }
+
+// A plain syllable, sung before and after an odd text, to show that the odd one left espeak
+// as it found it.
+static QString neighbour() { return sung(60, 0, QStringLiteral("lAA")); }
+
+static void checkNeighbourAsBefore(const Audio& before)
+{
+    const Audio after = render(QStringLiteral("Agnes"), neighbour());
+    // espeak carries some state into the next utterance: a neighbour may come out up to a
+    // sixth longer after a long syllable, as it does after kAA x30.
+    QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
+             qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
+    const double target = VoiceEngine::noteHz(60);
+    QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+}
+
+// In place of the engine and the sound out of a speech service: a text starting "long"
+// renders until it is asked to stop, one starting "held" sounds until released or cut; each
+// notes what became of it.
+struct HeldSpeech {
+    std::mutex mutex;
+    QStringList started, abandoned, heard, cut;
+    bool released = false;
+
+    void install(EngineSpeech& speech)
+    {
+        speech.setRenderer([this](const QString&, const QString& text, Audio* out, const VoiceEngine::Cancelled& stop) {
+            qsizetype id;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                id = started.size();
+                started << text;
+            }
+            while (text.startsWith(QLatin1String("long")) && !stop())
+                QThread::msleep(1);
+            if (stop()) {
+                std::lock_guard<std::mutex> lock(mutex);
+                abandoned << text;
+                return false;
+            }
+            out->samples.assign(1, float(id)); // which text it was, for the player
+            return true;
+        });
+        speech.setPlayer([this](const std::vector<float>& samples, int, const std::atomic<bool>* cancel) {
+            QString text;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                text = started.at(qsizetype(samples.at(0)));
+                heard << text;
+            }
+            while (text.startsWith(QLatin1String("held")) && !(cancel && *cancel) && !isReleased())
+                QThread::msleep(1);
+            if (cancel && *cancel) {
+                std::lock_guard<std::mutex> lock(mutex);
+                cut << text;
+            }
+        });
+    }
+    bool isReleased()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return released;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+    }
+    QStringList sorted(const QStringList& list)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QStringList l = list;
+        l.sort();
+        return l;
+    }
+    bool has(const QStringList& list, const char* text)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return list.contains(QLatin1String(text));
+    }
+};
 
 class TestVoiceEngine : public QObject {
     Q_OBJECT
@@ -348,18 +430,105 @@ private slots:
     void longWordsAreSungAndTheSongGoesOn()
     {
         QFETCH(QString, text);
-        const QString neighbour = sung(60, 0, QStringLiteral("lAA"));
-        const Audio before = render(QStringLiteral("Agnes"), neighbour);
+        const Audio before = render(QStringLiteral("Agnes"), neighbour());
         Audio a;
         QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), text, &a));
         QVERIFY2(peak(a) > 0.02 && a.seconds() > 0.5, qPrintable(QString::number(a.seconds())));
-        const Audio after = render(QStringLiteral("Agnes"), neighbour);
-        // espeak carries some state into the next utterance: a neighbour may come out up to a
-        // sixth longer after a long syllable, as it does after kAA x30.
-        QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
-                 qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
-        const double target = VoiceEngine::noteHz(60);
-        QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+        checkNeighbourAsBefore(before);
+    }
+
+    // Below espeak's slowest rate a note is its syllable stretched: half the rate, twice the
+    // length, up to half a minute (the longest syllable a cell holds, 256 characters, at the
+    // score's slowest rate, 75), where it is cut.
+    void slowSyllableLastsByItsRateUpToHalfAMinute_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("kAA at half of 75") << "kAA" << 37.5;
+        QTest::newRow("kAA x40 at half of 75: 25 s") << QStringLiteral("kAA").repeated(40) << 37.5;
+        QTest::newRow("kAA x40 at 30: 31 s, cut") << QStringLiteral("kAA").repeated(40) << 30.0;
+        QTest::newRow("kAA at 1: 49 s, cut") << "kAA" << 1.0;
+    }
+    void slowSyllableLastsByItsRateUpToHalfAMinute()
+    {
+        QFETCH(QString, words);
+        QFETCH(double, rate);
+        const double at75 = render(QStringLiteral("Agnes"), sung(60, 10, words, 75)).seconds();
+        const Audio a = render(QStringLiteral("Agnes"), sung(60, 10, words, rate));
+        const double expected = std::min(30.0, at75 * 75 / rate);
+        QVERIFY2(std::abs(a.seconds() - expected) < expected * 0.005,
+                 qPrintable(QStringLiteral("%1 s, %2 s expected").arg(a.seconds()).arg(expected)));
+        QVERIFY(peak(a) > 0.02);
+    }
+
+    // Speech keeps every word whatever its rate, and is never slower than a score's slowest
+    // rate (75): a preview of a whole lyric at rate 1 would otherwise take hours.
+    void speechNoSlowerThanTheSlowestRate_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("rate");
+        QTest::newRow("words at 1") << "[[inpt TEXT]]hello world" << 1.0;
+        QTest::newRow("words at 40") << "[[inpt TEXT]]hello world" << 40.0;
+        QTest::newRow("kana at 1") << "[[inpt TEXT]]さくらがさいた" << 1.0;
+        QTest::newRow("phonemes at 1") << "[[inpt PHON]]sAA,kUW,lAA," << 1.0;
+    }
+    void speechNoSlowerThanTheSlowestRate()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, rate);
+        const double at75 = render(QStringLiteral("Agnes"), QStringLiteral("[[rate 75]]") + text).seconds();
+        const double slow = render(QStringLiteral("Agnes"), QStringLiteral("[[rate %1]]").arg(rate) + text).seconds();
+        QVERIFY(at75 > 0.5);
+        QVERIFY2(std::abs(slow - at75) < at75 * 0.02, qPrintable(QStringLiteral("%1 s, %2 s at 75").arg(slow).arg(at75)));
+    }
+
+    // Commands inside a cell's syllable that ask for far more than half a minute: it is sung,
+    // cut there, and the next syllable is as before. (The grains of 31 minutes once took 2.4 GB.)
+    void embeddedCommandsCannotOutlastHalfAMinute_data()
+    {
+        QTest::addColumn<QString>("words");
+        QTest::newRow("rate 1, kAA x82") << "[[rate 1]]" + QStringLiteral("kAA").repeated(82);
+        QTest::newRow("rate 1 and a long slnc") << "[[rate 1;slnc 100000]]kAA[[slnc 100000]]" + QStringLiteral("kAA").repeated(60);
+        QTest::newRow("rate 1 in every block") << QStringLiteral("[[rate 1]]kAA").repeated(19);
+        QTest::newRow("pauses at rate 1") << "[[rate 1]]" + QStringLiteral("kAA,_").repeated(49);
+        QTest::newRow("rate far below 1") << "[[rate 0.000001]]kAA";
+        QTest::newRow("text at rate 1") << "[[inpt TEXT;rate 1]]" + QStringLiteral("か").repeated(100);
+    }
+    void embeddedCommandsCannotOutlastHalfAMinute()
+    {
+        QFETCH(QString, words);
+        QVERIFY(words.size() <= 256); // what a cell holds
+        const Audio before = render(QStringLiteral("Agnes"), neighbour());
+        Audio a;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), sung(60, 10, words), &a));
+        // Sung, not dropped: a cut that ends on a pause loses the silence after its last sound.
+        QVERIFY2(a.seconds() > 20 && a.seconds() <= 30, qPrintable(QStringLiteral("%1 s").arg(a.seconds())));
+        QVERIFY(peak(a) > 0.02);
+        checkNeighbourAsBefore(before);
+    }
+
+    // A render asked to stop gives nothing, whether it had begun or not, and leaves espeak
+    // ready for the next syllable.
+    void renderAbandonedWhenCancelled_data()
+    {
+        QTest::addColumn<int>("goOnFor"); // how many asks are answered "go on" first
+        QTest::newRow("before it begins") << 0;
+        QTest::newRow("as it begins") << 1;
+        QTest::newRow("while espeak sings") << 4;
+    }
+    void renderAbandonedWhenCancelled()
+    {
+        QFETCH(int, goOnFor);
+        const Audio before = render(QStringLiteral("Agnes"), neighbour());
+        int asked = 0;
+        Audio a;
+        const bool ok = VoiceEngine::instance().render(QStringLiteral("Agnes"),
+                                                       sung(60, 10, QStringLiteral("kAA").repeated(80), 75), &a,
+                                                       [&] { return ++asked > goOnFor; });
+        QVERIFY(!ok);
+        QVERIFY(a.samples.empty());
+        QVERIFY(asked > goOnFor);
+        checkNeighbourAsBefore(before);
     }
 
     void everyKanaSyllableIsSung()
@@ -461,6 +630,69 @@ private slots:
         // Also when there is nothing to sing.
         speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("[[inpt PHON;pbas 60]]"), [&] { ++calls; });
         QTRY_COMPARE_WITH_TIMEOUT(calls, 2, 10000);
+    }
+
+    // A stop while the next syllables are still rendering: their renders end, none of them is
+    // heard afterwards, and the syllable being sung still reports back.
+    void stopAbandonsWhatIsNotYetSounding()
+    {
+        EngineSpeech speech;
+        HeldSpeech held;
+        held.install(speech);
+        int sung = 0;
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("long now"), [&] { ++sung; });
+        speech.prepare(QStringLiteral("Agnes"), QStringLiteral("long next"));
+        speech.prepare(QStringLiteral("Agnes"), QStringLiteral("quick after"));
+        QTRY_VERIFY(held.has(held.started, "long now") && held.has(held.started, "long next"));
+        speech.dropPending();
+        QTRY_COMPARE(sung, 1);
+        // The song started again: its syllables are rendered anew, and heard.
+        speech.prepare(QStringLiteral("Agnes"), QStringLiteral("quick after"));
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("quick after"), [&] { ++sung; });
+        QTRY_COMPARE(sung, 2);
+        speech.close();
+        QCOMPARE(held.sorted(held.abandoned), (QStringList{"long next", "long now"}));
+        QCOMPARE(held.sorted(held.heard), QStringList{"quick after"});
+    }
+
+    // A stop takes effect once the syllable being sung has ended: it is not cut.
+    void aSoundingSyllableEndsOnItsOwnAfterAStop()
+    {
+        EngineSpeech speech;
+        HeldSpeech held;
+        held.install(speech);
+        int sung = 0;
+        speech.sayThen(QStringLiteral("Agnes"), QStringLiteral("held"), [&] { ++sung; });
+        QTRY_VERIFY(held.has(held.heard, "held"));
+        speech.dropPending();
+        QTest::qWait(20);
+        QCOMPARE(sung, 0);
+        held.release();
+        QTRY_COMPARE(sung, 1);
+        QVERIFY(held.cut.isEmpty());
+    }
+
+    // Closing (quitting) with renders of every kind under way and a sound playing: close()
+    // returns, which it can only by ending each of them, and nothing is heard or reported.
+    void closingEndsEveryRender()
+    {
+        auto* speech = new EngineSpeech;
+        HeldSpeech held;
+        held.install(*speech);
+        int sung = 0;
+        speech->sayThen(QStringLiteral("Agnes"), QStringLiteral("long sung"), [&] { ++sung; });
+        speech->prepare(QStringLiteral("Agnes"), QStringLiteral("long ahead"));
+        speech->sayBackground(QStringLiteral("Agnes"), QStringLiteral("long preview"));
+        speech->sayBackground(QStringLiteral("Agnes"), QStringLiteral("held sound"));
+        QTRY_COMPARE(held.sorted(held.started).size(), 4);
+        QTRY_VERIFY(held.has(held.heard, "held sound"));
+        speech->close();
+        QCOMPARE(held.sorted(held.abandoned), (QStringList{"long ahead", "long preview", "long sung"}));
+        QCOMPARE(held.sorted(held.cut), QStringList{"held sound"});
+        QCOMPARE(held.sorted(held.heard), QStringList{"held sound"});
+        delete speech;
+        QTest::qWait(20);
+        QCOMPARE(sung, 0);
     }
 
     void waitingModeAndOverlaps()

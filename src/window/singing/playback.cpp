@@ -110,8 +110,10 @@ void MW::PlayCV_MouseEnter(mw::PlayCV& member)
 void MW::stopSinging(bool stopPressed)
 {
     playflag = false;
-    // A syllable still being sung finishes, but nothing follows it.
+    // A syllable still being sung finishes, but nothing follows it: what was made ready
+    // ahead, and one not sounding yet, are dropped.
     ++m_playRun;
+    speechPort().dropPending();
     if (Canvas* play = PlayCV(0))
         play->setBackdrop(QStringLiteral("PlayButton"));
     if (stopPressed)

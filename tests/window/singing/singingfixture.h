@@ -17,6 +17,7 @@ struct RecordingSpeech : SpeechPort {
     };
     QList<Call> calls;
     QList<std::function<void()>> pending; // syllables being sung, oldest first
+    QStringList prepared;                 // texts made ready ahead, until dropped
     bool refuse = false;                  // as if `say` could not be started
 
     bool sayThen(const QString& voice, const QString& text, std::function<void()> sung) override
@@ -31,6 +32,12 @@ struct RecordingSpeech : SpeechPort {
     {
         calls.append({voice, text, true});
     }
+    void prepare(const QString& voice, const QString& text) override
+    {
+        Q_UNUSED(voice);
+        prepared.append(text);
+    }
+    void dropPending() override { prepared.clear(); }
     // The oldest syllable has been sung.
     void finish()
     {
@@ -46,6 +53,7 @@ struct RecordingSpeech : SpeechPort {
     {
         finishAll();
         calls.clear();
+        prepared.clear();
         refuse = false;
     }
 };

@@ -69,7 +69,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        pressStop();
+        // Runs after a failed initTestCase too, when a control may be missing.
+        if (stop)
+            pressStop();
         speech.clear();
         setSpeechPort(nullptr);
         setScriptPort(nullptr);
@@ -330,6 +332,24 @@ private slots:
         QVERIFY(pressPlay());
         tick();
         QCOMPARE(speech.calls.last().text, textFor("a"));
+    }
+
+    // The syllables made ready ahead will not be sung after a stop: they are dropped, and
+    // the end of the one being sung makes none ready again.
+    void stopDropsTheSyllablesMadeAhead()
+    {
+        fx::cell(m, 1, 152, "a");
+        fx::cell(m, 2, 224, "b");
+        fx::cell(m, 3, 296, "c");
+        QVERIFY(pressPlay());
+        tick();
+        QVERIFY(speech.prepared.contains(textFor("b")) && speech.prepared.contains(textFor("c")));
+        QVERIFY(pressStop());
+        QVERIFY(speech.prepared.isEmpty());
+        speech.finish(); // "a" ends after the stop
+        QTest::qWait(250);
+        QVERIFY(speech.prepared.isEmpty());
+        QCOMPARE(sungTexts(), QStringList{textFor("a")});
     }
 
     void restartWhileTheLastSyllableIsStillSung()
