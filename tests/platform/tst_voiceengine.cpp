@@ -408,8 +408,9 @@ private slots:
         QCOMPARE(!a.samples.empty(), sound);
     }
 
-    // Texts that once overran espeak's word buffers: a cell may hold 4096 characters, a
-    // speech text any word at all. Each is sung or spoken, and the next syllable as before.
+    // Texts that once overran espeak's word buffers: a cell holds 256 characters, but
+    // velmora-say and a speech text take any word at all. Each is sung or spoken, and the
+    // next syllable as before.
     void longWordsAreSungAndTheSongGoesOn_data()
     {
         QTest::addColumn<QString>("text");
