@@ -226,22 +226,53 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
 constexpr int kLpcOrder = 24;
 constexpr long kFrameHop = 192;
 constexpr long kFrameHalf = 384;
+constexpr size_t kSpectrumPoints = 1024; // past the frame's 768, a power of two
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
 constexpr double kFundamentalShare = 0.2;
-constexpr double kFormantWidening = 80.0; // Hz
-constexpr double kHarmonicFloor = 0.15;
+constexpr double kFormantWidening = 0.0; // Hz
+constexpr double kHarmonicFloor = 0.0;
+constexpr double kPeakEdgeLoss = 0.5; // a peak halfway between two harmonics gives each -6 dB
+constexpr double kPeakReach = 0.7;
+constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
+
+// In place, radix 2: a.size() a power of two.
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> z = 1;
+            for (size_t k = 0; k < len / 2; ++k, z *= w) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * z;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
 
 struct EnvelopeFrame {
     std::vector<double> a; // the inverse filter, a[0] = 1
     double power = 0;      // of the input about the frame
     double voiced = 0;     // 0..1, by the input's correlation one period on
+    std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
 std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod, int sr)
 {
     std::vector<EnvelopeFrame> frames;
     std::vector<double> w(size_t(2 * kFrameHalf)), r(kLpcOrder + 1);
+    std::vector<std::complex<double>> spectrum(kSpectrumPoints);
     for (size_t i = 0; i < w.size(); ++i)
         w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
     for (long c = 0; c < long(x.size()) + kFrameHop; c += kFrameHop) {
@@ -259,6 +290,18 @@ std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double in
             xy += s * later * w[size_t(i)];
         }
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
+        // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
+        // narrower than half their spacing), each read at its own frequency.
+        std::fill(spectrum.begin(), spectrum.end(), 0.0);
+        for (size_t i = 0; i < w.size(); ++i)
+            spectrum[i] = v[i + kLpcOrder];
+        fft(spectrum);
+        const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
+        for (double at = binsPerHarmonic; at < double(spectrum.size() / 2 - 1); at += binsPerHarmonic) {
+            const size_t i = size_t(at);
+            const double u = at - double(i);
+            f.harmonics.push_back(float((1 - u) * std::abs(spectrum[i]) + u * std::abs(spectrum[i + 1])));
+        }
         // All lags in one pass, each its own sum (independent sums, not one long chain); v
         // starts kLpcOrder zeros in.
         double lags[kLpcOrder + 1] = {};
@@ -310,6 +353,67 @@ std::complex<double> envelopeAt(const EnvelopeFrame& f, double w)
     return 1.0 / s;
 }
 
+// The level of each of a note's harmonics: the input's own harmonics where they coincide (a
+// note an octave or two above the input), drawn in dB between its neighbours where the note's
+// fall between them, as deep as the voice's own.
+void harmonicLevels(const EnvelopeFrame& f, double inPeriod, double hz, int sr, int harmonics, float* out)
+{
+    if (f.harmonics.empty()) {
+        std::fill(out, out + harmonics, 0.0f);
+        return;
+    }
+    const double inHz = sr / inPeriod;
+    const size_t last = f.harmonics.size() - 1;
+    for (int h = 1; h <= harmonics; ++h) {
+        const double at = std::clamp(h * hz / inHz - 1, 0.0, double(last));
+        const size_t i = std::min(size_t(at), last), j = std::min(i + 1, last);
+        const double u = at - double(i);
+        const double a = std::max(1e-9f, f.harmonics[i]), b = std::max(1e-9f, f.harmonics[j]);
+        out[h - 1] = float(a * std::pow(b / a, u));
+    }
+    // A formant's peak (the loudest of the input's harmonics about it) that falls between two
+    // of the note's goes to the nearer, the less the further off, rather than into the valley.
+    for (size_t k = 1; k + 1 < f.harmonics.size(); ++k) {
+        const size_t reach = size_t(std::max(1.0, hz / inHz)); // a spacing of the note's
+        bool peak = true;
+        for (size_t j = k > reach ? k - reach : 0; j <= std::min(f.harmonics.size() - 1, k + reach) && peak; ++j)
+            peak = j == k || f.harmonics[j] < f.harmonics[k];
+        if (!peak)
+            continue;
+        const double at = double(k + 1) * inHz / hz; // in the note's harmonics
+        const int h = int(std::lround(at));
+        if (h < 1 || h > harmonics)
+            continue;
+        const double d = std::abs(at - h) * 2; // 0 on the harmonic, 1 halfway to the next
+        if (d > kPeakReach)
+            continue;
+        out[h - 1] = std::max(out[h - 1], float(f.harmonics[k] * (1 - kPeakEdgeLoss * d)));
+    }
+}
+
+// The phases of a glottal pulse's harmonics (the flow's derivative, opening over 40 % of the
+// period and closing over 16 %): the harmonics of a voice do not start in one phase, which
+// would add up to a click a period.
+std::vector<std::complex<double>> glottalPhases(int harmonics)
+{
+    constexpr int points = 1024;
+    constexpr double opening = 0.30, closing = 0.10;
+    std::vector<double> flow(points);
+    for (int i = 0; i < points; ++i) {
+        const double t = double(i) / points;
+        flow[size_t(i)] = t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
+                          : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
+    }
+    std::vector<std::complex<double>> out(static_cast<size_t>(harmonics));
+    for (int h = 1; h <= harmonics; ++h) {
+        std::complex<double> s = 0;
+        for (int i = 0; i < points; ++i)
+            s += (flow[size_t((i + 1) % points)] - flow[size_t(i)]) * std::polar(1.0, -2 * M_PI * h * i / points);
+        out[size_t(h - 1)] = std::abs(s) > 0 ? s / std::abs(s) : 1.0;
+    }
+    return out;
+}
+
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
 // at the level the envelope of the input gives it there, the whole at the input's loudness.
 // `voicing` receives how much of each output sample this is to be.
@@ -330,13 +434,11 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
         double sum = 0;
-        for (int h = 1; h <= harmonics; ++h) {
-            const double m = std::abs(envelopeAt(frames[f], 2 * M_PI * h * outHz / sr));
-            amp[f * size_t(harmonics) + size_t(h - 1)] = float(m);
-            sum += m * m;
-        }
-        // The floor under the envelope's valleys, as the grains have it (kSourceFloor/h of the
-        // note's amplitude), so that two strong neighbours alone do not make a period of their own.
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, &amp[f * size_t(harmonics)]);
+        for (int h = 0; h < harmonics; ++h)
+            sum += double(amp[f * size_t(harmonics) + size_t(h)]) * amp[f * size_t(harmonics) + size_t(h)];
+        // A floor under the deepest valleys (kHarmonicFloor/h of the note's amplitude), as a
+        // voice never falls silent between its formants.
         for (int h = 1; h <= harmonics; ++h) {
             float& m = amp[f * size_t(harmonics) + size_t(h - 1)];
             const double floor = kHarmonicFloor / h * std::sqrt(sum);
@@ -345,20 +447,30 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         }
         // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
         // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
+        // So is one whose loudest harmonic stands high above it, the fourth or higher: a lag of
+        // one cycle less of it looks like a period. The fundamental comes within 4 dB of it.
         float& first = amp[f * size_t(harmonics)];
+        const float* loudestAt = std::max_element(&first, &first + harmonics);
+        const float loudestHarmonic = loudestAt - &first >= 3 ? *loudestAt : 0.0f;
         const double rest = sum - double(first) * first;
         if (double(first) * first < share * sum) {
             first = float(std::sqrt(share / (1 - share) * rest));
             sum = rest / (1 - share);
         }
+        if (first < kFundamentalToLoudest * loudestHarmonic) {
+            sum += double(kFundamentalToLoudest * loudestHarmonic) * (kFundamentalToLoudest * loudestHarmonic) -
+                   double(first) * first;
+            first = float(kFundamentalToLoudest * loudestHarmonic);
+        }
         const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
             amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
     }
+    const std::vector<std::complex<double>> glottal = glottalPhases(harmonics);
     std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
     for (int h = 1; h <= harmonics; ++h) {
         const std::complex<double> e = envelopeAt(frames[loudest], 2 * M_PI * h * outHz / sr);
-        phase[size_t(h - 1)] = std::abs(e) > 0 ? e / std::abs(e) : 1.0;
+        phase[size_t(h - 1)] = (std::abs(e) > 0 ? e / std::abs(e) : 1.0) * glottal[size_t(h - 1)];
     }
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);
