@@ -39,21 +39,29 @@ std::vector<float> pitchContour(size_t length, size_t from, size_t to, double pm
     return c;
 }
 
-// 4-point cubic interpolation of x at a fractional position, silence outside.
+// 4-point cubic (Catmull-Rom) interpolation at a fraction f of the way from y1 to y2, as
+// four weights: made once, read at many places one fraction apart.
+struct Cubic {
+    double w0, w1, w2, w3;
+    explicit Cubic(double f)
+        : w0(((-0.5 * f + 1) * f - 0.5) * f), w1((1.5 * f - 2.5) * f * f + 1), w2(((-1.5 * f + 2) * f + 0.5) * f),
+          w3((0.5 * f - 0.5) * f * f)
+    {
+    }
+    double operator()(double y0, double y1, double y2, double y3) const { return w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3; }
+    // p[-1] to p[2]
+    double operator()(const float* p) const { return (*this)(p[-1], p[0], p[1], p[2]); }
+};
+
+// x at a fractional position by the cubic, silence outside.
 inline double sampleAt(const std::vector<float>& x, double pos)
 {
     const long i = long(std::floor(pos));
-    const double f = pos - double(i);
-    if (i >= 1 && i + 2 < long(x.size())) {
-        const float* p = x.data() + i;
-        const double y0 = p[-1], y1 = p[0], y2 = p[1], y3 = p[2];
-        const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
-        return ((c3 * f + c2) * f + c1) * f + y1;
-    }
+    const Cubic cubic(pos - double(i));
+    if (i >= 1 && i + 2 < long(x.size()))
+        return cubic(x.data() + i);
     auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
-    const double y0 = v(i - 1), y1 = v(i), y2 = v(i + 1), y3 = v(i + 2);
-    const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
-    return ((c3 * f + c2) * f + c1) * f + y1;
+    return cubic(v(i - 1), v(i), v(i + 1), v(i + 2));
 }
 
 // Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
@@ -230,13 +238,12 @@ constexpr size_t kSpectrumPoints = 1024; // past the frame's 768, a power of two
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
 constexpr double kFundamentalShare = 0.2;
-constexpr double kFormantWidening = 0.0; // Hz
-constexpr double kHarmonicFloor = 0.0;
 constexpr double kPeakEdgeLoss = 0.5; // a peak halfway between two harmonics gives each -6 dB
 constexpr double kPeakReach = 0.7;
 constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
 
-// In place, radix 2: a.size() a power of two.
+// In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
+// twiddles from one table: std::complex's checked product is most of the cost otherwise.
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
@@ -248,105 +255,125 @@ void fft(std::vector<std::complex<double>>& a)
         if (i < j)
             std::swap(a[i], a[j]);
     }
-    for (size_t len = 2; len <= n; len <<= 1) {
-        const std::complex<double> w = std::polar(1.0, -2 * M_PI / double(len));
-        for (size_t i = 0; i < n; i += len) {
-            std::complex<double> z = 1;
-            for (size_t k = 0; k < len / 2; ++k, z *= w) {
-                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * z;
-                a[i + k] = u + v;
-                a[i + k + len / 2] = u - v;
-            }
+    thread_local std::vector<double> cosines, sines;
+    if (cosines.size() != n / 2) {
+        cosines.resize(n / 2);
+        sines.resize(n / 2);
+        for (size_t k = 0; k < n / 2; ++k) {
+            cosines[k] = std::cos(2 * M_PI * double(k) / double(n));
+            sines[k] = -std::sin(2 * M_PI * double(k) / double(n));
         }
     }
+    double* p = reinterpret_cast<double*>(a.data());
+    for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k) {
+                double* u = p + 2 * (i + k);
+                double* v = p + 2 * (i + k + len / 2);
+                const double wr = cosines[k * stride], wi = sines[k * stride];
+                const double tr = v[0] * wr - v[1] * wi, ti = v[0] * wi + v[1] * wr;
+                v[0] = u[0] - tr;
+                v[1] = u[1] - ti;
+                u[0] += tr;
+                u[1] += ti;
+            }
 }
 
 struct EnvelopeFrame {
-    std::vector<double> a; // the inverse filter, a[0] = 1
-    double power = 0;      // of the input about the frame
-    double voiced = 0;     // 0..1, by the input's correlation one period on
+    double power = 0;             // of the input about the frame
+    double voiced = 0;            // 0..1, by the input's correlation one period on
     std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
-std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod, int sr)
+// The input's frames, every kFrameHop samples: loudness, voicing and harmonics.
+std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod)
 {
     std::vector<EnvelopeFrame> frames;
-    std::vector<double> w(size_t(2 * kFrameHalf)), r(kLpcOrder + 1);
+    std::vector<double> w(size_t(2 * kFrameHalf));
     std::vector<std::complex<double>> spectrum(kSpectrumPoints);
-    for (size_t i = 0; i < w.size(); ++i)
+    double windowPower = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
         w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
-    for (long c = 0; c < long(x.size()) + kFrameHop; c += kFrameHop) {
+        windowPower += w[i] * w[i];
+    }
+    // One period on is a whole number of samples and a fixed fraction: the same four weights
+    // for every sample.
+    const long whole = long(std::floor(inPeriod));
+    const Cubic later(inPeriod - double(whole));
+    const long length = long(x.size());
+    auto at = [&](long k) { return k >= 0 && k < length ? double(x[size_t(k)]) : 0.0; };
+    for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         EnvelopeFrame f;
-        std::vector<double> v(w.size() + kLpcOrder, 0.0);
-        double windowPower = 0, xx = 0, yy = 0, xy = 0;
+        double power = 0, xx = 0, yy = 0, xy = 0;
+        std::fill(spectrum.begin(), spectrum.end(), 0.0);
         for (long i = 0; i < long(w.size()); ++i) {
             const long k = c - kFrameHalf + i;
-            const double s = (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0;
-            const double later = sampleAt(x, double(k) + inPeriod);
-            v[size_t(i) + kLpcOrder] = s * w[size_t(i)];
-            windowPower += w[size_t(i)] * w[size_t(i)];
-            xx += s * s * w[size_t(i)];
-            yy += later * later * w[size_t(i)];
-            xy += s * later * w[size_t(i)];
+            const double s = at(k), wi = w[size_t(i)];
+            const long j = k + whole;
+            const double next = j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
+            spectrum[size_t(i)] = s * wi;
+            power += s * s * wi * wi;
+            xx += s * s * wi;
+            yy += next * next * wi;
+            xy += s * next * wi;
         }
+        f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
-        std::fill(spectrum.begin(), spectrum.end(), 0.0);
-        for (size_t i = 0; i < w.size(); ++i)
-            spectrum[i] = v[i + kLpcOrder];
         fft(spectrum);
         const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
-        for (double at = binsPerHarmonic; at < double(spectrum.size() / 2 - 1); at += binsPerHarmonic) {
-            const size_t i = size_t(at);
-            const double u = at - double(i);
-            f.harmonics.push_back(float((1 - u) * std::abs(spectrum[i]) + u * std::abs(spectrum[i + 1])));
-        }
-        // All lags in one pass, each its own sum (independent sums, not one long chain); v
-        // starts kLpcOrder zeros in.
-        double lags[kLpcOrder + 1] = {};
-        for (size_t i = kLpcOrder; i < v.size(); ++i) {
-            const double vi = v[i];
-            for (int l = 0; l <= kLpcOrder; ++l)
-                lags[l] += vi * v[i - size_t(l)];
-        }
-        for (int l = 0; l <= kLpcOrder; ++l) {
-            const double acc = lags[l];
-            // A lag window widens each formant a little, so that a narrow one standing on one
-            // harmonic does not leave the note to it and its neighbour alone.
-            const double lag = 2 * M_PI * kFormantWidening * l / sr;
-            r[size_t(l)] = acc * std::exp(-0.5 * lag * lag);
-        }
-        f.power = r[0] / windowPower;
-        f.a.assign(kLpcOrder + 1, 0.0);
-        f.a[0] = 1;
-        if (r[0] > 1e-12) {
-            // Levinson-Durbin, a little white noise added so that a steep voice stays stable.
-            double err = r[0] * (1 + 1e-5);
-            for (int i = 1; i <= kLpcOrder; ++i) {
-                double acc = r[size_t(i)];
-                for (int j = 1; j < i; ++j)
-                    acc += f.a[size_t(j)] * r[size_t(i - j)];
-                const double k = -acc / err;
-                const std::vector<double> before = f.a;
-                for (int j = 1; j < i; ++j)
-                    f.a[size_t(j)] += k * before[size_t(i - j)];
-                f.a[size_t(i)] = k;
-                err *= 1 - k * k;
-            }
+        auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
+        for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
+            const size_t i = size_t(bin);
+            const double u = bin - double(i);
+            f.harmonics.push_back(float((1 - u) * magnitude(i) + u * magnitude(i + 1)));
         }
         frames.push_back(std::move(f));
     }
     return frames;
 }
 
-// The response 1/A of a frame's envelope at a normalised angular frequency.
-std::complex<double> envelopeAt(const EnvelopeFrame& f, double w)
+// The LPC inverse filter (a[0] = 1) of the input about one sample: the envelope whose phases
+// the harmonics take.
+std::vector<double> inverseFilter(const std::vector<float>& x, long centre)
+{
+    std::vector<double> v(size_t(2 * kFrameHalf), 0.0), r(kLpcOrder + 1, 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const long k = centre - kFrameHalf + long(i);
+        if (k >= 0 && k < long(x.size()))
+            v[i] = x[size_t(k)] * (0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(v.size())));
+    }
+    for (int l = 0; l <= kLpcOrder; ++l)
+        for (size_t i = size_t(l); i < v.size(); ++i)
+            r[size_t(l)] += v[i] * v[i - size_t(l)];
+    std::vector<double> a(kLpcOrder + 1, 0.0);
+    a[0] = 1;
+    if (r[0] <= 1e-12)
+        return a;
+    // Levinson-Durbin, a little white noise added so that a steep voice stays stable.
+    double err = r[0] * (1 + 1e-5);
+    for (int i = 1; i <= kLpcOrder; ++i) {
+        double acc = r[size_t(i)];
+        for (int j = 1; j < i; ++j)
+            acc += a[size_t(j)] * r[size_t(i - j)];
+        const double k = -acc / err;
+        const std::vector<double> before = a;
+        for (int j = 1; j < i; ++j)
+            a[size_t(j)] += k * before[size_t(i - j)];
+        a[size_t(i)] = k;
+        err *= 1 - k * k;
+    }
+    return a;
+}
+
+// The response 1/A of an envelope at a normalised angular frequency.
+std::complex<double> envelopeAt(const std::vector<double>& inverse, double w)
 {
     std::complex<double> s = 0;
     const std::complex<double> step = std::polar(1.0, -w);
     std::complex<double> z = 1;
-    for (double a : f.a) {
+    for (double a : inverse) {
         s += a * z;
         z *= step;
     }
@@ -391,27 +418,28 @@ void harmonicLevels(const EnvelopeFrame& f, double inPeriod, double hz, int sr, 
     }
 }
 
-// The phases of a glottal pulse's harmonics (the flow's derivative, opening over 40 % of the
-// period and closing over 16 %): the harmonics of a voice do not start in one phase, which
-// would add up to a click a period.
-std::vector<std::complex<double>> glottalPhases(int harmonics)
+// The phase of each harmonic of a glottal pulse (the flow's derivative, opening over 40 % of
+// the period and closing over 16 %), harmonic h at [h - 1]: the harmonics of a voice do not
+// start in one phase, which would add up to a click a period.
+const std::vector<std::complex<double>>& glottalPhases()
 {
-    constexpr int points = 1024;
-    constexpr double opening = 0.30, closing = 0.10;
-    std::vector<double> flow(points);
-    for (int i = 0; i < points; ++i) {
-        const double t = double(i) / points;
-        flow[size_t(i)] = t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
-                          : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
-    }
-    std::vector<std::complex<double>> out(static_cast<size_t>(harmonics));
-    for (int h = 1; h <= harmonics; ++h) {
-        std::complex<double> s = 0;
-        for (int i = 0; i < points; ++i)
-            s += (flow[size_t((i + 1) % points)] - flow[size_t(i)]) * std::polar(1.0, -2 * M_PI * h * i / points);
-        out[size_t(h - 1)] = std::abs(s) > 0 ? s / std::abs(s) : 1.0;
-    }
-    return out;
+    static const std::vector<std::complex<double>> phases = [] {
+        constexpr size_t points = 2048;
+        constexpr double opening = 0.40, closing = 0.16;
+        auto flow = [](double t) {
+            return t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
+                   : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
+        };
+        std::vector<std::complex<double>> d(points);
+        for (size_t i = 0; i < points; ++i)
+            d[i] = flow(double(i + 1) / points) - flow(double(i) / points);
+        fft(d);
+        std::vector<std::complex<double>> out;
+        for (size_t h = 1; h < points / 2; ++h)
+            out.push_back(std::abs(d[h]) > 0 ? d[h] / std::abs(d[h]) : 1.0);
+        return out;
+    }();
+    return phases;
 }
 
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
@@ -421,7 +449,7 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
                                  const TimeMap& time, const std::vector<float>& cents, std::vector<float>* voicing)
 {
     const size_t n = time.length;
-    const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
+    const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod);
     const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
     // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
     // where its neighbours are too far apart to be heard as its octave.
@@ -437,14 +465,6 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, &amp[f * size_t(harmonics)]);
         for (int h = 0; h < harmonics; ++h)
             sum += double(amp[f * size_t(harmonics) + size_t(h)]) * amp[f * size_t(harmonics) + size_t(h)];
-        // A floor under the deepest valleys (kHarmonicFloor/h of the note's amplitude), as a
-        // voice never falls silent between its formants.
-        for (int h = 1; h <= harmonics; ++h) {
-            float& m = amp[f * size_t(harmonics) + size_t(h - 1)];
-            const double floor = kHarmonicFloor / h * std::sqrt(sum);
-            sum += floor * floor;
-            m = float(std::sqrt(double(m) * m + floor * floor));
-        }
         // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
         // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
         // So is one whose loudest harmonic stands high above it, the fourth or higher: a lag of
@@ -466,11 +486,12 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         for (int h = 0; h < harmonics; ++h)
             amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
     }
-    const std::vector<std::complex<double>> glottal = glottalPhases(harmonics);
+    const std::vector<double> inverse = inverseFilter(x, long(loudest) * kFrameHop);
+    const std::vector<std::complex<double>>& glottal = glottalPhases();
     std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
     for (int h = 1; h <= harmonics; ++h) {
-        const std::complex<double> e = envelopeAt(frames[loudest], 2 * M_PI * h * outHz / sr);
-        phase[size_t(h - 1)] = (std::abs(e) > 0 ? e / std::abs(e) : 1.0) * glottal[size_t(h - 1)];
+        const std::complex<double> e = envelopeAt(inverse, 2 * M_PI * h * outHz / sr);
+        phase[size_t(h - 1)] = (std::abs(e) > 0 ? e / std::abs(e) : 1.0) * glottal[size_t(h - 1) % glottal.size()];
     }
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);
