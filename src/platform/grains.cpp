@@ -383,7 +383,8 @@ std::complex<double> envelopeAt(const std::vector<double>& inverse, double w)
 // The level of each of a note's harmonics: the input's own harmonics where they coincide (a
 // note an octave or two above the input), drawn in dB between its neighbours where the note's
 // fall between them, as deep as the voice's own.
-void harmonicLevels(const EnvelopeFrame& f, double inPeriod, double hz, int sr, int harmonics, float* out)
+void harmonicLevels(const EnvelopeFrame& f, double inPeriod, double hz, int sr, int harmonics, bool consonant,
+                    float* out)
 {
     if (f.harmonics.empty()) {
         std::fill(out, out + harmonics, 0.0f);
@@ -398,6 +399,9 @@ void harmonicLevels(const EnvelopeFrame& f, double inPeriod, double hz, int sr, 
         const double a = std::max(1e-9f, f.harmonics[i]), b = std::max(1e-9f, f.harmonics[j]);
         out[h - 1] = float(a * std::pow(b / a, u));
     }
+    // A voiced consonant's murmur lies low, under a high note's fundamental, which carries it.
+    for (size_t k = 0; consonant && double(k + 1) * inHz < hz && k < f.harmonics.size(); ++k)
+        out[0] = std::max(out[0], f.harmonics[k]);
     // A formant's peak (the loudest of the input's harmonics about it) that falls between two
     // of the note's goes to the nearer, the less the further off, rather than into the valley.
     for (size_t k = 1; k + 1 < f.harmonics.size(); ++k) {
@@ -462,7 +466,8 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
         double sum = 0;
-        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, &amp[f * size_t(harmonics)]);
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit,
+                       &amp[f * size_t(harmonics)]);
         for (int h = 0; h < harmonics; ++h)
             sum += double(amp[f * size_t(harmonics) + size_t(h)]) * amp[f * size_t(harmonics) + size_t(h)];
         // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
