@@ -115,28 +115,27 @@ std::vector<float> addedSource(double hz, int sr, double phase, double fundament
     return wave;
 }
 
-// Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
-// espeak); each output period takes a grain of two input periods cut at the same phase of
-// the input's cycle, so that the output repeats at exactly its own period whatever the voice
-// does, and keeps the voice's spectral envelope. The output is `time.length` samples long, read
-// from the input through `time`; `cents` moves the note over the output's samples.
-std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, const TimeMap& time,
-                         const std::vector<float>& cents, size_t voicedFrom, double fundamental,
-                         const std::vector<float>& voicing)
+// What both halves of a sung syllable read: espeak's flat voice, the note, and the time map.
+struct NoteSpec {
+    const std::vector<float>& input;
+    double inPeriod = 0; // samples of the input's flat period
+    double outHz = 0;    // the note
+    int sr = 0;
+    const TimeMap& time;
+    const std::vector<float>& cents; // the note's movement over the output's samples
+    size_t voicedFrom = 0;           // the output's first vowel sample
+    // The note's pitch, and its period in samples, at an output sample.
+    double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
+    double periodAt(size_t k) const { return sr / hzAt(k); }
+};
+
+// Where in the input's cycle its pulse (its loudest part) lies, in samples from the vowel on:
+// grains are cut about it, so that a grain changing from one period to the next does not pull
+// its own centre off the mark.
+double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
 {
-    const size_t n = time.length;
-    if (n == 0)
-        return {};
-    // A grain wholly where the harmonics take the grains' place is not cut at all: at a high
-    // note a sample lies under a dozen grains or more.
-    std::vector<size_t> unvoicedBefore(n + 1, 0);
-    for (size_t k = 0; k < n; ++k)
-        unvoicedBefore[k + 1] = unvoicedBefore[k] + (k < voicing.size() && voicing[k] >= 1.0f ? 0 : 1);
-    std::vector<double> y(n, 0.0), weight(n, 0.0);
-    // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
-    // grain changing from one period to the next does not pull its own centre off the mark.
     double phase = 0, loudest = -1;
-    const size_t start = std::min(x.size(), size_t(time.inSplit));
+    const size_t start = std::min(x.size(), vowel);
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
@@ -150,48 +149,76 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
             phase = ph;
         }
     }
-    struct Grain {
-        double t, period;
-        long from;
-        std::vector<float> v, w; // the grain and its window
-        double level; // the grain's own amplitude, from the vowel on
-    };
+    return phase;
+}
+
+struct Grain {
+    double centre = 0, period = 0; // output samples
+    long from = 0;                 // its first output sample
+    std::vector<float> v, w;       // the grain and its window
+    double level = 0;              // the grain's own amplitude, from the vowel on
+};
+
+// Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
+// espeak); each output period takes a grain of two input periods cut at the same phase of
+// the input's cycle, so that the output repeats at exactly its own period whatever the voice
+// does, and keeps the voice's spectral envelope. Added to each grain: the fundamental at
+// `fundamental` and a floor above it (addedSource), at the grain's loudness. `voicing` is
+// how much of each output sample the harmonics take; a grain wholly under them is not cut.
+std::vector<float> psola(const NoteSpec& note, double fundamental, const std::vector<float>& voicing)
+{
+    const std::vector<float>& x = note.input;
+    const double inPeriod = note.inPeriod;
+    const size_t n = note.time.length;
+    if (n == 0)
+        return {};
+    // At a high note a sample lies under a dozen grains or more.
+    std::vector<size_t> unvoicedBefore(n + 1, 0);
+    for (size_t k = 0; k < n; ++k)
+        unvoicedBefore[k + 1] = unvoicedBefore[k] + (k < voicing.size() && voicing[k] >= 1.0f ? 0 : 1);
+    const double phase = pulsePhase(x, inPeriod, size_t(note.time.inSplit));
+    // A grain's window reaches one input period either side of its centre: two periods, the
+    // voice's envelope harmonic by harmonic.
+    const double reach = inPeriod;
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
-    const double lead = 0.02 * sr * std::clamp((fundamental - kFundamentalFloor) / (1 - kFundamentalFloor), 0.0, 1.0);
+    const double lead =
+        0.02 * note.sr * std::clamp((fundamental - kFundamentalFloor) / (1 - kFundamentalFloor), 0.0, 1.0);
     for (double t = 0; t < double(n) + inPeriod;) {
-        const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
-        const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
-        const double half = inPeriod; // two input periods: the voice's envelope, harmonic by harmonic
+        const double period = note.periodAt(std::min(n - 1, size_t(std::max(0.0, t))));
+        Grain g;
+        g.centre = t;
+        g.period = period;
+        g.from = std::max(0L, long(std::ceil(t - reach)));
+        const long to = std::min(long(n) - 1, long(std::floor(t + reach)));
+        t += period;
+        if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)])
+            continue;
         // Each grain is a blend of the four input periods about its place, weighted by a
         // triangle two periods wide: a note raised repeats no grain pattern of its own, and a
         // syllable hurried through no pattern of pure and half-blended grains in turn (either
         // is heard as an octave below).
-        const double at = std::max(0.0, (time.input(t) - phase) / inPeriod);
+        const double at = std::max(0.0, (note.time.input(g.centre) - phase) / inPeriod);
         const double m = std::floor(at), blend = at - m;
-        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, {}, 0};
-        const long to = std::min(long(n) - 1, long(std::floor(t + half)));
-        if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)]) {
-            t += period;
-            continue;
-        }
+        const double weights[4] = {(1 - blend) / 4, (2 - blend) / 4, (1 + blend) / 4, blend / 4};
+        const double starts[4] = {phase + std::max(0.0, m - 1) * inPeriod, phase + m * inPeriod,
+                                  phase + (m + 1) * inPeriod, phase + (m + 2) * inPeriod};
         double energy = 0, windowSum = 0;
         // The window's and the fundamental's cosines stepped as phasors, one sample at a time.
-        const double d0 = double(g.from) - t;
-        std::complex<double> win = std::polar(1.0, M_PI * d0 / half), tone = std::polar(1.0, 2 * M_PI * d0 / period);
-        const std::complex<double> winStep = std::polar(1.0, M_PI / half), toneStep = std::polar(1.0, 2 * M_PI / period);
+        const double d0 = double(g.from) - g.centre;
+        std::complex<double> win = std::polar(1.0, M_PI * d0 / reach), tone = std::polar(1.0, 2 * M_PI * d0 / period);
+        const std::complex<double> winStep = std::polar(1.0, M_PI / reach), toneStep = std::polar(1.0, 2 * M_PI / period);
         for (long k = g.from; k <= to; ++k, win *= winStep, tone *= toneStep) {
-            const double d = double(k) - t;
+            const double d = double(k) - g.centre;
             const double w = 0.5 + 0.5 * win.real();
-            const double v = (1 - blend) / 4 * sampleAt(x, phase + std::max(0.0, m - 1) * inPeriod + d) +
-                             (2 - blend) / 4 * sampleAt(x, phase + m * inPeriod + d) +
-                             (1 + blend) / 4 * sampleAt(x, phase + (m + 1) * inPeriod + d) +
-                             blend / 4 * sampleAt(x, phase + (m + 2) * inPeriod + d);
+            double v = 0;
+            for (int i = 0; i < 4; ++i)
+                v += weights[i] * sampleAt(x, starts[i] + d);
             g.v.push_back(float(v));
             g.w.push_back(float(w));
             energy += w * v * v;
             windowSum += w;
-            if (t >= double(voicedFrom)) {
+            if (g.centre >= double(note.voicedFrom)) {
                 alongCos += w * v * tone.real();
                 alongSin += w * v * tone.imag();
             }
@@ -199,27 +226,24 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
         // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
         // high note's rises over the consonant's last 20 ms, so that its vowel starts on the note.
-        const double ramp = std::clamp((t - double(voicedFrom) + lead) / (0.02 * sr), 0.0, 1.0);
+        const double ramp = std::clamp((g.centre - double(note.voicedFrom) + lead) / (0.02 * note.sr), 0.0, 1.0);
         g.level = ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
         grains.push_back(std::move(g));
-        t += period;
     }
-    // In the phase of the voice's own fundamental, so that the two add up.
-    const double toneAt = std::atan2(alongSin, alongCos);
-    // Read by linear interpolation, at each grain's own period.
-    const std::vector<float> added = addedSource(outHz, sr, toneAt, fundamental);
+    // In the phase of the voice's own fundamental, so that the two add up; read by linear
+    // interpolation, at each grain's own period.
+    const std::vector<float> added = addedSource(note.outHz, note.sr, std::atan2(alongSin, alongCos), fundamental);
     const double tableSize = double(added.size() - 1);
+    std::vector<double> y(n, 0.0), weight(n, 0.0);
     for (const Grain& g : grains) {
         for (size_t j = 0; j < g.v.size(); ++j) {
             const long k = g.from + long(j);
-            const double d = double(k) - g.t;
-            const double w = g.w[j];
-            double cycle = d / g.period;
+            double cycle = (double(k) - g.centre) / g.period;
             cycle = (cycle - std::floor(cycle)) * tableSize;
             const size_t i = std::min(size_t(cycle), added.size() - 2);
             const double addedAt = added[i] + (cycle - double(i)) * (added[i + 1] - added[i]);
-            y[size_t(k)] += w * (g.v[j] + g.level * addedAt);
-            weight[size_t(k)] += w;
+            y[size_t(k)] += g.w[j] * (g.v[j] + g.level * addedAt);
+            weight[size_t(k)] += g.w[j];
         }
     }
     // Overlapping grains add up; spaced ones (a note below the input) are left as they are.
@@ -449,9 +473,12 @@ const std::vector<std::complex<double>>& glottalPhases()
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
 // at the level the envelope of the input gives it there, the whole at the input's loudness.
 // `voicing` receives how much of each output sample this is to be.
-std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, double outHz, int sr,
-                                 const TimeMap& time, const std::vector<float>& cents, std::vector<float>* voicing)
+std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voicing)
 {
+    const std::vector<float>& x = note.input;
+    const double inPeriod = note.inPeriod, outHz = note.outHz;
+    const int sr = note.sr;
+    const TimeMap& time = note.time;
     const size_t n = time.length;
     const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod);
     const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
@@ -506,7 +533,7 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
     std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re);
     double cycle = 0; // of the fundamental, in turns
     for (size_t b = 0; b < n; b += block) {
-        const double hz = outHz * std::exp2((b < cents.size() ? cents[b] : 0.0) / 1200.0);
+        const double hz = note.hzAt(b);
         const std::complex<double> z = std::polar(1.0, 2 * M_PI * cycle), step = std::polar(1.0, 2 * M_PI * hz / sr);
         std::complex<double> zh = 1, sh = 1;
         for (size_t h = 0; h < size_t(harmonics); ++h) {
@@ -554,10 +581,11 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    // Where the voice is voiced, its harmonics by the envelope take the grains' place.
+    const NoteSpec spec{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom};
+    // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
-    const std::vector<float> h = harmonicVoice(x, sr / note.inputHz, note.noteHz, sr, time, cents, &voicing);
-    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental, voicing);
+    const std::vector<float> h = harmonicVoice(spec, &voicing);
+    std::vector<float> y = psola(spec, fundamental, voicing);
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;
