@@ -253,8 +253,9 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
     return out;
 }
 
-// The voice's spectral envelope frame by frame, by LPC of the flat input: what the vowel's
-// harmonics are shaped by at any note, rather than by where a shifted grain's harmonics fall.
+// The flat input frame by frame: its loudness, its voicing and its own harmonics, which the
+// note's harmonics take their levels from at any note, rather than from where a shifted
+// grain's harmonics fall. The LPC envelope of its loudest frame gives their phases.
 constexpr int kLpcOrder = 24;
 constexpr long kFrameHop = 192;
 constexpr long kFrameHalf = 384;
@@ -262,8 +263,10 @@ constexpr size_t kSpectrumPoints = 1024; // past the frame's 768, a power of two
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
 constexpr double kFundamentalShare = 0.2;
-constexpr double kPeakEdgeLoss = 0.5; // a peak halfway between two harmonics gives each -6 dB
+// A formant's peak between two of the note's harmonics goes to the nearer when it lies
+// within kPeakReach of half their spacing from it, less kPeakEdgeLoss of it at half.
 constexpr double kPeakReach = 0.7;
+constexpr double kPeakEdgeLoss = 0.5;
 constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
@@ -303,16 +306,16 @@ void fft(std::vector<std::complex<double>>& a)
             }
 }
 
-struct EnvelopeFrame {
+struct InputFrame {
     double power = 0;             // of the input about the frame
     double voiced = 0;            // 0..1, by the input's correlation one period on
     std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
 // The input's frames, every kFrameHop samples: loudness, voicing and harmonics.
-std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod)
+std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod)
 {
-    std::vector<EnvelopeFrame> frames;
+    std::vector<InputFrame> frames;
     std::vector<double> w(size_t(2 * kFrameHalf));
     std::vector<std::complex<double>> spectrum(kSpectrumPoints);
     double windowPower = 0;
@@ -327,7 +330,7 @@ std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double in
     const long length = long(x.size());
     auto at = [&](long k) { return k >= 0 && k < length ? double(x[size_t(k)]) : 0.0; };
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
-        EnvelopeFrame f;
+        InputFrame f;
         double power = 0, xx = 0, yy = 0, xy = 0;
         std::fill(spectrum.begin(), spectrum.end(), 0.0);
         for (long i = 0; i < long(w.size()); ++i) {
@@ -407,7 +410,7 @@ std::complex<double> envelopeAt(const std::vector<double>& inverse, double w)
 // The level of each of a note's harmonics: the input's own harmonics where they coincide (a
 // note an octave or two above the input), drawn in dB between its neighbours where the note's
 // fall between them, as deep as the voice's own.
-void harmonicLevels(const EnvelopeFrame& f, double inPeriod, double hz, int sr, int harmonics, bool consonant,
+void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int harmonics, bool consonant,
                     float* out)
 {
     if (f.harmonics.empty()) {
@@ -471,7 +474,7 @@ const std::vector<std::complex<double>>& glottalPhases()
 }
 
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
-// at the level the envelope of the input gives it there, the whole at the input's loudness.
+// at the level the input's own harmonics give it there, the whole at the input's loudness.
 // `voicing` receives how much of each output sample this is to be.
 std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voicing)
 {
@@ -480,7 +483,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const int sr = note.sr;
     const TimeMap& time = note.time;
     const size_t n = time.length;
-    const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod);
+    const std::vector<InputFrame> frames = inputFrames(x, inPeriod);
     const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
     // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
     // where its neighbours are too far apart to be heard as its octave.
