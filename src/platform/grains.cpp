@@ -124,6 +124,7 @@ struct NoteSpec {
     const TimeMap& time;
     const std::vector<float>& cents; // the note's movement over the output's samples
     size_t voicedFrom = 0;           // the output's first vowel sample
+    double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
     // The note's pitch, and its period in samples, at an output sample.
     double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
     double periodAt(size_t k) const { return sr / hzAt(k); }
@@ -268,6 +269,10 @@ constexpr double kFundamentalShare = 0.2;
 constexpr double kPeakReach = 0.7;
 constexpr double kPeakEdgeLoss = 0.5;
 constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
+// A glottal pulse closes over this share of the period at or above the voice's own pitch, and
+// over the second an octave below it.
+constexpr double kSharpClosing = 0.16;
+constexpr double kSlowClosing = 0.30;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles from one table: std::complex's checked product is most of the cost otherwise.
@@ -450,27 +455,24 @@ void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int
 }
 
 // The phase of each harmonic of a glottal pulse (the flow's derivative, opening over 40 % of
-// the period and closing over 16 %), harmonic h at [h - 1]: the harmonics of a voice do not
-// start in one phase, which would add up to a click a period.
-const std::vector<std::complex<double>>& glottalPhases()
+// the period and closing over `closing` of it), harmonic h at [h - 1]: the harmonics of a voice
+// do not start in one phase, which would add up to a click a period.
+std::vector<std::complex<double>> glottalPhases(double closing)
 {
-    static const std::vector<std::complex<double>> phases = [] {
-        constexpr size_t points = 2048;
-        constexpr double opening = 0.40, closing = 0.16;
-        auto flow = [](double t) {
-            return t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
-                   : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
-        };
-        std::vector<std::complex<double>> d(points);
-        for (size_t i = 0; i < points; ++i)
-            d[i] = flow(double(i + 1) / points) - flow(double(i) / points);
-        fft(d);
-        std::vector<std::complex<double>> out;
-        for (size_t h = 1; h < points / 2; ++h)
-            out.push_back(std::abs(d[h]) > 0 ? d[h] / std::abs(d[h]) : 1.0);
-        return out;
-    }();
-    return phases;
+    constexpr size_t points = 2048;
+    constexpr double opening = 0.40;
+    auto flow = [&](double t) {
+        return t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
+               : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
+    };
+    std::vector<std::complex<double>> d(points);
+    for (size_t i = 0; i < points; ++i)
+        d[i] = flow(double(i + 1) / points) - flow(double(i) / points);
+    fft(d);
+    std::vector<std::complex<double>> out;
+    for (size_t h = 1; h < points / 2; ++h)
+        out.push_back(std::abs(d[h]) > 0 ? d[h] / std::abs(d[h]) : 1.0);
+    return out;
 }
 
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
@@ -522,7 +524,10 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
     }
     const std::vector<double> inverse = inverseFilter(x, long(loudest) * kFrameHop);
-    const std::vector<std::complex<double>>& glottal = glottalPhases();
+    // A note an octave or more below the voice's own pitch closes its pulse slowly: its long
+    // periods would otherwise ring out as a pulse train where the spoken vowel's overlap.
+    const double below = std::clamp(std::log2((note.voiceHz > 0 ? note.voiceHz : sr / inPeriod) / outHz), 0.0, 1.0);
+    const std::vector<std::complex<double>> glottal = glottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing));
     std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
     for (int h = 1; h <= harmonics; ++h) {
         const std::complex<double> e = envelopeAt(inverse, 2 * M_PI * h * outHz / sr);
@@ -584,7 +589,7 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    const NoteSpec spec{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom};
+    const NoteSpec spec{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(spec, &voicing);

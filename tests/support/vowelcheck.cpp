@@ -217,17 +217,20 @@ size_t framePeriod(const float* f, size_t len, int sr);
 double flatPitch(const std::vector<float>& x, int sr)
 {
     const auto [from, to] = middle(x, sr);
-    const size_t len = std::min(to - from, size_t(0.1 * sr));
-    if (len < size_t(sr / 30))
+    // the median period of 40 ms frames across the middle
+    const size_t len = size_t(0.04 * sr);
+    std::vector<double> periods;
+    for (size_t i = from; i + len <= to; i += len / 2)
+        if (const size_t p = framePeriod(x.data() + i, len, sr); p > 0)
+            periods.push_back(double(p));
+    if (periods.empty())
         return 0;
-    const size_t mid = (from + to) / 2 - len / 2;
-    const size_t period = framePeriod(x.data() + mid, len, sr);
-    if (period == 0)
-        return 0;
+    std::sort(periods.begin(), periods.end());
+    const double period = periods[periods.size() / 2];
     const float* p = x.data() + from;
     const size_t n = to - from;
     double best = 0, bestScore = -1e300;
-    const double guess = double(sr) / double(period);
+    const double guess = double(sr) / period;
     for (int step = -60; step <= 60; ++step) {
         const double hz = guess * std::exp2(step / 1200.0);
         double score = 0;
