@@ -259,10 +259,15 @@ std::vector<double> harmonicEnvelope(const std::vector<float>& x, int sr)
     return env;
 }
 
-double harmonicCorrelation(const std::vector<double>& levels, double f0, const std::vector<double>& envelope)
+namespace {
+
+// Harmonic levels and an envelope at the same frequencies, each held 50 dB under its loudest:
+// their covariance and the two variances.
+struct Moments {
+    double cov = 0, levels = 0, envelope = 0;
+};
+Moments moments(const std::vector<double>& levels, double f0, const std::vector<double>& envelope)
 {
-    if (levels.size() < 2 || envelope.empty())
-        return -1;
     std::vector<double> l = levels, e(levels.size());
     for (size_t h = 0; h < l.size(); ++h)
         e[h] = envelopeAt(envelope, double(h + 1) * f0);
@@ -273,13 +278,23 @@ double harmonicCorrelation(const std::vector<double>& levels, double f0, const s
         ml += l[h] / double(l.size());
         me += e[h] / double(l.size());
     }
-    double cov = 0, vl = 0, ve = 0;
+    Moments m;
     for (size_t h = 0; h < l.size(); ++h) {
-        cov += (l[h] - ml) * (e[h] - me);
-        vl += (l[h] - ml) * (l[h] - ml);
-        ve += (e[h] - me) * (e[h] - me);
+        m.cov += (l[h] - ml) * (e[h] - me);
+        m.levels += (l[h] - ml) * (l[h] - ml);
+        m.envelope += (e[h] - me) * (e[h] - me);
     }
-    return vl > 0 && ve > 0 ? cov / std::sqrt(vl * ve) : -1;
+    return m;
+}
+
+} // namespace
+
+double harmonicCorrelation(const std::vector<double>& levels, double f0, const std::vector<double>& envelope)
+{
+    if (levels.size() < 2 || envelope.empty())
+        return -1;
+    const Moments m = moments(levels, f0, envelope);
+    return m.levels > 0 && m.envelope > 0 ? m.cov / std::sqrt(m.levels * m.envelope) : -1;
 }
 
 int bestCorrelated(const std::vector<double>& levels, double f0, const std::vector<std::vector<double>>& envelopes)
@@ -300,22 +315,8 @@ double formantDepth(const std::vector<double>& levels, double f0, const std::vec
 {
     if (levels.size() < 3 || envelope.empty())
         return 0;
-    std::vector<double> l = levels, e(levels.size());
-    for (size_t h = 0; h < l.size(); ++h)
-        e[h] = envelopeAt(envelope, double(h + 1) * f0);
-    holdFloor(l);
-    holdFloor(e);
-    double ml = 0, me = 0;
-    for (size_t h = 0; h < l.size(); ++h) {
-        ml += l[h] / double(l.size());
-        me += e[h] / double(l.size());
-    }
-    double cov = 0, var = 0;
-    for (size_t h = 0; h < l.size(); ++h) {
-        cov += (l[h] - ml) * (e[h] - me);
-        var += (e[h] - me) * (e[h] - me);
-    }
-    return var > 0 ? cov / var : 0;
+    const Moments m = moments(levels, f0, envelope);
+    return m.envelope > 0 ? m.cov / m.envelope : 0;
 }
 
 namespace {
