@@ -261,6 +261,7 @@ constexpr int kLpcOrder = 24;
 constexpr long kFrameHop = 192;
 constexpr long kFrameHalf = 384;
 constexpr size_t kSpectrumPoints = 1024; // past the frame's 768, a power of two
+constexpr double kPeakSpreadHz = 50.0;
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
 constexpr double kFundamentalShare = 0.2;
@@ -318,7 +319,7 @@ struct InputFrame {
 };
 
 // The input's frames, every kFrameHop samples: loudness, voicing and harmonics.
-std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod)
+std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr)
 {
     std::vector<InputFrame> frames;
     std::vector<double> w(size_t(2 * kFrameHalf));
@@ -356,10 +357,25 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         fft(spectrum);
         const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
+        std::vector<double> harmonicPower;
         for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
             const size_t i = size_t(bin);
             const double u = bin - double(i);
-            f.harmonics.push_back(float((1 - u) * magnitude(i) + u * magnitude(i + 1)));
+            const double m = (1 - u) * magnitude(i) + u * magnitude(i + 1);
+            harmonicPower.push_back(m * m);
+        }
+        // Where the input's harmonics lie close (a low voice), a formant narrower than a few of
+        // them shares its peak with its neighbours, as a voice's does: one harmonic standing
+        // alone far above the rest makes a pitch reader take a period one of its cycles short.
+        const double spread = std::exp(-0.5 * std::pow(sr / inPeriod / kPeakSpreadHz, 2));
+        const long count = long(harmonicPower.size());
+        for (long k = 0; k < count; ++k) {
+            double p = harmonicPower[size_t(k)];
+            if (spread > 1e-3)
+                for (long j = std::max(0L, k - 3); j < std::min(count, k + 4); ++j)
+                    if (j != k)
+                        p += harmonicPower[size_t(j)] * std::pow(spread, double((j - k) * (j - k)));
+            f.harmonics.push_back(float(std::sqrt(p)));
         }
         frames.push_back(std::move(f));
     }
@@ -485,7 +501,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const int sr = note.sr;
     const TimeMap& time = note.time;
     const size_t n = time.length;
-    const std::vector<InputFrame> frames = inputFrames(x, inPeriod);
+    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
     const int harmonics = std::max(1, int(std::min(kHarmonicsToHz, sr * 0.45) / outHz));
     // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
     // where its neighbours are too far apart to be heard as its octave.
