@@ -2,8 +2,11 @@
 // own), how far apart the eighteen voices sound, the cost of singing, latency and gaps.
 //   bench_voice [--quick] [--detail] [--threads N] [--rates 75,180,500] [--device]
 //   bench_voice --track VOICE MIDI SYLLABLE RATE PMOD [OUT.wav]
+//   bench_voice --render-only RATE
 // --quick steps the notes by 6 semitones instead of 1; the figures to report are the full run's.
 // --track prints aubio's frames for one note (and writes the note), to see why it is off.
+// --render-only sings every voice, note (by 3) and syllable at one rate on one thread and reads
+// nothing back: the run to profile (perf record -g), and its CPU per sung second.
 #include "parallel.h"
 #include "voicecheck.h"
 
@@ -129,6 +132,22 @@ int main(int argc, char** argv)
     QStringList voices;
     for (const VoiceInfo& v : voiceTable())
         voices << v.name;
+    if (const qsizetype i = args.indexOf(QStringLiteral("--render-only")); i >= 0 && i + 1 < args.size()) {
+        const int rate = args.at(i + 1).toInt();
+        double cpu = 0, sung = 0;
+        for (const QString& v : voices)
+            for (int midi = 36; midi <= 96; midi += 3)
+                for (const QString& syl : {QStringLiteral("lAA"), QStringLiteral("kIY"), QStringLiteral("sUW"),
+                                           QStringLiteral("nOW")}) {
+                    Audio a;
+                    const double c0 = threadCpuSeconds();
+                    engine.render(v, note(midi, 10, syl, rate), &a);
+                    cpu += threadCpuSeconds() - c0;
+                    sung += a.seconds();
+                }
+        std::printf("rate %d: %.1f ms CPU per sung second (%.0f s sung)\n", rate, 1000 * cpu / sung, sung);
+        return 0;
+    }
     for (const QString& v : voices) { // every voice file written once before the clock runs
         Audio warm;
         engine.render(v, note(60, 10), &warm);

@@ -1,6 +1,8 @@
 // Measures the sung vowels: which of the same voice's five spoken vowels each sung one is
-// nearest to (by its harmonics against their LPC envelopes), the formants sung beside spoken,
-// and how far apart the eighteen voices are by their envelopes.
+// nearest to (by its harmonics against their LPC envelopes), how deep its formants are beside
+// the spoken vowel's, the waveform's shape (crest factor, loudest tenth of a period) beside the
+// spoken vowel's, a nasal's onset, the formants sung beside spoken, and how far apart the
+// eighteen voices are by their envelopes.
 //   bench_vowels [--threads N]
 // Pitch and cost are bench_voice's.
 #include "parallel.h"
@@ -14,6 +16,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -39,9 +42,20 @@ QString spoken(const QString& syllable)
     return QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + syllable;
 }
 
-QString sung(int midi, const QString& syllable)
+QString sung(int midi, const QString& syllable, int rate = 75)
 {
-    return QStringLiteral("[[inpt PHON;pbas %1;volm 4;rate 75;pmod 0]]%2").arg(midi).arg(syllable);
+    return QStringLiteral("[[inpt PHON;pbas %1;volm 4;rate %2;pmod 0]]%3").arg(midi).arg(rate).arg(syllable);
+}
+
+// Note 69 is 440 Hz, twelve notes an octave.
+double hzOf(int midi) { return 440.0 * std::pow(2.0, (midi - 69) / 12.0); }
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 } // namespace
@@ -64,39 +78,48 @@ int main(int argc, char** argv)
     const size_t nv = size_t(voices.size()), nw = size_t(kVowels.size()), nn = kNotes.size();
 
     // Per voice and vowel: the spoken envelope, and each sung note's harmonics and envelope.
-    std::vector<std::vector<double>> spokenEnv(nv * nw);
+    std::vector<std::vector<double>> spokenEnv(nv * nw), spokenHarm(nv * nw);
+    std::vector<vowelcheck::Shape> spokenShape(nv * nw), sungShape(nv * nw * nn);
     std::vector<std::vector<double>> sungLevels(nv * nw * nn), sungEnv(nv * nw * nn);
+    std::vector<double> depth(nv * nw * nn);
     parallel(nv * nw, threads, [&](size_t i) {
         const QString& voice = voices[int(i / nw)];
         const QString& vowel = kVowels[int(i % nw)];
         const Audio s = render(voice, spoken(vowel));
         spokenEnv[i] = vowelcheck::meanEnvelope(s.samples, s.sampleRate);
+        spokenShape[i] = vowelcheck::waveShape(s.samples, s.sampleRate);
+        spokenHarm[i] = vowelcheck::harmonicEnvelope(s.samples, s.sampleRate);
         for (size_t k = 0; k < nn; ++k) {
             const Audio a = render(voice, sung(kNotes[k], vowel));
-            const double hz = VoiceEngine::noteHz(kNotes[k]);
+            const double hz = hzOf(kNotes[k]);
             sungLevels[i * nn + k] = vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz);
             sungEnv[i * nn + k] = vowelcheck::meanEnvelope(a.samples, a.sampleRate);
+            sungShape[i * nn + k] = vowelcheck::waveShape(a.samples, a.sampleRate);
+            depth[i * nn + k] = vowelcheck::formantDepth(sungLevels[i * nn + k], hz, spokenHarm[i]);
         }
     });
 
     std::printf("Vowel identity: each sung vowel (rate 75, pmod 0) against the same voice's five spoken ones, "
-                "nearest by its harmonics up to 5 kHz against their LPC envelopes, level removed\n");
-    std::printf("Goals: >= 95%% at MIDI 60, >= 80%% at 72, >= 60%% at 84; Kyoko, Otoya, Agnes, Alex >= 19, 16, 12 "
-                "of 20\n\n");
+                "its harmonics up to 5 kHz best correlated with their envelopes drawn through their own harmonics; "
+                "below, nearest by RMS against their LPC envelopes\n");
+    std::printf("Goals: >= 88, 80, 65 of 90 at MIDI 60, 72, 84; every voice >= 4 of 5 at 48 and 60\n\n");
     std::printf("%-11s", "voice");
     for (int m : kNotes)
         std::printf(" | MIDI %2d          ", m);
     std::printf("\n");
-    std::vector<int> right(nn, 0), fourRight(nn, 0);
+    std::vector<int> right(nn, 0), fourRight(nn, 0), lpcRight(nn, 0);
     for (size_t v = 0; v < nv; ++v) {
         std::vector<std::vector<double>> own(spokenEnv.begin() + long(v * nw), spokenEnv.begin() + long(v * nw + nw));
         std::printf("%-11s", qPrintable(voices[int(v)]));
         for (size_t k = 0; k < nn; ++k) {
             int ok = 0;
             QString heard;
+            std::vector<std::vector<double>> ownHarm(spokenHarm.begin() + long(v * nw),
+                                                     spokenHarm.begin() + long(v * nw + nw));
             for (size_t w = 0; w < nw; ++w) {
-                const int got = vowelcheck::nearestEnvelope(sungLevels[(v * nw + w) * nn + k],
-                                                            VoiceEngine::noteHz(kNotes[k]), own);
+                const std::vector<double>& levels = sungLevels[(v * nw + w) * nn + k];
+                lpcRight[k] += vowelcheck::nearestEnvelope(levels, hzOf(kNotes[k]), own) == int(w) ? 1 : 0;
+                const int got = vowelcheck::bestCorrelated(levels, hzOf(kNotes[k]), ownHarm);
                 ok += got == int(w) ? 1 : 0;
                 heard += got == int(w) ? QStringLiteral("..") : kVowels[got];
                 heard += QLatin1Char(' ');
@@ -111,10 +134,104 @@ int main(int argc, char** argv)
     std::printf("%-11s", "all");
     for (size_t k = 0; k < nn; ++k)
         std::printf(" | %2d/%zu %5.1f%%      ", right[k], nv * nw, 100.0 * right[k] / double(nv * nw));
+    std::printf("\n%-11s", "LPC, RMS");
+    for (size_t k = 0; k < nn; ++k)
+        std::printf(" | %2d/%zu            ", lpcRight[k], nv * nw);
     std::printf("\n%-11s", "the four");
     for (size_t k = 0; k < nn; ++k)
         std::printf(" | %2d/20            ", fourRight[k]);
     std::printf("\n(a vowel heard as another is named by it, in the order AA IY UW EH OW)\n");
+
+    // Depth and shape per voice and note.
+    std::printf("\nFormant depth: slope of the sung harmonics' levels (dB) on the spoken envelope (dB) at the same "
+                "frequencies, median of the five vowels; goal >= 0.8 at MIDI 48-72\n");
+    std::printf("Shape: crest factor (dB) and loudest tenth's share of a period's energy (%%), sung less spoken, "
+                "median of the five vowels; goal within 1 dB and 5 points at MIDI 48-60\n");
+    std::printf("%-11s", "voice");
+    for (int m : kNotes)
+        std::printf(" | MIDI %2d depth crest tenth", m);
+    std::printf("\n");
+    std::vector<std::vector<double>> allDepth(nn), allCrest(nn), allTenth(nn);
+    for (size_t v = 0; v < nv; ++v) {
+        std::printf("%-11s", qPrintable(voices[int(v)]));
+        for (size_t k = 0; k < nn; ++k) {
+            std::vector<double> dv, cv, tv;
+            for (size_t w = 0; w < nw; ++w) {
+                const size_t i = (v * nw + w) * nn + k;
+                dv.push_back(depth[i]);
+                cv.push_back(sungShape[i].crestDb - spokenShape[v * nw + w].crestDb);
+                tv.push_back(100 * (sungShape[i].loudestTenth - spokenShape[v * nw + w].loudestTenth));
+                allDepth[k].push_back(depth[i]);
+                allCrest[k].push_back(cv.back());
+                allTenth[k].push_back(tv.back());
+            }
+            std::printf(" |         %5.2f %+5.1f %+5.1f", median(dv), median(cv), median(tv));
+        }
+        std::printf("\n");
+    }
+    std::printf("%-11s", "median");
+    for (size_t k = 0; k < nn; ++k)
+        std::printf(" |         %5.2f %+5.1f %+5.1f", median(allDepth[k]), median(allCrest[k]), median(allTenth[k]));
+    std::printf("\n%-11s", "worst voice");
+    for (size_t k = 0; k < nn; ++k) {
+        double lo = 9, crest = 0, tenth = 0;
+        for (size_t v = 0; v < nv; ++v) {
+            std::vector<double> dv, cv, tv;
+            for (size_t w = 0; w < nw; ++w) {
+                dv.push_back(allDepth[k][v * nw + w]);
+                cv.push_back(allCrest[k][v * nw + w]);
+                tv.push_back(allTenth[k][v * nw + w]);
+            }
+            lo = std::min(lo, median(dv));
+            crest = std::abs(median(cv)) > std::abs(crest) ? median(cv) : crest;
+            tenth = std::abs(median(tv)) > std::abs(tenth) ? median(tv) : tenth;
+        }
+        std::printf(" |         %5.2f %+5.1f %+5.1f", lo, crest, tenth);
+    }
+    std::printf("\nspoken     ");
+    {
+        std::vector<double> c, t;
+        for (const auto& s : spokenShape) {
+            c.push_back(s.crestDb);
+            t.push_back(100 * s.loudestTenth);
+        }
+        std::printf(" crest %.1f dB, loudest tenth %.0f%% (median of every voice and vowel)\n", median(c), median(t));
+    }
+
+    // A nasal's onset: the first 30 ms of nAA, sung and spoken.
+    std::printf("\nNasal onset: nAA's first 30 ms, level against its loudest 10 ms and tilt (above 1 kHz against "
+                "below), sung at MIDI 60 and 72 less spoken, dB; goal within 3 dB\n");
+    std::printf("%-11s | %-27s | %-27s | %-27s | %-27s\n", "voice", "rate 75 MIDI 60 level tilt",
+                "rate 75 MIDI 72", "rate 180 MIDI 60", "rate 180 MIDI 72");
+    struct OnsetCase {
+        int rate, midi;
+    };
+    const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}};
+    std::vector<double> levelOff(nv * onsetCases.size()), tiltOff(nv * onsetCases.size());
+    parallel(nv, threads, [&](size_t v) {
+        for (size_t c = 0; c < onsetCases.size(); ++c) {
+            const Audio s = render(voices[int(v)], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
+                                                       .arg(onsetCases[c].rate));
+            const Audio a = render(voices[int(v)], sung(onsetCases[c].midi, QStringLiteral("nAA"), onsetCases[c].rate));
+            const vowelcheck::Onset os = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
+            const vowelcheck::Onset oa = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
+            levelOff[v * onsetCases.size() + c] = oa.levelDb - os.levelDb;
+            tiltOff[v * onsetCases.size() + c] = oa.tiltDb - os.tiltDb;
+        }
+    });
+    double worstLevel = 0, worstTilt = 0;
+    for (size_t v = 0; v < nv; ++v) {
+        std::printf("%-11s", qPrintable(voices[int(v)]));
+        for (size_t c = 0; c < onsetCases.size(); ++c) {
+            const double l = levelOff[v * onsetCases.size() + c], t = tiltOff[v * onsetCases.size() + c];
+            std::printf(" | %+6.1f %+6.1f              ", l, t);
+            worstLevel = std::abs(l) > std::abs(worstLevel) ? l : worstLevel;
+            worstTilt = std::abs(t) > std::abs(worstTilt) ? t : worstTilt;
+        }
+        std::printf("\n");
+    }
+    std::printf("median level %+.1f dB, tilt %+.1f dB; worst level %+.1f dB, tilt %+.1f dB\n", median(levelOff),
+                median(tiltOff), worstLevel, worstTilt);
 
     std::printf("\nFormants F1/F2 in Hz by the LPC envelope's peaks, spoken and sung:\n");
     std::printf("%-7s %-3s | %-10s", "voice", "", "spoken");
@@ -151,13 +268,14 @@ int main(int argc, char** argv)
         both[v] = vowelcheck::meanOf({atLow[v], atHigh[v]});
     });
     std::printf("\nVoices apart: LPC-envelope distance in dB (RMS over 100 Hz-5 kHz, level removed) of the mean "
-                "envelope of lAA kIY sUW nEH mOW sung at MIDI %d and %d; goal: closest pair >= 2.5 dB\n",
+                "envelope of lAA kIY sUW nEH mOW sung at MIDI %d and %d; goal: closest pair >= 3 dB, each voice nearer to itself at the other pitch than to any other\n",
                 low, high);
     std::vector<double> d(nv * nv, 0);
     for (size_t a = 0; a < nv; ++a)
         for (size_t b = 0; b < nv; ++b)
             d[a * nv + b] = vowelcheck::envelopeDistance(both[a], both[b]);
     size_t ca = 0, cb = 1;
+    int nearerItself = 0;
     std::vector<double> all;
     for (size_t a = 0; a < nv; ++a) {
         size_t nearest = a == 0 ? 1 : 0;
@@ -172,13 +290,15 @@ int main(int argc, char** argv)
                 }
             }
         }
+        const double itself = vowelcheck::envelopeDistance(atLow[a], atHigh[a]);
+        nearerItself += itself < d[a * nv + nearest] ? 1 : 0;
         std::printf("  %-10s nearest %-10s %5.2f dB; itself between the two pitches %5.2f dB\n",
-                    qPrintable(voices[int(a)]), qPrintable(voices[int(nearest)]), d[a * nv + nearest],
-                    vowelcheck::envelopeDistance(atLow[a], atHigh[a]));
+                    qPrintable(voices[int(a)]), qPrintable(voices[int(nearest)]), d[a * nv + nearest], itself);
     }
     std::sort(all.begin(), all.end());
-    std::printf("Closest pair: %s and %s, %.2f dB; median pair %.2f dB\n", qPrintable(voices[int(ca)]),
-                qPrintable(voices[int(cb)]), d[ca * nv + cb], all[all.size() / 2]);
+    std::printf("Closest pair: %s and %s, %.2f dB; median pair %.2f dB; %d of %zu voices nearer to themselves\n",
+                qPrintable(voices[int(ca)]), qPrintable(voices[int(cb)]), d[ca * nv + cb], all[all.size() / 2],
+                nearerItself, nv);
     for (const auto& [x, y] : std::vector<std::pair<QString, QString>>{{"Otoya", "Alex"},
                                                                       {"Otoya", "Ralph"},
                                                                       {"Kyoko", "Vicki"},

@@ -333,6 +333,7 @@ struct SegmentPlan {
     double targetHz = 0;   // 0: the voice's own pitch
     int pitchB = 0;
     double espeakHz = 0;     // the flat pitch espeak sings at
+    double voiceHz = 0;      // the voice's own speaking pitch
 };
 
 // What espeak is asked for, and what is done to its output; false when there is nothing to say.
@@ -364,6 +365,7 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         plan->timeRatio = 1.0;
     if (st.pbas >= 0) {
         plan->targetHz = VoiceEngine::noteHz(st.pbas);
+        plan->voiceHz = voice.speakingHz;
         // espeak sings an octave of the note near the voice's own pitch, where its vowels have
         // harmonics enough to show their envelope; the grains and the harmonics move it to the note.
         double synthHz = plan->targetHz;
@@ -458,7 +460,8 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
         return;
     }
     if (plan.targetHz > 0) {
-        x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod});
+        x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod,
+                             plan.voiceHz});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);
     }

@@ -7,7 +7,7 @@
 // an octave of the note near the voice's speaking pitch, the silence around it is cut, and
 // (platform/grains.h) pitch-synchronous grains of that flat voice are laid one note period
 // apart for the duration the rate asks; where it is voiced, the note's harmonics take their
-// levels from the LPC envelope of espeak's voice instead, so that a high note keeps its vowel.
+// levels from the harmonics of espeak's voice instead, so that a high note keeps its vowel.
 // The note is the grains' spacing and the harmonics' period, so nothing is read back.
 #include <QString>
 #include <functional>

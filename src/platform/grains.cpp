@@ -39,21 +39,29 @@ std::vector<float> pitchContour(size_t length, size_t from, size_t to, double pm
     return c;
 }
 
-// 4-point cubic interpolation of x at a fractional position, silence outside.
+// 4-point cubic (Catmull-Rom) interpolation at a fraction f of the way from y1 to y2, as
+// four weights: made once, read at many places one fraction apart.
+struct Cubic {
+    double w0, w1, w2, w3;
+    explicit Cubic(double f)
+        : w0(((-0.5 * f + 1) * f - 0.5) * f), w1((1.5 * f - 2.5) * f * f + 1), w2(((-1.5 * f + 2) * f + 0.5) * f),
+          w3((0.5 * f - 0.5) * f * f)
+    {
+    }
+    double operator()(double y0, double y1, double y2, double y3) const { return w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3; }
+    // p[-1] to p[2]
+    double operator()(const float* p) const { return (*this)(p[-1], p[0], p[1], p[2]); }
+};
+
+// x at a fractional position by the cubic, silence outside.
 inline double sampleAt(const std::vector<float>& x, double pos)
 {
     const long i = long(std::floor(pos));
-    const double f = pos - double(i);
-    if (i >= 1 && i + 2 < long(x.size())) {
-        const float* p = x.data() + i;
-        const double y0 = p[-1], y1 = p[0], y2 = p[1], y3 = p[2];
-        const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
-        return ((c3 * f + c2) * f + c1) * f + y1;
-    }
+    const Cubic cubic(pos - double(i));
+    if (i >= 1 && i + 2 < long(x.size()))
+        return cubic(x.data() + i);
     auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
-    const double y0 = v(i - 1), y1 = v(i), y2 = v(i + 1), y3 = v(i + 2);
-    const double c1 = 0.5 * (y2 - y0), c2 = y0 - 2.5 * y1 + 2 * y2 - 0.5 * y3, c3 = 0.5 * (y3 - y0) + 1.5 * (y1 - y2);
-    return ((c3 * f + c2) * f + c1) * f + y1;
+    return cubic(v(i - 1), v(i), v(i + 1), v(i + 2));
 }
 
 // Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
@@ -107,28 +115,28 @@ std::vector<float> addedSource(double hz, int sr, double phase, double fundament
     return wave;
 }
 
-// Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
-// espeak); each output period takes a grain of two input periods cut at the same phase of
-// the input's cycle, so that the output repeats at exactly its own period whatever the voice
-// does, and keeps the voice's spectral envelope. The output is `time.length` samples long, read
-// from the input through `time`; `cents` moves the note over the output's samples.
-std::vector<float> psola(const std::vector<float>& x, double inPeriod, double outHz, int sr, const TimeMap& time,
-                         const std::vector<float>& cents, size_t voicedFrom, double fundamental,
-                         const std::vector<float>& voicing)
+// What both halves of a sung syllable read: espeak's flat voice, the note, and the time map.
+struct NoteSpec {
+    const std::vector<float>& input;
+    double inPeriod = 0; // samples of the input's flat period
+    double outHz = 0;    // the note
+    int sr = 0;
+    const TimeMap& time;
+    const std::vector<float>& cents; // the note's movement over the output's samples
+    size_t voicedFrom = 0;           // the output's first vowel sample
+    double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
+    // The note's pitch, and its period in samples, at an output sample.
+    double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
+    double periodAt(size_t k) const { return sr / hzAt(k); }
+};
+
+// Where in the input's cycle its pulse (its loudest part) lies, in samples from the vowel on:
+// grains are cut about it, so that a grain changing from one period to the next does not pull
+// its own centre off the mark.
+double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
 {
-    const size_t n = time.length;
-    if (n == 0)
-        return {};
-    // A grain wholly where the harmonics take the grains' place is not cut at all: at a high
-    // note a sample lies under a dozen grains or more.
-    std::vector<size_t> unvoicedBefore(n + 1, 0);
-    for (size_t k = 0; k < n; ++k)
-        unvoicedBefore[k + 1] = unvoicedBefore[k] + (k < voicing.size() && voicing[k] >= 1.0f ? 0 : 1);
-    std::vector<double> y(n, 0.0), weight(n, 0.0);
-    // Grains are cut about the loudest part of the input's cycle (its pulse), so that a
-    // grain changing from one period to the next does not pull its own centre off the mark.
     double phase = 0, loudest = -1;
-    const size_t start = std::min(x.size(), size_t(time.inSplit));
+    const size_t start = std::min(x.size(), vowel);
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
@@ -142,48 +150,76 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
             phase = ph;
         }
     }
-    struct Grain {
-        double t, period;
-        long from;
-        std::vector<float> v, w; // the grain and its window
-        double level; // the grain's own amplitude, from the vowel on
-    };
+    return phase;
+}
+
+struct Grain {
+    double centre = 0, period = 0; // output samples
+    long from = 0;                 // its first output sample
+    std::vector<float> v, w;       // the grain and its window
+    double level = 0;              // the grain's own amplitude, from the vowel on
+};
+
+// Pitch-synchronous overlap-add. The input sings one flat period (`inPeriod` samples, from
+// espeak); each output period takes a grain of two input periods cut at the same phase of
+// the input's cycle, so that the output repeats at exactly its own period whatever the voice
+// does, and keeps the voice's spectral envelope. Added to each grain: the fundamental at
+// `fundamental` and a floor above it (addedSource), at the grain's loudness. `voicing` is
+// how much of each output sample the harmonics take; a grain wholly under them is not cut.
+std::vector<float> psola(const NoteSpec& note, double fundamental, const std::vector<float>& voicing)
+{
+    const std::vector<float>& x = note.input;
+    const double inPeriod = note.inPeriod;
+    const size_t n = note.time.length;
+    if (n == 0)
+        return {};
+    // At a high note a sample lies under a dozen grains or more.
+    std::vector<size_t> unvoicedBefore(n + 1, 0);
+    for (size_t k = 0; k < n; ++k)
+        unvoicedBefore[k + 1] = unvoicedBefore[k] + (k < voicing.size() && voicing[k] >= 1.0f ? 0 : 1);
+    const double phase = pulsePhase(x, inPeriod, size_t(note.time.inSplit));
+    // A grain's window reaches one input period either side of its centre: two periods, the
+    // voice's envelope harmonic by harmonic.
+    const double reach = inPeriod;
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
-    const double lead = 0.02 * sr * std::clamp((fundamental - kFundamentalFloor) / (1 - kFundamentalFloor), 0.0, 1.0);
+    const double lead =
+        0.02 * note.sr * std::clamp((fundamental - kFundamentalFloor) / (1 - kFundamentalFloor), 0.0, 1.0);
     for (double t = 0; t < double(n) + inPeriod;) {
-        const size_t here = std::min(n - 1, size_t(std::max(0.0, t)));
-        const double period = sr / (outHz * std::exp2((here < cents.size() ? cents[here] : 0.0) / 1200.0));
-        const double half = inPeriod; // two input periods: the voice's envelope, harmonic by harmonic
+        const double period = note.periodAt(std::min(n - 1, size_t(std::max(0.0, t))));
+        Grain g;
+        g.centre = t;
+        g.period = period;
+        g.from = std::max(0L, long(std::ceil(t - reach)));
+        const long to = std::min(long(n) - 1, long(std::floor(t + reach)));
+        t += period;
+        if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)])
+            continue;
         // Each grain is a blend of the four input periods about its place, weighted by a
         // triangle two periods wide: a note raised repeats no grain pattern of its own, and a
         // syllable hurried through no pattern of pure and half-blended grains in turn (either
         // is heard as an octave below).
-        const double at = std::max(0.0, (time.input(t) - phase) / inPeriod);
+        const double at = std::max(0.0, (note.time.input(g.centre) - phase) / inPeriod);
         const double m = std::floor(at), blend = at - m;
-        Grain g{t, period, std::max(0L, long(std::ceil(t - half))), {}, {}, 0};
-        const long to = std::min(long(n) - 1, long(std::floor(t + half)));
-        if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)]) {
-            t += period;
-            continue;
-        }
+        const double weights[4] = {(1 - blend) / 4, (2 - blend) / 4, (1 + blend) / 4, blend / 4};
+        const double starts[4] = {phase + std::max(0.0, m - 1) * inPeriod, phase + m * inPeriod,
+                                  phase + (m + 1) * inPeriod, phase + (m + 2) * inPeriod};
         double energy = 0, windowSum = 0;
         // The window's and the fundamental's cosines stepped as phasors, one sample at a time.
-        const double d0 = double(g.from) - t;
-        std::complex<double> win = std::polar(1.0, M_PI * d0 / half), tone = std::polar(1.0, 2 * M_PI * d0 / period);
-        const std::complex<double> winStep = std::polar(1.0, M_PI / half), toneStep = std::polar(1.0, 2 * M_PI / period);
+        const double d0 = double(g.from) - g.centre;
+        std::complex<double> win = std::polar(1.0, M_PI * d0 / reach), tone = std::polar(1.0, 2 * M_PI * d0 / period);
+        const std::complex<double> winStep = std::polar(1.0, M_PI / reach), toneStep = std::polar(1.0, 2 * M_PI / period);
         for (long k = g.from; k <= to; ++k, win *= winStep, tone *= toneStep) {
-            const double d = double(k) - t;
+            const double d = double(k) - g.centre;
             const double w = 0.5 + 0.5 * win.real();
-            const double v = (1 - blend) / 4 * sampleAt(x, phase + std::max(0.0, m - 1) * inPeriod + d) +
-                             (2 - blend) / 4 * sampleAt(x, phase + m * inPeriod + d) +
-                             (1 + blend) / 4 * sampleAt(x, phase + (m + 1) * inPeriod + d) +
-                             blend / 4 * sampleAt(x, phase + (m + 2) * inPeriod + d);
+            double v = 0;
+            for (int i = 0; i < 4; ++i)
+                v += weights[i] * sampleAt(x, starts[i] + d);
             g.v.push_back(float(v));
             g.w.push_back(float(w));
             energy += w * v * v;
             windowSum += w;
-            if (t >= double(voicedFrom)) {
+            if (g.centre >= double(note.voicedFrom)) {
                 alongCos += w * v * tone.real();
                 alongSin += w * v * tone.imag();
             }
@@ -191,27 +227,24 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
         // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
         // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
         // high note's rises over the consonant's last 20 ms, so that its vowel starts on the note.
-        const double ramp = std::clamp((t - double(voicedFrom) + lead) / (0.02 * sr), 0.0, 1.0);
+        const double ramp = std::clamp((g.centre - double(note.voicedFrom) + lead) / (0.02 * note.sr), 0.0, 1.0);
         g.level = ramp * std::sqrt(2 * energy / std::max(1e-12, windowSum));
         grains.push_back(std::move(g));
-        t += period;
     }
-    // In the phase of the voice's own fundamental, so that the two add up.
-    const double toneAt = std::atan2(alongSin, alongCos);
-    // Read by linear interpolation, at each grain's own period.
-    const std::vector<float> added = addedSource(outHz, sr, toneAt, fundamental);
+    // In the phase of the voice's own fundamental, so that the two add up; read by linear
+    // interpolation, at each grain's own period.
+    const std::vector<float> added = addedSource(note.outHz, note.sr, std::atan2(alongSin, alongCos), fundamental);
     const double tableSize = double(added.size() - 1);
+    std::vector<double> y(n, 0.0), weight(n, 0.0);
     for (const Grain& g : grains) {
         for (size_t j = 0; j < g.v.size(); ++j) {
             const long k = g.from + long(j);
-            const double d = double(k) - g.t;
-            const double w = g.w[j];
-            double cycle = d / g.period;
+            double cycle = (double(k) - g.centre) / g.period;
             cycle = (cycle - std::floor(cycle)) * tableSize;
             const size_t i = std::min(size_t(cycle), added.size() - 2);
             const double addedAt = added[i] + (cycle - double(i)) * (added[i + 1] - added[i]);
-            y[size_t(k)] += w * (g.v[j] + g.level * addedAt);
-            weight[size_t(k)] += w;
+            y[size_t(k)] += g.w[j] * (g.v[j] + g.level * addedAt);
+            weight[size_t(k)] += g.w[j];
         }
     }
     // Overlapping grains add up; spaced ones (a note below the input) are left as they are.
@@ -221,106 +254,257 @@ std::vector<float> psola(const std::vector<float>& x, double inPeriod, double ou
     return out;
 }
 
-// The voice's spectral envelope frame by frame, by LPC of the flat input: what the vowel's
-// harmonics are shaped by at any note, rather than by where a shifted grain's harmonics fall.
+// The flat input frame by frame: its loudness, its voicing and its own harmonics, which the
+// note's harmonics take their levels from at any note, rather than from where a shifted
+// grain's harmonics fall. The LPC envelope of its loudest frame gives their phases.
 constexpr int kLpcOrder = 24;
 constexpr long kFrameHop = 192;
 constexpr long kFrameHalf = 384;
+constexpr size_t kSpectrumPoints = 1024; // past the frame's 768, a power of two
+constexpr double kPeakSpreadHz = 50.0;
 // Harmonics are sung up to here, a little above where the voice's own energy ends.
 constexpr double kHarmonicsToHz = 7000.0;
 // Each harmonic costs every sample of a note that may last half a minute: no more than this,
 // which every note of the staff (down to 23 Hz) has whole; only notes below it lose their top.
 constexpr int kMostHarmonics = 320;
 constexpr double kFundamentalShare = 0.2;
-constexpr double kFormantWidening = 80.0; // Hz
-constexpr double kHarmonicFloor = 0.15;
+// A formant's peak between two of the note's harmonics goes to the nearer when it lies
+// within kPeakReach of half their spacing from it, less kPeakEdgeLoss of it at half.
+constexpr double kPeakReach = 0.7;
+constexpr double kPeakEdgeLoss = 0.5;
+constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
+// A glottal pulse closes over this share of the period at or above the voice's own pitch, and
+// over the second an octave below it.
+constexpr double kSharpClosing = 0.16;
+constexpr double kSlowClosing = 0.30;
 
-struct EnvelopeFrame {
-    std::vector<double> a; // the inverse filter, a[0] = 1
-    double power = 0;      // of the input about the frame
-    double voiced = 0;     // 0..1, by the input's correlation one period on
+// In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
+// twiddles from one table: std::complex's checked product is most of the cost otherwise.
+void fft(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    thread_local std::vector<double> cosines, sines;
+    if (cosines.size() != n / 2) {
+        cosines.resize(n / 2);
+        sines.resize(n / 2);
+        for (size_t k = 0; k < n / 2; ++k) {
+            cosines[k] = std::cos(2 * M_PI * double(k) / double(n));
+            sines[k] = -std::sin(2 * M_PI * double(k) / double(n));
+        }
+    }
+    double* p = reinterpret_cast<double*>(a.data());
+    for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
+        for (size_t i = 0; i < n; i += len)
+            for (size_t k = 0; k < len / 2; ++k) {
+                double* u = p + 2 * (i + k);
+                double* v = p + 2 * (i + k + len / 2);
+                const double wr = cosines[k * stride], wi = sines[k * stride];
+                const double tr = v[0] * wr - v[1] * wi, ti = v[0] * wi + v[1] * wr;
+                v[0] = u[0] - tr;
+                v[1] = u[1] - ti;
+                u[0] += tr;
+                u[1] += ti;
+            }
+}
+
+struct InputFrame {
+    double power = 0;             // of the input about the frame
+    double voiced = 0;            // 0..1, by the input's correlation one period on
+    std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
-std::vector<EnvelopeFrame> envelopeFrames(const std::vector<float>& x, double inPeriod, int sr)
+// The input's frames, every kFrameHop samples: loudness, voicing and harmonics.
+std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr)
 {
-    std::vector<EnvelopeFrame> frames;
-    std::vector<double> w(size_t(2 * kFrameHalf)), r(kLpcOrder + 1);
-    for (size_t i = 0; i < w.size(); ++i)
+    std::vector<InputFrame> frames;
+    std::vector<double> w(size_t(2 * kFrameHalf));
+    std::vector<std::complex<double>> spectrum(kSpectrumPoints);
+    double windowPower = 0;
+    for (size_t i = 0; i < w.size(); ++i) {
         w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
-    for (long c = 0; c < long(x.size()) + kFrameHop; c += kFrameHop) {
-        EnvelopeFrame f;
-        std::vector<double> v(w.size() + kLpcOrder, 0.0);
-        double windowPower = 0, xx = 0, yy = 0, xy = 0;
+        windowPower += w[i] * w[i];
+    }
+    // One period on is a whole number of samples and a fixed fraction: the same four weights
+    // for every sample.
+    const long whole = long(std::floor(inPeriod));
+    const Cubic later(inPeriod - double(whole));
+    const long length = long(x.size());
+    auto at = [&](long k) { return k >= 0 && k < length ? double(x[size_t(k)]) : 0.0; };
+    for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
+        InputFrame f;
+        double power = 0, xx = 0, yy = 0, xy = 0;
+        std::fill(spectrum.begin(), spectrum.end(), 0.0);
         for (long i = 0; i < long(w.size()); ++i) {
             const long k = c - kFrameHalf + i;
-            const double s = (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0;
-            const double later = sampleAt(x, double(k) + inPeriod);
-            v[size_t(i) + kLpcOrder] = s * w[size_t(i)];
-            windowPower += w[size_t(i)] * w[size_t(i)];
-            xx += s * s * w[size_t(i)];
-            yy += later * later * w[size_t(i)];
-            xy += s * later * w[size_t(i)];
+            const double s = at(k), wi = w[size_t(i)];
+            const long j = k + whole;
+            const double next = j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
+            spectrum[size_t(i)] = s * wi;
+            power += s * s * wi * wi;
+            xx += s * s * wi;
+            yy += next * next * wi;
+            xy += s * next * wi;
         }
+        f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
-        // All lags in one pass, each its own sum (independent sums, not one long chain); v
-        // starts kLpcOrder zeros in.
-        double lags[kLpcOrder + 1] = {};
-        for (size_t i = kLpcOrder; i < v.size(); ++i) {
-            const double vi = v[i];
-            for (int l = 0; l <= kLpcOrder; ++l)
-                lags[l] += vi * v[i - size_t(l)];
+        // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
+        // narrower than half their spacing), each read at its own frequency.
+        fft(spectrum);
+        const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
+        auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
+        std::vector<double> harmonicPower;
+        for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
+            const size_t i = size_t(bin);
+            const double u = bin - double(i);
+            const double m = (1 - u) * magnitude(i) + u * magnitude(i + 1);
+            harmonicPower.push_back(m * m);
         }
-        for (int l = 0; l <= kLpcOrder; ++l) {
-            const double acc = lags[l];
-            // A lag window widens each formant a little, so that a narrow one standing on one
-            // harmonic does not leave the note to it and its neighbour alone.
-            const double lag = 2 * M_PI * kFormantWidening * l / sr;
-            r[size_t(l)] = acc * std::exp(-0.5 * lag * lag);
-        }
-        f.power = r[0] / windowPower;
-        f.a.assign(kLpcOrder + 1, 0.0);
-        f.a[0] = 1;
-        if (r[0] > 1e-12) {
-            // Levinson-Durbin, a little white noise added so that a steep voice stays stable.
-            double err = r[0] * (1 + 1e-5);
-            for (int i = 1; i <= kLpcOrder; ++i) {
-                double acc = r[size_t(i)];
-                for (int j = 1; j < i; ++j)
-                    acc += f.a[size_t(j)] * r[size_t(i - j)];
-                const double k = -acc / err;
-                const std::vector<double> before = f.a;
-                for (int j = 1; j < i; ++j)
-                    f.a[size_t(j)] += k * before[size_t(i - j)];
-                f.a[size_t(i)] = k;
-                err *= 1 - k * k;
-            }
+        // Where the input's harmonics lie close (a low voice), a formant narrower than a few of
+        // them shares its peak with its neighbours, as a voice's does: one harmonic standing
+        // alone far above the rest makes a pitch reader take a period one of its cycles short.
+        const double spread = std::exp(-0.5 * std::pow(sr / inPeriod / kPeakSpreadHz, 2));
+        const long count = long(harmonicPower.size());
+        for (long k = 0; k < count; ++k) {
+            double p = harmonicPower[size_t(k)];
+            if (spread > 1e-3)
+                for (long j = std::max(0L, k - 3); j < std::min(count, k + 4); ++j)
+                    if (j != k)
+                        p += harmonicPower[size_t(j)] * std::pow(spread, double((j - k) * (j - k)));
+            f.harmonics.push_back(float(std::sqrt(p)));
         }
         frames.push_back(std::move(f));
     }
     return frames;
 }
 
-// The response 1/A of a frame's envelope at a normalised angular frequency.
-std::complex<double> envelopeAt(const EnvelopeFrame& f, double w)
+// The LPC inverse filter (a[0] = 1) of the input about one sample: the envelope whose phases
+// the harmonics take.
+std::vector<double> inverseFilter(const std::vector<float>& x, long centre)
+{
+    std::vector<double> v(size_t(2 * kFrameHalf), 0.0), r(kLpcOrder + 1, 0.0);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const long k = centre - kFrameHalf + long(i);
+        if (k >= 0 && k < long(x.size()))
+            v[i] = x[size_t(k)] * (0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(v.size())));
+    }
+    for (int l = 0; l <= kLpcOrder; ++l)
+        for (size_t i = size_t(l); i < v.size(); ++i)
+            r[size_t(l)] += v[i] * v[i - size_t(l)];
+    std::vector<double> a(kLpcOrder + 1, 0.0);
+    a[0] = 1;
+    if (r[0] <= 1e-12)
+        return a;
+    // Levinson-Durbin, a little white noise added so that a steep voice stays stable.
+    double err = r[0] * (1 + 1e-5);
+    for (int i = 1; i <= kLpcOrder; ++i) {
+        double acc = r[size_t(i)];
+        for (int j = 1; j < i; ++j)
+            acc += a[size_t(j)] * r[size_t(i - j)];
+        const double k = -acc / err;
+        const std::vector<double> before = a;
+        for (int j = 1; j < i; ++j)
+            a[size_t(j)] += k * before[size_t(i - j)];
+        a[size_t(i)] = k;
+        err *= 1 - k * k;
+    }
+    return a;
+}
+
+// The response 1/A of an envelope at a normalised angular frequency.
+std::complex<double> envelopeAt(const std::vector<double>& inverse, double w)
 {
     std::complex<double> s = 0;
     const std::complex<double> step = std::polar(1.0, -w);
     std::complex<double> z = 1;
-    for (double a : f.a) {
+    for (double a : inverse) {
         s += a * z;
         z *= step;
     }
     return 1.0 / s;
 }
 
-// The voiced part of the note: its harmonics, at the note's own period sample by sample, each
-// at the level the envelope of the input gives it there, the whole at the input's loudness.
-// `voicing` receives how much of each output sample this is to be.
-std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, double outHz, int sr,
-                                 const TimeMap& time, const std::vector<float>& cents, std::vector<float>* voicing)
+// The level of each of a note's harmonics: the input's own harmonics where they coincide (a
+// note an octave or two above the input), drawn in dB between its neighbours where the note's
+// fall between them, as deep as the voice's own.
+void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int harmonics, bool consonant,
+                    float* out)
 {
+    if (f.harmonics.empty()) {
+        std::fill(out, out + harmonics, 0.0f);
+        return;
+    }
+    const double inHz = sr / inPeriod;
+    const size_t last = f.harmonics.size() - 1;
+    for (int h = 1; h <= harmonics; ++h) {
+        const double at = std::clamp(h * hz / inHz - 1, 0.0, double(last));
+        const size_t i = std::min(size_t(at), last), j = std::min(i + 1, last);
+        const double u = at - double(i);
+        const double a = std::max(1e-9f, f.harmonics[i]), b = std::max(1e-9f, f.harmonics[j]);
+        out[h - 1] = float(a * std::pow(b / a, u));
+    }
+    // A voiced consonant's murmur lies low, under a high note's fundamental, which carries it.
+    for (size_t k = 0; consonant && double(k + 1) * inHz < hz && k < f.harmonics.size(); ++k)
+        out[0] = std::max(out[0], f.harmonics[k]);
+    // A formant's peak (the loudest of the input's harmonics about it) that falls between two
+    // of the note's goes to the nearer, the less the further off, rather than into the valley.
+    for (size_t k = 1; k + 1 < f.harmonics.size(); ++k) {
+        const size_t reach = size_t(std::max(1.0, hz / inHz)); // a spacing of the note's
+        bool peak = true;
+        for (size_t j = k > reach ? k - reach : 0; j <= std::min(f.harmonics.size() - 1, k + reach) && peak; ++j)
+            peak = j == k || f.harmonics[j] < f.harmonics[k];
+        if (!peak)
+            continue;
+        const double at = double(k + 1) * inHz / hz; // in the note's harmonics
+        const int h = int(std::lround(at));
+        if (h < 1 || h > harmonics)
+            continue;
+        const double d = std::abs(at - h) * 2; // 0 on the harmonic, 1 halfway to the next
+        if (d > kPeakReach)
+            continue;
+        out[h - 1] = std::max(out[h - 1], float(f.harmonics[k] * (1 - kPeakEdgeLoss * d)));
+    }
+}
+
+// The phase of each harmonic of a glottal pulse (the flow's derivative, opening over 40 % of
+// the period and closing over `closing` of it), harmonic h at [h - 1]: the harmonics of a voice
+// do not start in one phase, which would add up to a click a period.
+std::vector<std::complex<double>> glottalPhases(double closing)
+{
+    constexpr size_t points = 2048;
+    constexpr double opening = 0.40;
+    auto flow = [&](double t) {
+        return t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
+               : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
+    };
+    std::vector<std::complex<double>> d(points);
+    for (size_t i = 0; i < points; ++i)
+        d[i] = flow(double(i + 1) / points) - flow(double(i) / points);
+    fft(d);
+    std::vector<std::complex<double>> out;
+    for (size_t h = 1; h < points / 2; ++h)
+        out.push_back(std::abs(d[h]) > 0 ? d[h] / std::abs(d[h]) : 1.0);
+    return out;
+}
+
+// The voiced part of the note: its harmonics, at the note's own period sample by sample, each
+// at the level the input's own harmonics give it there, the whole at the input's loudness.
+// `voicing` receives how much of each output sample this is to be.
+std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voicing)
+{
+    const std::vector<float>& x = note.input;
+    const double inPeriod = note.inPeriod, outHz = note.outHz;
+    const int sr = note.sr;
+    const TimeMap& time = note.time;
     const size_t n = time.length;
-    const std::vector<EnvelopeFrame> frames = envelopeFrames(x, inPeriod, sr);
+    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
     const int harmonics = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / outHz), 1, kMostHarmonics);
     // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
     // where its neighbours are too far apart to be heard as its octave.
@@ -333,35 +517,40 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
         double sum = 0;
-        for (int h = 1; h <= harmonics; ++h) {
-            const double m = std::abs(envelopeAt(frames[f], 2 * M_PI * h * outHz / sr));
-            amp[f * size_t(harmonics) + size_t(h - 1)] = float(m);
-            sum += m * m;
-        }
-        // The floor under the envelope's valleys, as the grains have it (kSourceFloor/h of the
-        // note's amplitude), so that two strong neighbours alone do not make a period of their own.
-        for (int h = 1; h <= harmonics; ++h) {
-            float& m = amp[f * size_t(harmonics) + size_t(h - 1)];
-            const double floor = kHarmonicFloor / h * std::sqrt(sum);
-            sum += floor * floor;
-            m = float(std::sqrt(double(m) * m + floor * floor));
-        }
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit,
+                       &amp[f * size_t(harmonics)]);
+        for (int h = 0; h < harmonics; ++h)
+            sum += double(amp[f * size_t(harmonics) + size_t(h)]) * amp[f * size_t(harmonics) + size_t(h)];
         // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
         // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
+        // So is one whose loudest harmonic stands high above it, the fourth or higher: a lag of
+        // one cycle less of it looks like a period. The fundamental comes within 4 dB of it.
         float& first = amp[f * size_t(harmonics)];
+        const float* loudestAt = std::max_element(&first, &first + harmonics);
+        const float loudestHarmonic = loudestAt - &first >= 3 ? *loudestAt : 0.0f;
         const double rest = sum - double(first) * first;
         if (double(first) * first < share * sum) {
             first = float(std::sqrt(share / (1 - share) * rest));
             sum = rest / (1 - share);
         }
+        if (first < kFundamentalToLoudest * loudestHarmonic) {
+            sum += double(kFundamentalToLoudest * loudestHarmonic) * (kFundamentalToLoudest * loudestHarmonic) -
+                   double(first) * first;
+            first = float(kFundamentalToLoudest * loudestHarmonic);
+        }
         const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
             amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
     }
+    const std::vector<double> inverse = inverseFilter(x, long(loudest) * kFrameHop);
+    // A note an octave or more below the voice's own pitch closes its pulse slowly: its long
+    // periods would otherwise ring out as a pulse train where the spoken vowel's overlap.
+    const double below = std::clamp(std::log2((note.voiceHz > 0 ? note.voiceHz : sr / inPeriod) / outHz), 0.0, 1.0);
+    const std::vector<std::complex<double>> glottal = glottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing));
     std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
     for (int h = 1; h <= harmonics; ++h) {
-        const std::complex<double> e = envelopeAt(frames[loudest], 2 * M_PI * h * outHz / sr);
-        phase[size_t(h - 1)] = std::abs(e) > 0 ? e / std::abs(e) : 1.0;
+        const std::complex<double> e = envelopeAt(inverse, 2 * M_PI * h * outHz / sr);
+        phase[size_t(h - 1)] = (std::abs(e) > 0 ? e / std::abs(e) : 1.0) * glottal[size_t(h - 1) % glottal.size()];
     }
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);
@@ -371,7 +560,7 @@ std::vector<float> harmonicVoice(const std::vector<float>& x, double inPeriod, d
     std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re);
     double cycle = 0; // of the fundamental, in turns
     for (size_t b = 0; b < n; b += block) {
-        const double hz = outHz * std::exp2((b < cents.size() ? cents[b] : 0.0) / 1200.0);
+        const double hz = note.hzAt(b);
         const std::complex<double> z = std::polar(1.0, 2 * M_PI * cycle), step = std::polar(1.0, 2 * M_PI * hz / sr);
         std::complex<double> zh = 1, sh = 1;
         for (size_t h = 0; h < size_t(harmonics); ++h) {
@@ -425,10 +614,11 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    // Where the voice is voiced, its harmonics by the envelope take the grains' place.
+    const NoteSpec spec{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz};
+    // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
-    const std::vector<float> h = harmonicVoice(x, sr / note.inputHz, note.noteHz, sr, time, cents, &voicing);
-    std::vector<float> y = psola(x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, fundamental, voicing);
+    const std::vector<float> h = harmonicVoice(spec, &voicing);
+    std::vector<float> y = psola(spec, fundamental, voicing);
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;

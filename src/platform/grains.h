@@ -12,6 +12,7 @@ struct SungNote {
     double timeRatio = 1;   // output length over input length
     size_t voicedFrom = 0;  // the input's first vowel sample
     double pmod = 0;        // pitch movement at the vowel's end, 0 for none
+    double voiceHz = 0;     // the voice's own speaking pitch, 0 for the input's
 };
 
 // Pitch-synchronous grains of the input laid one note period apart.

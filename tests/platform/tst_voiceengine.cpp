@@ -32,6 +32,13 @@ static QString sung(double midi, int pmod, const QString& words = QStringLiteral
         .arg(words);
 }
 
+// Equal temperament from A4: note 69 is 440 Hz, twelve notes an octave.
+static double standardHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
+
+static const QStringList kVowels = {"AA", "IY", "UW", "EH", "OW"};
+
+static QString spokenVowel(const QString& vowel) { return QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + vowel; }
+
 static Audio render(const QString& voice, const QString& text)
 {
     Audio a;
@@ -59,7 +66,7 @@ static void checkNeighbourAsBefore(const Audio& before)
     // sixth longer after a long syllable, as it does after kAA x30.
     QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
              qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
-    const double target = VoiceEngine::noteHz(60);
+    const double target = 261.626; // note 60
     QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
 }
 
@@ -159,15 +166,36 @@ private slots:
         QFETCH(QString, words);
         const Audio a = render(voice, sung(midi, pmod, words));
         QVERIFY(a.seconds() > 0.1);
-        const double target = VoiceEngine::noteHz(midi);
+        const double target = standardHz(midi);
         const double med = sungPitch(a.samples, a.sampleRate, target);
         QVERIFY2(std::abs(centsBetween(med, target)) < 5,
                  qPrintable(QStringLiteral("%1 Hz for %2 Hz").arg(med).arg(target)));
     }
 
+    // The tuning itself, from outside: A4 and middle C, and the note sung there.
+    void noteNumbersAreTheStandardPitches_data()
+    {
+        QTest::addColumn<double>("midi");
+        QTest::addColumn<double>("hz");
+        QTest::newRow("A4") << 69.0 << 440.0;
+        QTest::newRow("middle C") << 60.0 << 261.626;
+        QTest::newRow("A3") << 57.0 << 220.0;
+        QTest::newRow("A5") << 81.0 << 880.0;
+    }
+    void noteNumbersAreTheStandardPitches()
+    {
+        QFETCH(double, midi);
+        QFETCH(double, hz);
+        QVERIFY2(std::abs(centsBetween(VoiceEngine::noteHz(midi), hz)) < 0.01,
+                 qPrintable(QString::number(VoiceEngine::noteHz(midi))));
+        const Audio a = render(QStringLiteral("Agnes"), sung(midi, 0, QStringLiteral("lAA"), 75));
+        const double got = sungPitch(a.samples, a.sampleRate, hz);
+        QVERIFY2(std::abs(centsBetween(got, hz)) < 5, qPrintable(QStringLiteral("%1 Hz for %2 Hz").arg(got).arg(hz)));
+    }
+
     void livelyMovesAroundTheNote()
     {
-        const double target = VoiceEngine::noteHz(64);
+        const double target = standardHz(64);
         auto spread = [&](int pmod) {
             const Audio a = render(QStringLiteral("Agnes"), sung(64, pmod));
             std::vector<double> c;
@@ -220,7 +248,7 @@ private slots:
         QFETCH(QString, words);
         QFETCH(int, rate);
         const Audio a = render(voice, sung(midi, 10, words, rate));
-        const double target = VoiceEngine::noteHz(midi);
+        const double target = standardHz(midi);
         const voicecheck::Reading r = voicecheck::sungPitch(a.samples, a.sampleRate, target);
         const QString got = QStringLiteral("%1 Hz for %2 Hz, %3 of the middle voiced, %4 of that on one pitch")
                                 .arg(r.hz)
@@ -278,7 +306,7 @@ private slots:
             const Audio a = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + v);
             spoken.push_back(vowelcheck::meanEnvelope(a.samples, a.sampleRate));
         }
-        const double hz = VoiceEngine::noteHz(76);
+        const double hz = standardHz(76);
         std::vector<std::vector<double>> levels;
         for (int i : {0, 1}) {
             const Audio a = render(voice, sung(76, 0, vowels[i], 75));
@@ -293,6 +321,92 @@ private slots:
             QVERIFY2(other - own > 3, qPrintable(QStringLiteral("%1: %2 dB from its own, %3 from the other")
                                                      .arg(vowels[i]).arg(own).arg(other)));
         }
+    }
+
+    // A low note is shaped like its spoken vowel: harmonics laid down in one phase add up to a
+    // pulse a period, a buzz, which shows as a higher crest factor and more of each period's
+    // energy in its loudest tenth. The median of the five vowels, sung less spoken.
+    void lowNoteShapedLikeItsSpokenVowel_data()
+    {
+        QTest::addColumn<QString>("voice");
+        for (const char* v : {"Kyoko", "Victoria", "Otoya", "Fred", "Zarvox", "Agnes"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void lowNoteShapedLikeItsSpokenVowel()
+    {
+        QFETCH(QString, voice);
+        std::vector<double> crest, tenth;
+        for (const QString& v : kVowels) {
+            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(48, 0, v, 75));
+            const vowelcheck::Shape spoken = vowelcheck::waveShape(s.samples, s.sampleRate);
+            const vowelcheck::Shape sungShape = vowelcheck::waveShape(a.samples, a.sampleRate);
+            crest.push_back(sungShape.crestDb - spoken.crestDb);
+            tenth.push_back(100 * (sungShape.loudestTenth - spoken.loudestTenth));
+        }
+        std::sort(crest.begin(), crest.end());
+        std::sort(tenth.begin(), tenth.end());
+        const QString got = QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's")
+                                .arg(crest[2])
+                                .arg(tenth[2]);
+        QVERIFY2(crest[2] <= 1.5 && crest[2] >= -2.5, qPrintable(got));
+        QVERIFY2(tenth[2] <= 10 && tenth[2] >= -15, qPrintable(got));
+    }
+
+    // A high note's formants are as deep as the spoken vowel's: its harmonics' levels rise and
+    // fall with the spoken vowel's own harmonics at the same frequencies (slope 1 when as far),
+    // not over half the range with the valleys filled. The median of the five vowels.
+    void highNoteFormantsAsDeepAsSpoken_data()
+    {
+        QTest::addColumn<QString>("voice");
+        for (const char* v : {"Agnes", "Alex", "Kyoko", "Bruce", "Princess"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void highNoteFormantsAsDeepAsSpoken()
+    {
+        QFETCH(QString, voice);
+        const double hz = standardHz(72);
+        std::vector<double> depth;
+        for (const QString& v : kVowels) {
+            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(72, 0, v, 75));
+            depth.push_back(vowelcheck::formantDepth(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz), hz,
+                                                     vowelcheck::harmonicEnvelope(s.samples, s.sampleRate)));
+        }
+        std::sort(depth.begin(), depth.end());
+        QVERIFY2(depth[2] >= 0.8, qPrintable(QStringLiteral("slope %1").arg(depth[2])));
+    }
+
+    // Every voice's five vowels sung at middle C are told apart: each sung vowel's harmonics
+    // correlate best with its own spoken vowel's.
+    void everyVoiceTellsItsVowelsApart()
+    {
+        const double hz = standardHz(60);
+        QStringList missed;
+        double closest = 1;
+        QString nearest;
+        for (const VoiceInfo& voice : voiceTable()) {
+            std::vector<std::vector<double>> spoken;
+            for (const QString& v : kVowels) {
+                const Audio a = render(voice.name, spokenVowel(v));
+                spoken.push_back(vowelcheck::harmonicEnvelope(a.samples, a.sampleRate));
+            }
+            for (int i = 0; i < int(kVowels.size()); ++i) {
+                const Audio a = render(voice.name, sung(60, 0, kVowels[i], 75));
+                const std::vector<double> levels = vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz);
+                const double own = vowelcheck::harmonicCorrelation(levels, hz, spoken[size_t(i)]);
+                double other = -1;
+                for (int j = 0; j < int(kVowels.size()); ++j)
+                    if (j != i)
+                        other = std::max(other, vowelcheck::harmonicCorrelation(levels, hz, spoken[size_t(j)]));
+                if (own - other < closest) {
+                    closest = own - other;
+                    nearest = voice.name + QLatin1Char(' ') + kVowels[i];
+                }
+                if (own <= other)
+                    missed << QStringLiteral("%1 %2 (%3 own, %4 other)").arg(voice.name, kVowels[i]).arg(own).arg(other);
+            }
+        }
+        QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral("; "))));
+        qInfo("closest: %s, %.3f over the next", qPrintable(nearest), closest);
     }
 
     // Voices whose names promise different people differ by their envelopes more than one

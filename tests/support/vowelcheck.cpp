@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 
 namespace vowelcheck {
 
@@ -195,6 +196,228 @@ std::vector<double> meanOf(const std::vector<std::vector<double>>& envelopes)
             m[p] += e[p] / double(envelopes.size());
     }
     return m;
+}
+
+namespace {
+
+// The level in dB of one frequency over a stretch, Hann-windowed.
+double levelAt(const float* x, size_t n, int sr, double hz)
+{
+    std::complex<double> s = 0, z = 1;
+    const std::complex<double> step = std::polar(1.0, -2 * M_PI * hz / sr);
+    for (size_t k = 0; k < n; ++k, z *= step)
+        s += double(x[k]) * (0.5 - 0.5 * std::cos(2 * M_PI * double(k) / double(n))) * z;
+    return 20 * std::log10(std::max(1e-12, std::abs(s) / double(n)));
+}
+
+size_t framePeriod(const float* f, size_t len, int sr);
+
+} // namespace
+
+double flatPitch(const std::vector<float>& x, int sr)
+{
+    const auto [from, to] = middle(x, sr);
+    // the median period of 40 ms frames across the middle
+    const size_t len = size_t(0.04 * sr);
+    std::vector<double> periods;
+    for (size_t i = from; i + len <= to; i += len / 2)
+        if (const size_t p = framePeriod(x.data() + i, len, sr); p > 0)
+            periods.push_back(double(p));
+    if (periods.empty())
+        return 0;
+    std::sort(periods.begin(), periods.end());
+    const double period = periods[periods.size() / 2];
+    const float* p = x.data() + from;
+    const size_t n = to - from;
+    double best = 0, bestScore = -1e300;
+    const double guess = double(sr) / period;
+    for (int step = -60; step <= 60; ++step) {
+        const double hz = guess * std::exp2(step / 1200.0);
+        double score = 0;
+        for (int h = 1; h <= 8 && h * hz < kTopHz; ++h)
+            score += std::pow(10.0, levelAt(p, n, sr, h * hz) / 10);
+        if (score > bestScore) {
+            bestScore = score;
+            best = hz;
+        }
+    }
+    return best;
+}
+
+std::vector<double> harmonicEnvelope(const std::vector<float>& x, int sr)
+{
+    const double f0 = flatPitch(x, sr);
+    std::vector<double> env(size_t(points()), 0);
+    if (f0 <= 0)
+        return env;
+    const std::vector<double> l = harmonicLevels(x, sr, f0);
+    for (int p = 0; p < points(); ++p) {
+        const double at = std::clamp(p * kStepHz / f0 - 1, 0.0, double(l.size() - 1));
+        const size_t i = std::min(size_t(at), l.size() - 1), j = std::min(i + 1, l.size() - 1);
+        env[size_t(p)] = l[i] + (at - double(i)) * (l[j] - l[i]);
+    }
+    return env;
+}
+
+namespace {
+
+// Harmonic levels and an envelope at the same frequencies, each held 50 dB under its loudest:
+// their covariance and the two variances.
+struct Moments {
+    double cov = 0, levels = 0, envelope = 0;
+};
+Moments moments(const std::vector<double>& levels, double f0, const std::vector<double>& envelope)
+{
+    std::vector<double> l = levels, e(levels.size());
+    for (size_t h = 0; h < l.size(); ++h)
+        e[h] = envelopeAt(envelope, double(h + 1) * f0);
+    holdFloor(l);
+    holdFloor(e);
+    double ml = 0, me = 0;
+    for (size_t h = 0; h < l.size(); ++h) {
+        ml += l[h] / double(l.size());
+        me += e[h] / double(l.size());
+    }
+    Moments m;
+    for (size_t h = 0; h < l.size(); ++h) {
+        m.cov += (l[h] - ml) * (e[h] - me);
+        m.levels += (l[h] - ml) * (l[h] - ml);
+        m.envelope += (e[h] - me) * (e[h] - me);
+    }
+    return m;
+}
+
+} // namespace
+
+double harmonicCorrelation(const std::vector<double>& levels, double f0, const std::vector<double>& envelope)
+{
+    if (levels.size() < 2 || envelope.empty())
+        return -1;
+    const Moments m = moments(levels, f0, envelope);
+    return m.levels > 0 && m.envelope > 0 ? m.cov / std::sqrt(m.levels * m.envelope) : -1;
+}
+
+int bestCorrelated(const std::vector<double>& levels, double f0, const std::vector<std::vector<double>>& envelopes)
+{
+    int best = -1;
+    double bestR = 0;
+    for (size_t i = 0; i < envelopes.size(); ++i) {
+        const double r = harmonicCorrelation(levels, f0, envelopes[i]);
+        if (best < 0 || r > bestR) {
+            best = int(i);
+            bestR = r;
+        }
+    }
+    return best;
+}
+
+double formantDepth(const std::vector<double>& levels, double f0, const std::vector<double>& envelope)
+{
+    if (levels.size() < 3 || envelope.empty())
+        return 0;
+    const Moments m = moments(levels, f0, envelope);
+    return m.envelope > 0 ? m.cov / m.envelope : 0;
+}
+
+namespace {
+
+double median(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+// The period in samples of a frame by its normalised autocorrelation (the shortest lag within
+// a tenth of the best, not a multiple of it); 0 when it has none.
+size_t framePeriod(const float* f, size_t len, int sr)
+{
+    const size_t lo = size_t(sr / 600), hi = std::min(len / 2, size_t(sr / 60));
+    std::vector<double> r(hi + 1, 0);
+    double best = 0;
+    for (size_t lag = lo; lag <= hi; ++lag) {
+        double xy = 0, xx = 0, yy = 0;
+        for (size_t i = 0; i + lag < len; ++i) {
+            xy += double(f[i]) * f[i + lag];
+            xx += double(f[i]) * f[i];
+            yy += double(f[i + lag]) * f[i + lag];
+        }
+        r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+        best = std::max(best, r[lag]);
+    }
+    if (best < 0.5)
+        return 0;
+    for (size_t lag = lo + 1; lag < hi; ++lag)
+        if (r[lag] >= 0.9 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1])
+            return lag;
+    return 0;
+}
+
+} // namespace
+
+Shape waveShape(const std::vector<float>& x, int sr)
+{
+    const auto [from, to] = middle(x, sr);
+    const size_t len = size_t(0.03 * sr);
+    std::vector<double> crest, tenth;
+    for (size_t i = from; i + len <= to; i += len) {
+        const float* f = x.data() + i;
+        double e = 0, p = 0;
+        for (size_t k = 0; k < len; ++k) {
+            e += double(f[k]) * f[k];
+            p = std::max(p, double(std::abs(f[k])));
+        }
+        if (e <= 0)
+            continue;
+        crest.push_back(20 * std::log10(p / std::sqrt(e / double(len))));
+        const size_t period = framePeriod(f, len, sr);
+        if (period == 0)
+            continue;
+        for (size_t c = 0; c + period <= len; c += period) {
+            std::vector<double> s(period);
+            double all = 0;
+            for (size_t k = 0; k < period; ++k)
+                all += s[k] = double(f[c + k]) * f[c + k];
+            std::sort(s.begin(), s.end(), std::greater<>());
+            double top = 0;
+            for (size_t k = 0; k < std::max<size_t>(1, period / 10); ++k)
+                top += s[k];
+            if (all > 0)
+                tenth.push_back(top / all);
+        }
+    }
+    return {median(crest), median(tenth)};
+}
+
+Onset onset(const std::vector<float>& x, int sr, double seconds)
+{
+    const size_t hop = size_t(sr / 100);
+    double loudest = 0;
+    for (size_t i = 0; i + hop <= x.size(); i += hop) {
+        double e = 0;
+        for (size_t k = i; k < i + hop; ++k)
+            e += double(x[k]) * x[k];
+        loudest = std::max(loudest, e / double(hop));
+    }
+    const size_t n = std::min(x.size(), size_t(seconds * sr));
+    if (n == 0 || loudest <= 0)
+        return {};
+    double e = 0;
+    for (size_t k = 0; k < n; ++k)
+        e += double(x[k]) * x[k];
+    // energy below and above 1 kHz by the DFT of the stretch, Hann-windowed
+    double below = 0, above = 0;
+    for (size_t b = 1; b < n / 2; ++b) {
+        const double hz = double(b) * sr / double(n);
+        std::complex<double> s = 0;
+        const double w = 2 * M_PI * double(b) / double(n);
+        for (size_t k = 0; k < n; ++k)
+            s += double(x[k]) * (0.5 - 0.5 * std::cos(2 * M_PI * double(k) / double(n))) * std::polar(1.0, -w * double(k));
+        (hz < 1000 ? below : above) += std::norm(s);
+    }
+    return {10 * std::log10(std::max(1e-30, e / double(n) / loudest)),
+            10 * std::log10(std::max(1e-30, above) / std::max(1e-30, below))};
 }
 
 } // namespace vowelcheck

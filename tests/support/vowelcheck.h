@@ -32,4 +32,41 @@ std::pair<double, double> formants(const std::vector<double>& envelope);
 // Mean of several envelopes, point by point.
 std::vector<double> meanOf(const std::vector<std::vector<double>>& envelopes);
 
+// The flat pitch of a sound's middle half (autocorrelation, then the harmonics' strongest
+// sum within a semitone), 60-600 Hz; 0 when it has none.
+double flatPitch(const std::vector<float>& x, int sampleRate);
+
+// The envelope of a flat sound drawn through its own harmonics' levels (dB, the points of
+// meanEnvelope), held at the first and last harmonic beyond them: as deep as its harmonics
+// are, where LPC smooths.
+std::vector<double> harmonicEnvelope(const std::vector<float>& x, int sampleRate);
+
+// Pearson correlation of harmonic levels with an envelope at the same frequencies (level and
+// scale removed), each held 50 dB under its loudest.
+double harmonicCorrelation(const std::vector<double>& levels, double f0, const std::vector<double>& envelope);
+
+// Index of the envelope the harmonics correlate with best.
+int bestCorrelated(const std::vector<double>& levels, double f0, const std::vector<std::vector<double>>& envelopes);
+
+// How deep a note's formants are beside an envelope's: the slope of the harmonics' levels (dB)
+// regressed on the envelope's (dB) at the same frequencies; 1 when they rise and fall as far.
+double formantDepth(const std::vector<double>& levels, double f0, const std::vector<double>& envelope);
+
+// The waveform's shape over the middle half, in frames of 30 ms: the median crest factor (peak
+// over RMS, dB), and the median share of a period's energy in its loudest tenth of samples
+// (the period read by autocorrelation, 60-600 Hz). A pulse train is high on both.
+struct Shape {
+    double crestDb = 0;
+    double loudestTenth = 0; // 0..1
+};
+Shape waveShape(const std::vector<float>& x, int sampleRate);
+
+// The start of a sound, over its first `seconds`: its level against the loudest 10 ms of the
+// whole (dB), and its tilt, the energy above 1 kHz against below (dB).
+struct Onset {
+    double levelDb = 0;
+    double tiltDb = 0;
+};
+Onset onset(const std::vector<float>& x, int sampleRate, double seconds);
+
 } // namespace vowelcheck
