@@ -476,7 +476,6 @@ private:
         return ok && timing(st, deadline, nullptr).ok;
     }
 
-    // Under the loop's lock.
     void warm(int rate) override
     {
         if (m_voiceStreams > 0 || m_dead)
@@ -488,6 +487,7 @@ private:
         }
     }
 
+    // Under the loop's lock.
     void release(Stream* st)
     {
         if (int(m_idle.size()) >= kIdleStreams) {
