@@ -173,7 +173,10 @@ private:
                 lock.lock();
                 continue;
             }
-            const snd_pcm_sframes_t queued = snd_pcm_sframes_t(buffer) - avail;
+            // What is yet to be heard; the plugin's room for more need not match its buffer.
+            snd_pcm_sframes_t queued = snd_pcm_sframes_t(buffer) - avail;
+            if (snd_pcm_delay(m_h, &delay) == 0)
+                queued = std::min(queued, delay);
             if (m_state == State::Writing) {
                 const std::vector<float>& s = *m_sound;
                 const float* from = s.data() + m_at;

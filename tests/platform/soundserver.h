@@ -560,11 +560,12 @@ inline std::vector<std::pair<size_t, size_t>> holes(const std::vector<float>& s,
 
 namespace soundtest {
 
-// `x` at rate `from` resampled to `to` by a windowed sinc, laid `shift` output samples later.
-inline std::vector<float> resampled(const std::vector<float>& x, int from, int to, double shift = 0)
+// `x` at rate `from` resampled to `to` by a windowed sinc, laid `shift` output samples later,
+// keeping what lies below `band` Hz.
+inline std::vector<float> resampled(const std::vector<float>& x, int from, int to, double shift, double band)
 {
     const double ratio = double(to) / from;
-    const double cutoff = 0.95 * std::min(1.0, ratio); // of the input's Nyquist
+    const double cutoff = std::min(std::min(1.0, ratio), 2 * band / from); // of the input's Nyquist
     const int half = int(std::ceil(32 / std::min(1.0, ratio)));
     std::vector<float> y(size_t(std::ceil(double(x.size()) * ratio)));
     for (size_t n = 0; n < y.size(); ++n) {
@@ -598,7 +599,7 @@ inline double correlation(const std::vector<float>& a, long long at, const std::
 
 // Where `sound` (written at `rate`) lies in the record `heard` (at `heardRate`), searched from
 // `from`, by correlation against the sound resampled to the record's rate: over the whole sound
-// and over its first millisecond (from its first sample that is not zero).
+// (its worst 5 ms) and over its first millisecond.
 struct Match {
     long long at = -1;
     double whole = 0, head = 0;
@@ -623,22 +624,58 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
     if (i == heard.size())
         return m;
     const long long rough = (long long)i - (long long)std::llround(double(a) * ratio);
+    // The head from where the sound rises out of what resamplers ring ahead of it (60 dB
+    // under its peak), which differs from one resampler to another.
     size_t first = 0;
-    while (first < sound.size() && sound[first] == 0.0f)
+    while (first < sound.size() && std::fabs(sound[first]) < 1e-3f * peak)
         ++first;
     const size_t head0 = size_t(double(first) * ratio), head1 = head0 + size_t(heardRate / 1000);
     const long long reach = (long long)std::ceil(4 * ratio) + 2;
-    for (int f = 0; f < 10; ++f) {
-        const std::vector<float> ref = resampled(sound, rate, heardRate, f / 10.0);
+    // Both are compared below what any resampler keeps: where one cuts off between that and
+    // the Nyquist frequency is no fault.
+    const double band = 0.4 * std::min(rate, heardRate);
+    const long long start = std::max(0LL, rough - reach - 64);
+    const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio) + size_t(2 * reach + 256));
+    const std::vector<float> low
+        = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
+    std::vector<std::vector<float>> refs;
+    for (int f = 0; f < 10; ++f)
+        refs.push_back(resampled(sound, rate, heardRate, f / 10.0, band));
+    double best = 0;
+    for (const std::vector<float>& ref : refs)
         for (long long at = rough - reach; at <= rough + reach; ++at) {
-            const double c = correlation(heard, at, ref, 0, ref.size());
-            if (c > m.whole) {
-                m.whole = c;
+            const double c = correlation(low, at - start, ref, 0, ref.size());
+            if (c > best) {
+                best = c;
                 m.at = at;
-                m.head = correlation(heard, at, ref, head0, head1);
             }
         }
+    if (m.at < 0)
+        return m;
+    // A server that matches rates bends time a little, a fraction of a sample either way over
+    // a sound: each stretch is compared where it lies best near there. The whole is its worst
+    // stretch among those that sound (within 40 dB of the loudest).
+    const auto local = [&](size_t a, size_t b) {
+        double c = -1;
+        for (const std::vector<float>& ref : refs)
+            for (long long at = m.at - 3; at <= m.at + 3; ++at)
+                c = std::max(c, correlation(low, at - start, ref, a, b));
+        return c;
+    };
+    m.head = local(head0, head1);
+    const size_t step = size_t(heardRate / 200);
+    std::vector<double> energy;
+    for (size_t a = 0; a < refs[0].size(); a += step) {
+        double e = 0;
+        for (size_t k = a; k < std::min(refs[0].size(), a + step); ++k)
+            e += double(refs[0][k]) * refs[0][k];
+        energy.push_back(e);
     }
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    m.whole = 1;
+    for (size_t w = 0; w < energy.size(); ++w)
+        if (energy[w] >= loudest * 1e-4)
+            m.whole = std::min(m.whole, local(w * step, std::min(refs[0].size(), (w + 1) * step)));
     return m;
 }
 
