@@ -53,13 +53,12 @@ snd_pcm_sframes_t writeSome(snd_pcm_t* h, const float* frames, snd_pcm_uframes_t
     return snd_pcm_recover(h, int(r), 1) < 0 ? -1 : 0;
 }
 
-// One voice PCM, kept running by its own thread: the sound in hand, or silence while there is
-// none, so that no sound starts a new stream (whose head would be lost). It closes itself
-// after kRestAfter with nothing to play.
-class Line {
-public:
-    Line(snd_pcm_t* h, int rate) : m_h(h), m_rate(rate) { m_thread = std::thread([this] { run(); }); }
-    ~Line()
+// A PCM and the thread that feeds it; the thread is started by the one that derives.
+class Fed {
+protected:
+    explicit Fed(snd_pcm_t* h) : m_h(h) {}
+    // Ends the thread and closes the PCM if it is still open.
+    void finish()
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -69,7 +68,23 @@ public:
         m_thread.join();
         if (m_h)
             snd_pcm_close(m_h);
+        m_h = nullptr;
     }
+
+    snd_pcm_t* m_h; // null once closed
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// One voice PCM, kept running by its own thread: the sound in hand, or silence while there is
+// none, so that no sound starts a new stream (whose head would be lost). It closes itself
+// after kRestAfter with nothing to play.
+class Line : Fed {
+public:
+    Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate) { m_thread = std::thread([this] { run(); }); }
+    ~Line() { finish(); }
 
     int rate() const { return m_rate; }
 
@@ -222,17 +237,13 @@ private:
         m_h = nullptr;
     }
 
-    snd_pcm_t* m_h;
     const int m_rate;
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
     // Under m_mutex.
-    bool m_busy = false, m_stop = false, m_closed = false, m_drop = false, m_inWrite = false;
+    bool m_busy = false, m_closed = false, m_drop = false, m_inWrite = false;
     State m_state = State::Idle;
     const std::vector<float>* m_sound = nullptr;
     size_t m_at = 0;
     Clock::time_point m_idleSince{};
-    std::thread m_thread;
 };
 
 class AlsaBackend : public AudioOut::Backend {
@@ -270,24 +281,14 @@ public:
                 m_lines.push_back(std::make_shared<Line>(h, rate));
     }
 
-    class AlsaPull : public AudioOut::Pull {
+    class AlsaPull : public AudioOut::Pull, Fed {
     public:
         AlsaPull(snd_pcm_t* h, int rate, int channels, std::function<void(float*, int)> fill)
-            : m_h(h), m_rate(rate), m_channels(channels), m_fill(std::move(fill))
+            : Fed(h), m_rate(rate), m_channels(channels), m_fill(std::move(fill))
         {
             m_thread = std::thread([this] { run(); });
         }
-        ~AlsaPull() override
-        {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_stop = true;
-            }
-            m_cv.notify_all();
-            m_thread.join();
-            if (m_h)
-                snd_pcm_close(m_h);
-        }
+        ~AlsaPull() override { finish(); }
         bool alive() const override { return !m_failed; }
         void wake() override
         {
@@ -364,16 +365,12 @@ public:
             }
         }
 
-        snd_pcm_t* m_h; // null while resting
+        // m_h is null while resting.
         const int m_rate;
         const int m_channels;
         std::function<void(float*, int)> m_fill;
-        std::mutex m_mutex;
-        std::condition_variable m_cv;
-        bool m_wake = false;                // under m_mutex
-        std::atomic<bool> m_stop{false};
+        bool m_wake = false; // under m_mutex
         std::atomic<bool> m_failed{false};
-        std::thread m_thread;
     };
 
     std::unique_ptr<AudioOut::Pull> pull(const std::shared_ptr<Backend>&, int rate, int channels,
