@@ -20,7 +20,9 @@ constexpr int kLeadMs = 10;
 // While a voice PCM has no sound it is kept this far ahead with silence: enough to ride out a
 // late wake-up of its thread, little enough that the next sound is heard soon.
 constexpr int kSilenceAheadMs = 8;
-constexpr unsigned kVoiceLatencyUs = 60000;
+// A sound, though, goes in as far ahead as the buffer takes, so that a thread kept waiting
+// under load does not leave a hole in it.
+constexpr unsigned kVoiceLatencyUs = 250000;
 constexpr unsigned kPullLatencyUs = 40000;
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
@@ -214,7 +216,9 @@ private:
                 }
             } else if (queued < ahead) {
                 lock.unlock();
-                const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), snd_pcm_uframes_t(ahead - queued));
+                const auto n = std::min<snd_pcm_uframes_t>(snd_pcm_uframes_t(ahead - std::max<snd_pcm_sframes_t>(queued, 0)),
+                                                           std::min<snd_pcm_uframes_t>(silence.size(), snd_pcm_uframes_t(avail)));
+                const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), n);
                 lock.lock();
                 if (w < 0) {
                     failed = true;
