@@ -159,9 +159,13 @@ private:
         if (snd_pcm_get_params(m_h, &buffer, &period) < 0)
             buffer = snd_pcm_uframes_t(m_rate) * kVoiceLatencyUs / 1000000;
         uint64_t written = 0, soundEnd = 0;
-        bool failed = writeSome(m_h, silence.data(), silence.size()) < 0;
-        if (!failed)
-            written = silence.size();
+        // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
+        const auto lead = [&] {
+            const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), silence.size());
+            written += uint64_t(std::max<snd_pcm_sframes_t>(w, 0));
+            return w >= 0;
+        };
+        bool failed = !lead();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
@@ -171,29 +175,28 @@ private:
                 m_drop = false;
                 m_state = State::Idle;
                 m_cv.notify_all();
-                // Started again from nothing: its head is lost as a new PCM's is.
                 lock.unlock();
-                if (!failed && writeSome(m_h, silence.data(), silence.size()) < 0)
-                    failed = true;
+                failed = failed || !lead();
                 lock.lock();
                 continue;
             }
             if (m_state == State::Idle && !m_busy && Clock::now() - m_idleSince >= kRestAfter)
                 break;
-            snd_pcm_sframes_t delay = 0;
-            const snd_pcm_sframes_t avail = snd_pcm_avail_update(m_h);
+            // The counters are read before this round's writes: what they tell of the sound
+            // holds once it was all written before.
+            const bool draining = m_state == State::Draining;
+            snd_pcm_sframes_t delay = 0, avail = 0;
+            if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
+                avail = r;
             if (avail < 0) {
-                // An underrun (the thread was kept from running): started again, with the
-                // head of a new PCM to lose.
+                // An underrun (the thread was kept from running): started again.
                 lock.unlock();
-                failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || writeSome(m_h, silence.data(), silence.size()) < 0;
+                failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
                 lock.lock();
                 continue;
             }
             // What is yet to be heard; the plugin's room for more need not match its buffer.
-            snd_pcm_sframes_t queued = snd_pcm_sframes_t(buffer) - avail;
-            if (snd_pcm_delay(m_h, &delay) == 0)
-                queued = std::min(queued, delay);
+            const snd_pcm_sframes_t queued = std::min(snd_pcm_sframes_t(buffer) - avail, delay);
             if (m_state == State::Writing) {
                 const std::vector<float>& s = *m_sound;
                 const float* from = s.data() + m_at;
@@ -226,8 +229,7 @@ private:
                 }
                 written += uint64_t(w);
             }
-            if (m_state == State::Draining && snd_pcm_delay(m_h, &delay) == 0
-                && written - uint64_t(std::max<snd_pcm_sframes_t>(delay, 0)) >= soundEnd) {
+            if (draining && written - uint64_t(std::max<snd_pcm_sframes_t>(delay, 0)) >= soundEnd) {
                 m_state = State::Heard;
                 m_cv.notify_all();
             }
