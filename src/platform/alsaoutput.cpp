@@ -193,6 +193,7 @@ private:
                 lock.unlock();
                 failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
                 lock.lock();
+                m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
             }
             // What is yet to be heard; the plugin's room for more need not match its buffer.
