@@ -94,7 +94,7 @@ public:
     bool take()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_closed || m_busy)
+        if (m_closed || m_busy || m_stop)
             return false;
         m_busy = true;
         return true;
@@ -102,7 +102,7 @@ public:
     bool closed()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        return m_closed;
+        return m_closed || m_stop;
     }
 
     Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline)
@@ -129,15 +129,10 @@ public:
             // A cancel is an atomic of the caller's: look at it now and then.
             m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
         }
-        if (result == Played::Cancelled && m_state != State::Heard) {
-            // What is left goes at once: the thread stops writing it, and what the PCM holds
-            // is dropped.
-            m_drop = true;
-            m_cv.notify_all();
-            m_cv.wait_until(lock, Clock::now() + milliseconds(500), [&] { return !m_drop || m_closed; });
-        }
-        if (result == Played::Lost || m_drop)
-            m_stop = true; // not trusted with the next sound
+        // A line that lost a sound is not trusted with the next; one whose sound was stopped
+        // drops what it holds at once as it closes (the next sound opens a line of its own).
+        if (result != Played::Whole)
+            m_stop = true;
         // The sound is the caller's again once the thread has let go of it.
         m_cv.wait(lock, [&] { return !m_inWrite; });
         m_sound = nullptr;
@@ -169,17 +164,6 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
-            if (m_drop) {
-                snd_pcm_drop(m_h);
-                failed = snd_pcm_prepare(m_h) < 0;
-                m_drop = false;
-                m_state = State::Idle;
-                m_cv.notify_all();
-                lock.unlock();
-                failed = failed || !lead();
-                lock.lock();
-                continue;
-            }
             if (m_state == State::Idle && !m_busy && Clock::now() - m_idleSince >= kRestAfter)
                 break;
             // The counters are read before this round's writes: what they tell of the sound
@@ -246,7 +230,7 @@ private:
 
     const int m_rate;
     // Under m_mutex.
-    bool m_busy = false, m_closed = false, m_drop = false, m_inWrite = false;
+    bool m_busy = false, m_closed = false, m_inWrite = false;
     State m_state = State::Idle;
     const std::vector<float>* m_sound = nullptr;
     size_t m_at = 0;

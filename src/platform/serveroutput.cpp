@@ -406,6 +406,8 @@ private:
     static void pullWrite(pa_stream* s, size_t nbytes, void* user)
     {
         auto* st = static_cast<Stream*>(user);
+        if (st->resting) // a request from before the cork
+            return;
         const size_t frame = sizeof(float) * size_t(st->channels);
         while (nbytes >= frame) {
             void* buf = nullptr;
@@ -426,7 +428,7 @@ private:
             nbytes -= n;
             if (quiet) {
                 st->resting = true;
-                st->owner->operate(pa_stream_cork(s, 1, nullptr, nullptr));
+                operate(pa_stream_cork(s, 1, nullptr, nullptr));
                 return;
             }
         }
