@@ -304,7 +304,9 @@ inline std::vector<SinkInput> sinkInputs(const QString& address, bool* ok = null
     bool asked = false;
     if (pa_context_connect(c, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
         pa_operation* o = nullptr;
-        for (int i = 0; i < 5000 && !ask.done; ++i) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !ask.done) {
             pa_mainloop_iterate(ml, 0, nullptr);
             const pa_context_state_t s = pa_context_get_state(c);
             if (!PA_CONTEXT_IS_GOOD(s))
