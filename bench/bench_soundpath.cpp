@@ -1,6 +1,7 @@
 // The live sound path through a private sound server, heard from its null sink's monitor:
 // holes of exact silence inside sung notes, gaps between syllables (before low whole notes
-// too), call to first sample, and how soon velmora-say returns after its sound has ended.
+// too), call to first sample, how soon velmora-say returns after its sound has ended, and
+// whether any stream of ours still plays two seconds after the last sound.
 // Three runs idle and three with the machine loaded (stress-ng --cpu, one worker a core).
 //   bench_soundpath [--runs N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load] [--server ADDRESS]
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
@@ -226,6 +227,7 @@ struct RunResult {
     std::vector<double> sayAfter;    // ms from the last sample heard to velmora-say's exit
     std::vector<double> sayBack;     // ms from velmora-say's first sample heard to its exit, less its length
     int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
+    int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
     double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
 };
@@ -442,6 +444,16 @@ int main(int argc, char** argv)
             rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
             rr.sayBack.push_back(ms(exited - rec.timeOfSample(sp.first)) - 1000.0 * double(renderLength[size_t(k)]) / kRate);
         }
+        // Two seconds after the last sound, as the server tells it: every stream of ours
+        // corked or gone.
+        {
+            waitMs(2000);
+            bool asked = false;
+            const auto inputs = soundtest::sinkInputs(address, &asked);
+            if (asked)
+                rr.playingAfterRest = int(std::count_if(inputs.begin(), inputs.end(),
+                                                        [](const soundtest::SinkInput& in) { return !in.corked; }));
+        }
         return rr;
     };
 
@@ -450,12 +462,13 @@ int main(int argc, char** argv)
                     "(under 2 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
                     "sample %5.1f ms, tick to first sample %5.1f ms; call to first sample median %4.1f worst "
                     "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
-                    "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms\n",
+                    "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms; "
+                    "streams playing 2 s after the last sound %d\n",
                     what, r.songSeconds, r.song.found, r.song.holes, r.song.holeMs, median(r.song.gaps),
                     worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), 100 * r.song.silentShare,
                     r.clickToFirst, r.tickToFirst, median(r.firstSample), worst(r.firstSample),
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
-                    worst(r.sayAfter), median(r.sayBack), worst(r.sayBack));
+                    worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
         std::fflush(stdout);
     };
 

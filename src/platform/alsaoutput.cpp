@@ -3,6 +3,8 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <list>
 #include <mutex>
 #include <thread>
 
@@ -12,9 +14,228 @@ namespace {
 
 using std::chrono::milliseconds;
 
-constexpr int kLeadMs = 2;
+// A PCM just opened (through ALSA's pulse plugin, say) loses the first milliseconds it is
+// given: silence ahead of its first sound is lost instead.
+constexpr int kLeadMs = 10;
+// While a voice PCM has no sound it is kept this far ahead with silence: enough to ride out a
+// late wake-up of its thread, little enough that the next sound is heard soon.
+constexpr int kSilenceAheadMs = 8;
+// A sound, though, goes in as far ahead as the buffer takes, so that a thread kept waiting
+// under load does not leave a hole in it.
+constexpr unsigned kVoiceLatencyUs = 250000;
+constexpr unsigned kPullLatencyUs = 40000;
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs)
+{
+    snd_pcm_t* h = nullptr;
+    if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
+        return nullptr;
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    // Started by the first frames written: a PCM kept only a little ahead never fills its
+    // buffer, which is where it would start otherwise.
+    if (snd_pcm_set_params(h, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(channels),
+                           unsigned(rate), 1, latencyUs) < 0
+        || snd_pcm_sw_params_current(h, sw) < 0 || snd_pcm_sw_params_set_start_threshold(h, sw, 1) < 0
+        || snd_pcm_sw_params(h, sw) < 0) {
+        snd_pcm_close(h);
+        return nullptr;
+    }
+    return h;
+}
+
+// Writes what the PCM takes now; the frames written, or -1 when it failed for good.
+snd_pcm_sframes_t writeSome(snd_pcm_t* h, const float* frames, snd_pcm_uframes_t n)
+{
+    const snd_pcm_sframes_t r = snd_pcm_writei(h, frames, n);
+    if (r >= 0 || r == -EAGAIN)
+        return std::max<snd_pcm_sframes_t>(r, 0);
+    return snd_pcm_recover(h, int(r), 1) < 0 ? -1 : 0;
+}
+
+// A PCM and the thread that feeds it; the thread is started by the one that derives.
+class Fed {
+protected:
+    explicit Fed(snd_pcm_t* h) : m_h(h) {}
+    // Ends the thread and closes the PCM if it is still open.
+    void finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+        if (m_h)
+            snd_pcm_close(m_h);
+        m_h = nullptr;
+    }
+
+    snd_pcm_t* m_h; // null once closed
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// One voice PCM, kept running by its own thread: the sound in hand, or silence while there is
+// none, so that no sound starts a new stream (whose head would be lost). It closes itself
+// after kRestAfter with nothing to play.
+class Line : Fed {
+public:
+    Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate) { m_thread = std::thread([this] { run(); }); }
+    ~Line() { finish(); }
+
+    int rate() const { return m_rate; }
+
+    // Takes the line for one sound; false once it has closed.
+    bool take()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_closed || m_busy || m_stop)
+            return false;
+        m_busy = true;
+        return true;
+    }
+    bool closed()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_closed || m_stop;
+    }
+
+    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_sound = &samples;
+        m_at = 0;
+        m_state = State::Writing;
+        m_cv.notify_all();
+        Played result = Played::Whole;
+        while (m_state != State::Heard) {
+            if (m_closed) {
+                result = Played::Lost;
+                break;
+            }
+            if (cancelled(cancel)) {
+                result = Played::Cancelled;
+                break;
+            }
+            if (Clock::now() >= deadline) {
+                result = Played::Lost;
+                break;
+            }
+            // A cancel is an atomic of the caller's: look at it now and then.
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
+        }
+        // A line that lost a sound is not trusted with the next; one whose sound was stopped
+        // drops what it holds at once as it closes (the next sound opens a line of its own).
+        if (result != Played::Whole)
+            m_stop = true;
+        // The sound is the caller's again once the thread has let go of it.
+        m_cv.wait(lock, [&] { return !m_inWrite; });
+        m_sound = nullptr;
+        m_state = State::Idle;
+        m_busy = false;
+        m_idleSince = Clock::now();
+        m_cv.notify_all();
+        return result;
+    }
+
+private:
+    enum class State { Idle, Writing, Draining, Heard };
+
+    void run()
+    {
+        const std::vector<float> silence(size_t(m_rate) * kLeadMs / 1000, 0.0f);
+        const auto ahead = snd_pcm_sframes_t(m_rate) * kSilenceAheadMs / 1000;
+        snd_pcm_uframes_t buffer = 0, period = 0;
+        if (snd_pcm_get_params(m_h, &buffer, &period) < 0)
+            buffer = snd_pcm_uframes_t(m_rate) * kVoiceLatencyUs / 1000000;
+        uint64_t written = 0, soundEnd = 0;
+        // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
+        const auto lead = [&] {
+            const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), silence.size());
+            written += uint64_t(std::max<snd_pcm_sframes_t>(w, 0));
+            return w >= 0;
+        };
+        bool failed = !lead();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_idleSince = Clock::now();
+        while (!m_stop && !failed) {
+            if (m_state == State::Idle && !m_busy && Clock::now() - m_idleSince >= kRestAfter)
+                break;
+            // The counters are read before this round's writes: what they tell of the sound
+            // holds once it was all written before.
+            const bool draining = m_state == State::Draining;
+            snd_pcm_sframes_t delay = 0, avail = 0;
+            if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
+                avail = r;
+            if (avail < 0) {
+                // An underrun (the thread was kept from running): started again.
+                lock.unlock();
+                failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
+                lock.lock();
+                m_cv.wait_until(lock, Clock::now() + milliseconds(1));
+                continue;
+            }
+            // What is yet to be heard; the plugin's room for more need not match its buffer.
+            const snd_pcm_sframes_t queued = std::min(snd_pcm_sframes_t(buffer) - avail, delay);
+            if (m_state == State::Writing) {
+                const std::vector<float>& s = *m_sound;
+                const float* from = s.data() + m_at;
+                const auto n = snd_pcm_uframes_t(std::min<size_t>(s.size() - m_at, size_t(avail)));
+                m_inWrite = true;
+                lock.unlock();
+                const snd_pcm_sframes_t w = n > 0 ? writeSome(m_h, from, n) : 0;
+                lock.lock();
+                m_inWrite = false;
+                m_cv.notify_all();
+                if (w < 0) {
+                    failed = true;
+                    break;
+                }
+                m_at += size_t(w);
+                written += uint64_t(w);
+                if (m_at == s.size()) {
+                    soundEnd = written;
+                    m_state = State::Draining;
+                }
+            } else if (queued < ahead) {
+                lock.unlock();
+                const auto n = std::min<snd_pcm_uframes_t>(snd_pcm_uframes_t(ahead - std::max<snd_pcm_sframes_t>(queued, 0)),
+                                                           std::min<snd_pcm_uframes_t>(silence.size(), snd_pcm_uframes_t(avail)));
+                const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), n);
+                lock.lock();
+                if (w < 0) {
+                    failed = true;
+                    break;
+                }
+                written += uint64_t(w);
+            }
+            if (draining && written - uint64_t(std::max<snd_pcm_sframes_t>(delay, 0)) >= soundEnd) {
+                m_state = State::Heard;
+                m_cv.notify_all();
+            }
+            m_cv.wait_until(lock, Clock::now() + milliseconds(1));
+        }
+        m_closed = true;
+        m_cv.notify_all();
+        lock.unlock();
+        snd_pcm_drop(m_h);
+        snd_pcm_close(m_h);
+        m_h = nullptr;
+    }
+
+    const int m_rate;
+    // Under m_mutex.
+    bool m_busy = false, m_closed = false, m_inWrite = false;
+    State m_state = State::Idle;
+    const std::vector<float>* m_sound = nullptr;
+    size_t m_at = 0;
+    Clock::time_point m_idleSince{};
+};
 
 class AlsaBackend : public AudioOut::Backend {
 public:
@@ -30,198 +251,157 @@ public:
         return std::make_shared<AlsaBackend>();
     }
 
-    ~AlsaBackend() override
-    {
-        for (const Pcm& p : m_idle)
-            snd_pcm_close(p.h);
-    }
-
     AudioOut::Route route() const override { return AudioOut::Route::Alsa; }
     bool alive() const override { return !m_dead; }
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        // Through ALSA's pulse plugin a stream just started loses its first millisecond or
-        // two to the server; a few milliseconds of silence ahead of the sound are lost instead.
-        std::vector<float> led(size_t(rate) * kLeadMs / 1000, 0.0f);
-        led.insert(led.end(), samples.begin(), samples.end());
-        const auto deadline = Clock::now() + lengthOf(led.size(), rate) + kDrainMargin;
-        snd_pcm_t* h = acquire(rate);
-        if (!h)
+        const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + milliseconds(kLeadMs) + kDrainMargin;
+        const std::shared_ptr<Line> line = acquire(rate);
+        if (!line)
             return Played::Lost;
-        Played result = Played::Whole;
-        const float* p = led.data();
-        snd_pcm_uframes_t left = led.size();
-        while (left > 0 && result == Played::Whole) {
-            snd_pcm_sframes_t n = snd_pcm_writei(h, p, left);
-            if (n == -EAGAIN) {
-                snd_pcm_wait(h, 10);
-            } else if (n < 0) {
-                if (snd_pcm_recover(h, int(n), 1) < 0)
-                    result = Played::Lost;
-            } else {
-                p += n;
-                left -= snd_pcm_uframes_t(n);
-            }
-            if (cancelled(cancel))
-                result = Played::Cancelled;
-            else if (Clock::now() >= deadline)
-                result = Played::Lost;
-        }
-        // The drain, in non-blocking mode so that it keeps a deadline: it starts a sound
-        // shorter than the buffer, and the state leaves DRAINING once all has been played.
-        if (result == Played::Whole) {
-            const int r = snd_pcm_drain(h);
-            if (r < 0 && r != -EAGAIN)
-                result = Played::Lost;
-        }
-        while (result == Played::Whole && snd_pcm_state(h) == SND_PCM_STATE_DRAINING) {
-            if (cancelled(cancel))
-                result = Played::Cancelled;
-            else if (Clock::now() >= deadline)
-                result = Played::Lost;
-            else
-                std::this_thread::sleep_for(milliseconds(1));
-        }
-        snd_pcm_drop(h);
-        if (result == Played::Lost)
-            closeVoice(h);
-        else
-            release(h, rate);
-        return result;
+        return line->play(samples, cancel, deadline);
     }
 
     void warm(int rate) override
     {
-        if (m_voicePcms > 0 || m_dead)
-            return;
-        if (snd_pcm_t* h = acquire(rate))
-            release(h, rate);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        sweep();
+        if (m_lines.empty() && !m_dead)
+            if (snd_pcm_t* h = openPcm(rate, 1, kVoiceLatencyUs))
+                m_lines.push_back(std::make_shared<Line>(h, rate));
     }
 
-    class AlsaPull : public AudioOut::Pull {
+    class AlsaPull : public AudioOut::Pull, Fed {
     public:
-        AlsaPull(snd_pcm_t* h, int channels, std::function<void(float*, int)> fill)
-            : m_h(h), m_channels(channels), m_fill(std::move(fill))
+        AlsaPull(snd_pcm_t* h, int rate, int channels, std::function<void(float*, int)> fill)
+            : Fed(h), m_rate(rate), m_channels(channels), m_fill(std::move(fill))
         {
             m_thread = std::thread([this] { run(); });
         }
-        ~AlsaPull() override
-        {
-            m_stop = true;
-            m_thread.join();
-            snd_pcm_close(m_h);
-        }
+        ~AlsaPull() override { finish(); }
         bool alive() const override { return !m_failed; }
+        void wake() override
+        {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_wake = true;
+            }
+            m_cv.notify_all();
+        }
 
     private:
         void run()
         {
+            QuietCount quiet;
+            int lead = 0;
             snd_pcm_uframes_t buffer = 0, period = 0;
-            if (snd_pcm_get_params(m_h, &buffer, &period) < 0 || period == 0)
-                period = 256;
-            std::vector<float> buf(size_t(period) * size_t(m_channels));
+            std::vector<float> buf;
             size_t have = 0, at = 0; // frames made and frames written of them
-            while (!m_stop) {
+            for (;;) {
+                {
+                    std::unique_lock<std::mutex> lock(m_mutex);
+                    if (!m_h) {
+                        // Resting until the next sound.
+                        m_cv.wait(lock, [&] { return m_stop || m_wake; });
+                        if (m_stop)
+                            return;
+                        m_h = openPcm(m_rate, m_channels, kPullLatencyUs);
+                        if (!m_h) {
+                            m_failed = true;
+                            return;
+                        }
+                        lead = m_rate * kLeadMs / 1000;
+                        quiet.reset();
+                        have = at = 0;
+                    }
+                    if (m_stop)
+                        return;
+                    // A wake from now on is for sound this block may not hold yet.
+                    if (at == have)
+                        m_wake = false;
+                }
+                if (buf.empty()) {
+                    if (snd_pcm_get_params(m_h, &buffer, &period) < 0 || period == 0)
+                        period = 256;
+                    buf.resize(size_t(period) * size_t(m_channels));
+                }
+                bool rest = false;
                 if (at == have) {
                     std::fill(buf.begin(), buf.end(), 0.0f);
-                    m_fill(buf.data(), int(period));
-                    have = period;
+                    const int frames = int(buf.size()) / m_channels;
+                    const int l = std::min(lead, frames);
+                    lead -= l;
+                    if (frames > l)
+                        m_fill(buf.data() + size_t(l) * size_t(m_channels), frames - l);
+                    rest = quiet.add(buf.data(), frames, m_channels, m_rate);
+                    have = size_t(frames);
                     at = 0;
                 }
-                const snd_pcm_sframes_t n = snd_pcm_writei(m_h, buf.data() + at * size_t(m_channels), have - at);
-                if (n == -EAGAIN) {
-                    snd_pcm_wait(m_h, 20);
-                } else if (n < 0) {
-                    if (snd_pcm_recover(m_h, int(n), 1) < 0) {
+                while (at < have && !m_stop) {
+                    const snd_pcm_sframes_t n = writeSome(m_h, buf.data() + at * size_t(m_channels), have - at);
+                    if (n < 0) {
                         m_failed = true;
                         return;
                     }
-                } else {
                     at += size_t(n);
+                    if (at < have)
+                        snd_pcm_wait(m_h, 20);
+                }
+                if (rest) {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    snd_pcm_close(m_h);
+                    m_h = nullptr;
                 }
             }
         }
 
-        snd_pcm_t* m_h;
-        int m_channels;
+        // m_h is null while resting.
+        const int m_rate;
+        const int m_channels;
         std::function<void(float*, int)> m_fill;
-        std::atomic<bool> m_stop{false};
+        bool m_wake = false; // under m_mutex
         std::atomic<bool> m_failed{false};
-        std::thread m_thread;
     };
 
     std::unique_ptr<AudioOut::Pull> pull(const std::shared_ptr<Backend>&, int rate, int channels,
                                          std::function<void(float*, int)> fill) override
     {
-        snd_pcm_t* h = openPcm(rate, channels, 40000);
+        snd_pcm_t* h = openPcm(rate, channels, kPullLatencyUs);
         if (!h)
             return nullptr;
-        return std::make_unique<AlsaPull>(h, channels, std::move(fill));
+        return std::make_unique<AlsaPull>(h, rate, channels, std::move(fill));
     }
 
 private:
-    struct Pcm {
-        snd_pcm_t* h;
-        int rate;
-    };
-
-    static snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs)
+    // Under m_mutex: lines that closed themselves go.
+    void sweep()
     {
-        snd_pcm_t* h = nullptr;
-        if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
-            return nullptr;
-        if (snd_pcm_set_params(h, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(channels),
-                               unsigned(rate), 1, latencyUs) < 0) {
-            snd_pcm_close(h);
-            return nullptr;
-        }
-        return h;
+        m_lines.remove_if([](const std::shared_ptr<Line>& l) { return l->closed(); });
     }
 
-    snd_pcm_t* acquire(int rate)
-    {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
-                if (it->rate == rate) {
-                    snd_pcm_t* h = it->h;
-                    m_idle.erase(it);
-                    if (snd_pcm_prepare(h) == 0)
-                        return h;
-                    closeVoice(h);
-                    break;
-                }
-            }
-        }
-        snd_pcm_t* h = openPcm(rate, 1, 60000);
-        if (!h)
-            m_dead = true; // the device went away: look for an output again
-        else
-            ++m_voicePcms;
-        return h;
-    }
-
-    void release(snd_pcm_t* h, int rate)
+    // A running line at this rate that is free, or a new one.
+    std::shared_ptr<Line> acquire(int rate)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (int(m_idle.size()) >= kIdleStreams) {
-            closeVoice(m_idle.front().h);
-            m_idle.erase(m_idle.begin());
+        sweep();
+        for (const auto& l : m_lines)
+            if (l->rate() == rate && l->take())
+                return l;
+        snd_pcm_t* h = openPcm(rate, 1, kVoiceLatencyUs);
+        if (!h) {
+            m_dead = true; // the device went away: look for an output again
+            return nullptr;
         }
-        m_idle.push_back({h, rate});
-    }
-
-    void closeVoice(snd_pcm_t* h)
-    {
-        snd_pcm_close(h);
-        --m_voicePcms;
+        auto l = std::make_shared<Line>(h, rate);
+        l->take();
+        m_lines.push_back(l);
+        return l;
     }
 
     std::mutex m_mutex;
-    std::vector<Pcm> m_idle;
+    std::list<std::shared_ptr<Line>> m_lines; // under m_mutex
     std::atomic<bool> m_dead{false};
-    std::atomic<int> m_voicePcms{0}; // open, idle or playing
 };
 
 } // namespace

@@ -25,11 +25,14 @@ public:
 
     // A stream the output pulls from while it plays, for sound made as it goes (the note
     // player). `fill` writes `frames` interleaved frames; it runs on the output's own thread.
+    // After a while of silence from `fill` the stream stops, so that the sink can rest.
     class Pull {
     public:
         virtual ~Pull() = default;
         // False once its output has gone away.
         virtual bool alive() const = 0;
+        // Before new sound: a stream that stopped plays again, heard from its first sample.
+        virtual void wake() = 0;
     };
     // Null on the silent sink.
     std::unique_ptr<Pull> openPull(int sampleRate, int channels, std::function<void(float*, int)> fill);

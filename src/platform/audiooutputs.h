@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +21,32 @@ enum class Played { Whole, Cancelled, Lost };
 // server that never answers must not hold the song.
 constexpr auto kDrainMargin = std::chrono::milliseconds(500);
 constexpr int kIdleStreams = 4;
+
+// A stream with nothing to play for this long stops (is corked or closed), so that the sink
+// can rest; well inside two seconds of its last sound.
+constexpr auto kRestAfter = std::chrono::milliseconds(1500);
+
+// Counts how long a pulled stream has been silent to the ear: a synthesizer with no note
+// still writes a tiny constant, not zeros.
+class QuietCount {
+public:
+    // Counts the block; true once it has been quiet for kRestAfter.
+    bool add(const float* samples, int frames, int channels, int rate)
+    {
+        const size_t n = size_t(frames) * size_t(channels);
+        for (size_t i = 0; i < n; ++i)
+            if (samples[i] > 1e-5f || samples[i] < -1e-5f) {
+                m_frames = 0;
+                return false;
+            }
+        m_frames += frames;
+        return m_frames >= int64_t(std::chrono::duration<double>(kRestAfter).count() * rate);
+    }
+    void reset() { m_frames = 0; }
+
+private:
+    int64_t m_frames = 0;
+};
 
 // How long a sound server may take to answer a connection or a new stream.
 Clock::duration connectTimeout();

@@ -98,10 +98,14 @@ void NoteSynth::playNote(int channel, int program, int note, int velocity)
         fluid_synth_program_change(d->synth, channel, prog);
         d->programs[channel] = prog;
     }
-    if (velocity > 0)
+    if (velocity > 0) {
         fluid_synth_noteon(d->synth, channel, note, velocity);
-    else
+        // The stream stops after a while of silence; it plays again for this note.
+        if (d->out)
+            d->out->wake();
+    } else {
         fluid_synth_noteoff(d->synth, channel, note);
+    }
 }
 
 std::vector<float> NoteSynth::render(int frames)

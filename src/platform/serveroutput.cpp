@@ -15,11 +15,15 @@ using std::chrono::milliseconds;
 
 // Idle streams go back to the server after this long, so that a silent program keeps no
 // stream running on the sink.
-constexpr auto kIdleClose = std::chrono::seconds(2);
+constexpr auto kIdleClose = kRestAfter;
 
 // What a voice stream asks of the server: little played ahead, so that a sound written now is
 // heard soon and its end is heard soon after the server has it all.
 constexpr pa_usec_t kVoiceLatencyUs = 30 * 1000;
+
+// Silence ahead of a stream's first sound where the server drops the head of a stream that
+// starts (again).
+constexpr int kLeadInMs = 8;
 
 // ---- The sound server ---------------------------------------------------------------------
 //
@@ -46,6 +50,11 @@ public:
         std::function<void(float*, int)> fill; // pull streams only
         int channels = 1;
         Clock::time_point idleSince{};
+        // Pull streams, under the loop's lock: corked after a while of silence, and the
+        // silence to write ahead of the first sound after that.
+        QuietCount quiet;
+        bool resting = false;
+        int lead = 0;
     };
 
     static std::shared_ptr<PulseBackend> connect()
@@ -82,7 +91,7 @@ public:
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        const auto leadIn = milliseconds(m_leadIn ? 8 : 0);
+        const auto leadIn = milliseconds(m_leadIn ? kLeadInMs : 0);
         const auto length = lengthOf(samples.size(), rate) + leadIn;
         auto deadline = Clock::now() + length + kDrainMargin;
         Stream* st = acquire(rate, deadline);
@@ -125,10 +134,8 @@ public:
 
         pa_threaded_mainloop_lock(m_loop);
         const bool usable = !st->failed && !m_dead && pa_stream_get_state(st->s) == PA_STREAM_READY;
-        if (wasCancelled && usable) {
-            if (pa_operation* o = pa_stream_flush(st->s, nullptr, nullptr))
-                pa_operation_unref(o);
-        }
+        if (wasCancelled && usable)
+            operate(pa_stream_flush(st->s, nullptr, nullptr));
         // A stream that stopped answering is not trusted with the next sound.
         if (usable && (!lost || wasCancelled))
             release(st);
@@ -150,6 +157,21 @@ public:
             pa_threaded_mainloop_unlock(m_b->m_loop);
         }
         bool alive() const override { return m_b->alive() && !m_st->failed; }
+        void wake() override
+        {
+            pa_threaded_mainloop_lock(m_b->m_loop);
+            if (m_st->resting && !m_st->failed && !m_b->m_dead) {
+                m_st->resting = false;
+                m_st->quiet.reset();
+                // A stream that starts again may lose its first milliseconds (PipeWire drops
+                // up to a graph cycle; a rewinding sink takes back into the last it rendered).
+                m_st->lead = m_st->rate * kLeadInMs / 1000;
+                // What it held is silence; the new sound goes in at once.
+                m_b->operate(pa_stream_flush(m_st->s, nullptr, nullptr));
+                m_b->operate(pa_stream_cork(m_st->s, 0, nullptr, nullptr));
+            }
+            pa_threaded_mainloop_unlock(m_b->m_loop);
+        }
 
     private:
         std::shared_ptr<PulseBackend> m_b;
@@ -384,6 +406,8 @@ private:
     static void pullWrite(pa_stream* s, size_t nbytes, void* user)
     {
         auto* st = static_cast<Stream*>(user);
+        if (st->resting) // a request from before the cork
+            return;
         const size_t frame = sizeof(float) * size_t(st->channels);
         while (nbytes >= frame) {
             void* buf = nullptr;
@@ -392,12 +416,28 @@ private:
                 return;
             n -= n % frame;
             const int frames = int(n / frame);
-            std::fill_n(static_cast<float*>(buf), size_t(frames) * size_t(st->channels), 0.0f);
-            st->fill(static_cast<float*>(buf), frames);
+            auto* f = static_cast<float*>(buf);
+            std::fill_n(f, size_t(frames) * size_t(st->channels), 0.0f);
+            const int lead = std::min(frames, st->lead);
+            st->lead -= lead;
+            if (frames > lead)
+                st->fill(f + size_t(lead) * size_t(st->channels), frames - lead);
+            const bool quiet = st->quiet.add(f, frames, st->channels, st->rate);
             if (pa_stream_write(s, buf, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return;
             nbytes -= n;
+            if (quiet) {
+                st->resting = true;
+                operate(pa_stream_cork(s, 1, nullptr, nullptr));
+                return;
+            }
         }
+    }
+
+    static void operate(pa_operation* o)
+    {
+        if (o)
+            pa_operation_unref(o);
     }
 
     bool openLocked(Stream* st, const char* name, const pa_buffer_attr* attr)
@@ -476,7 +516,6 @@ private:
         return ok && timing(st, deadline, nullptr).ok;
     }
 
-    // Under the loop's lock.
     void warm(int rate) override
     {
         if (m_voiceStreams > 0 || m_dead)
@@ -488,6 +527,7 @@ private:
         }
     }
 
+    // Under the loop's lock.
     void release(Stream* st)
     {
         if (int(m_idle.size()) >= kIdleStreams) {

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -23,7 +24,25 @@
 
 namespace soundtest {
 
-class PrivateServer {
+// A sound server started for the test, with a null sink kSink as its default.
+class SoundServer {
+public:
+    virtual ~SoundServer() = default;
+    virtual bool start() = 0;
+    virtual void stop() = 0;
+    // Gone at once, as a crash would leave it.
+    virtual void kill() = 0;
+    // Still there, but answering nothing.
+    virtual void freeze() = 0;
+    virtual QString address() const = 0;
+    virtual QString log() const = 0;
+    // The rate the sink's monitor is recorded at: where the server mixes at another rate than
+    // the sound's own, what is heard is the sound resampled.
+    virtual int recordRate() const = 0;
+    bool resamples(int rate) const { return recordRate() != rate; }
+};
+
+class PrivateServer : public SoundServer {
 public:
     // The sink takes the voice engine's own format, so what it plays reaches the monitor as
     // it was written.
@@ -35,17 +54,18 @@ public:
     // With rewinds the sink renders ahead and takes back what a stream changes, as a
     // desktop's own sink runs; without, it renders only what is due.
     explicit PrivateServer(bool rewinds = true) : m_rewinds(rewinds) {}
-    ~PrivateServer() { stop(); }
+    ~PrivateServer() override { stop(); }
     bool rewinds() const { return m_rewinds; }
 
     QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
-    QString address() const { return QStringLiteral("unix:") + socketPath(); }
-    QString log() const { return m_log; }
+    QString address() const override { return QStringLiteral("unix:") + socketPath(); }
+    QString log() const override { return m_log; }
+    int recordRate() const override { return kRate; }
     qint64 pid() const { return m_proc.processId(); }
 
     // Starts the server and waits until it takes connections; false (with the server's own
     // words in log()) when it does not.
-    bool start()
+    bool start() override
     {
         stop();
         if (!m_dir.isValid())
@@ -99,7 +119,7 @@ public:
         return false;
     }
 
-    void stop()
+    void stop() override
     {
         if (m_proc.state() != QProcess::NotRunning) {
             ::kill(pid_t(m_proc.processId()), SIGCONT);
@@ -109,15 +129,13 @@ public:
         QFile::remove(socketPath());
     }
 
-    // Gone at once, as a crash would leave it.
-    void kill()
+    void kill() override
     {
         m_proc.kill();
         m_proc.waitForFinished(10000);
     }
 
-    // Still there, but answering nothing.
-    void freeze() { ::kill(pid_t(m_proc.processId()), SIGSTOP); }
+    void freeze() override { ::kill(pid_t(m_proc.processId()), SIGSTOP); }
 
 private:
     bool answers() const
@@ -153,10 +171,13 @@ private:
     QString m_log;
 };
 
-// A private PipeWire (its own session bus, pipewire, wireplumber and its PulseAudio server) with
-// the same null sink, for the benchmark; none of the user's own is touched.
-class PrivatePipeWire {
+// A private PipeWire: its own runtime folder, session bus, configuration and state folders,
+// pipewire, wireplumber and its PulseAudio server, with the same null sink as the default.
+// The graph runs at PipeWire's own rate, so the sink's sound is the stream's resampled.
+class PrivatePipeWire : public SoundServer {
 public:
+    static constexpr int kGraphRate = 48000;
+
     static bool installed()
     {
         for (const char* p : {"dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl"})
@@ -165,24 +186,32 @@ public:
         return true;
     }
 
-    ~PrivatePipeWire() { stop(); }
+    ~PrivatePipeWire() override { stop(); }
 
-    QString address() const { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/pulse/native"); }
-    QString log() const { return m_log; }
+    QString address() const override { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/pulse/native"); }
+    QString log() const override { return m_log; }
+    int recordRate() const override { return kGraphRate; }
 
-    bool start()
+    bool start() override
     {
+        stop();
         if (!m_dir.isValid() || !installed())
             return false;
+        const QString dir = m_dir.path();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path());
-        env.insert(QStringLiteral("HOME"), m_dir.path());
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + m_dir.path() + QStringLiteral("/bus"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir);
+        env.insert(QStringLiteral("HOME"), dir);
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QString::fromLatin1(v), dir + QLatin1Char('/') + QString::fromLatin1(v).toLower());
+        for (const char* v : {"PIPEWIRE_REMOTE", "PIPEWIRE_RUNTIME_DIR", "PIPEWIRE_CONFIG_DIR", "PIPEWIRE_CONFIG_NAME",
+                              "PULSE_RUNTIME_PATH", "PULSE_STATE_PATH", "DISPLAY", "WAYLAND_DISPLAY"})
+            env.remove(QString::fromLatin1(v));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir + QStringLiteral("/bus"));
         env.insert(QStringLiteral("PULSE_SERVER"), address());
-        env.remove(QStringLiteral("DISPLAY"));
+        m_env = env;
         const QList<QPair<QString, QStringList>> programs = {
             {QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                             QStringLiteral("--address=unix:path=") + m_dir.path() + QStringLiteral("/bus")}},
+                                             QStringLiteral("--address=unix:path=") + dir + QStringLiteral("/bus")}},
             {QStringLiteral("pipewire"), {}},
             {QStringLiteral("wireplumber"), {}},
             {QStringLiteral("pipewire-pulse"), {}},
@@ -195,28 +224,30 @@ public:
             p->start(QStandardPaths::findExecutable(name), args);
             if (!p->waitForStarted(10000)) {
                 m_log = name + QStringLiteral(": ") + p->errorString();
+                stop();
                 return false;
             }
-            QThread::msleep(500);
         }
         // The sink, once the PulseAudio server answers; then it is the default.
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 20000) {
-            if (pactl(env, {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                            QStringLiteral("sink_name=%1").arg(PrivateServer::kSink), QStringLiteral("format=float32le"),
-                            QStringLiteral("rate=%1").arg(PrivateServer::kRate), QStringLiteral("channels=1")}))
-                return pactl(env, {QStringLiteral("set-default-sink"), QString::fromLatin1(PrivateServer::kSink)});
-            QThread::msleep(200);
+            if (pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                       QStringLiteral("sink_name=%1").arg(PrivateServer::kSink), QStringLiteral("format=float32le"),
+                       QStringLiteral("rate=%1").arg(PrivateServer::kRate), QStringLiteral("channels=1")}))
+                return pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(PrivateServer::kSink)});
+            QThread::msleep(100);
         }
         for (QProcess* p : m_procs)
             m_log += QString::fromLocal8Bit(p->readAll());
+        stop();
         return false;
     }
 
-    void stop()
+    void stop() override
     {
         for (auto it = m_procs.rbegin(); it != m_procs.rend(); ++it) {
+            ::kill(pid_t((*it)->processId()), SIGCONT);
             (*it)->kill();
             (*it)->waitForFinished(10000);
             delete *it;
@@ -224,19 +255,87 @@ public:
         m_procs.clear();
     }
 
+    void kill() override { stop(); }
+
+    // The PulseAudio server, which the program talks to.
+    void freeze() override
+    {
+        if (!m_procs.empty())
+            ::kill(pid_t(m_procs.back()->processId()), SIGSTOP);
+    }
+
 private:
-    static bool pactl(const QProcessEnvironment& env, const QStringList& args)
+    bool pactl(const QStringList& args) const
     {
         QProcess p;
-        p.setProcessEnvironment(env);
+        p.setProcessEnvironment(m_env);
         p.start(QStandardPaths::findExecutable(QStringLiteral("pactl")), args);
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     }
 
     QTemporaryDir m_dir;
+    QProcessEnvironment m_env;
     std::vector<QProcess*> m_procs;
     QString m_log;
 };
+
+// PipeWire where it is installed (as on a desktop that runs it), else PulseAudio.
+inline std::unique_ptr<SoundServer> makeServer(bool pipewire, bool rewinds = true)
+{
+    if (pipewire)
+        return std::make_unique<PrivatePipeWire>();
+    return std::make_unique<PrivateServer>(rewinds);
+}
+
+// The streams playing into the server's sinks, and whether each is corked.
+struct SinkInput {
+    QString name;
+    bool corked = false;
+};
+inline std::vector<SinkInput> sinkInputs(const QString& address, bool* ok = nullptr)
+{
+    struct Ask {
+        std::vector<SinkInput> list;
+        bool done = false;
+    } ask;
+    pa_mainloop* ml = pa_mainloop_new();
+    pa_context* c = pa_context_new(pa_mainloop_get_api(ml), "probe");
+    const QByteArray addr = address.toLocal8Bit();
+    bool asked = false;
+    if (pa_context_connect(c, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        pa_operation* o = nullptr;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000 && !ask.done) {
+            pa_mainloop_iterate(ml, 0, nullptr);
+            const pa_context_state_t s = pa_context_get_state(c);
+            if (!PA_CONTEXT_IS_GOOD(s))
+                break;
+            if (s == PA_CONTEXT_READY && !o) {
+                o = pa_context_get_sink_input_info_list(
+                    c,
+                    [](pa_context*, const pa_sink_input_info* info, int eol, void* user) {
+                        auto* a = static_cast<Ask*>(user);
+                        if (info)
+                            a->list.push_back({QString::fromUtf8(info->name ? info->name : ""), info->corked != 0});
+                        if (eol)
+                            a->done = true;
+                    },
+                    &ask);
+                asked = o != nullptr;
+            }
+            QThread::usleep(500);
+        }
+        if (o)
+            pa_operation_unref(o);
+    }
+    pa_context_disconnect(c);
+    pa_context_unref(c);
+    pa_mainloop_free(ml);
+    if (ok)
+        *ok = asked && ask.done;
+    return ask.list;
+}
 
 // Records the null sink's monitor in small fragments, each stamped with the time it came in,
 // so that a sample's time can be told (the earliest arrival bounds the latency).
@@ -246,8 +345,10 @@ public:
 
     ~MonitorRecorder() { stop(); }
 
-    bool start(const QString& address)
+    // At `rate`: the sink's own, or (where the server resamples) its graph's.
+    bool start(const QString& address, int rate = PrivateServer::kRate)
     {
+        m_rate = rate;
         m_loop = pa_threaded_mainloop_new();
         m_ctx = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "monitor");
         const QByteArray addr = address.toLocal8Bit();
@@ -257,7 +358,7 @@ public:
         if (!waitFor([&] { return pa_context_get_state(m_ctx) == PA_CONTEXT_READY; },
                      [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_ctx)); }))
             return false;
-        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(PrivateServer::kRate), 1};
+        const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(m_rate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.fragsize = uint32_t(pa_usec_to_bytes(2000, &sampleSpec));
@@ -278,7 +379,7 @@ public:
         for (int i = 0; i < 150 && sinkLatencyUs() > 20000; ++i)
             QThread::msleep(20);
         // And the record runs before anything is played into it.
-        for (int i = 0; i < 150 && size() < size_t(PrivateServer::kRate / 20); ++i)
+        for (int i = 0; i < 150 && size() < size_t(m_rate / 20); ++i)
             QThread::msleep(20);
         return true;
     }
@@ -312,8 +413,9 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_origin + std::chrono::duration_cast<Clock::duration>(
-                              std::chrono::duration<double>(double(i) / PrivateServer::kRate));
+                              std::chrono::duration<double>(double(i) / m_rate));
     }
+    int rate() const { return m_rate; }
     size_t size() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -383,7 +485,7 @@ private:
                 self->m_samples.insert(self->m_samples.end(), frames, 0.0f); // a hole in the record
             }
             const auto origin = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
-                                          double(self->m_samples.size()) / PrivateServer::kRate));
+                                          double(self->m_samples.size()) / self->m_rate));
             if (!self->m_haveOrigin || origin < self->m_origin)
                 self->m_origin = origin;
             self->m_haveOrigin = true;
@@ -394,6 +496,7 @@ private:
     pa_threaded_mainloop* m_loop = nullptr;
     pa_context* m_ctx = nullptr;
     pa_stream* m_stream = nullptr;
+    int m_rate = PrivateServer::kRate;
     mutable std::mutex m_mutex;
     std::vector<float> m_samples;
     Clock::time_point m_origin{};
@@ -453,6 +556,129 @@ inline std::vector<std::pair<size_t, size_t>> holes(const std::vector<float>& s,
         }
     }
     return out;
+}
+
+} // namespace soundtest
+
+namespace soundtest {
+
+// `x` at rate `from` resampled to `to` by a windowed sinc, laid `shift` output samples later,
+// keeping what lies below `band` Hz.
+inline std::vector<float> resampled(const std::vector<float>& x, int from, int to, double shift, double band)
+{
+    const double ratio = double(to) / from;
+    const double cutoff = std::min(std::min(1.0, ratio), 2 * band / from); // of the input's Nyquist
+    const int half = int(std::ceil(32 / std::min(1.0, ratio)));
+    std::vector<float> y(size_t(std::ceil(double(x.size()) * ratio)));
+    for (size_t n = 0; n < y.size(); ++n) {
+        const double t = (double(n) - shift) / ratio;
+        const long c = long(std::floor(t));
+        double acc = 0;
+        for (long k = std::max(0L, c - half + 1); k <= c + half && k < long(x.size()); ++k) {
+            const double d = t - double(k);
+            const double w = 0.5 + 0.5 * std::cos(M_PI * d / half);
+            const double a = M_PI * cutoff * d;
+            acc += x[size_t(k)] * cutoff * (a == 0 ? 1.0 : std::sin(a) / a) * w;
+        }
+        y[n] = float(acc);
+    }
+    return y;
+}
+
+// Normalised correlation of `a` from `at` against `b` over b's [from, to).
+inline double correlation(const std::vector<float>& a, long long at, const std::vector<float>& b, size_t from, size_t to)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t k = from; k < to && k < b.size(); ++k) {
+        const long long i = at + (long long)k;
+        const double x = i >= 0 && i < (long long)a.size() ? a[size_t(i)] : 0.0;
+        ab += x * b[k];
+        aa += x * x;
+        bb += double(b[k]) * b[k];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
+// Where `sound` (written at `rate`) lies in the record `heard` (at `heardRate`), searched from
+// `from`, by correlation against the sound resampled to the record's rate: over the whole sound
+// (its worst 5 ms) and over its first millisecond.
+struct Match {
+    long long at = -1;
+    double whole = 0, head = 0;
+};
+inline Match findCorrelated(const std::vector<float>& heard, int heardRate, const std::vector<float>& sound, int rate,
+                            size_t from = 0)
+{
+    Match m;
+    float peak = 0;
+    for (float x : sound)
+        peak = std::max(peak, std::fabs(x));
+    if (peak == 0)
+        return m;
+    const double ratio = double(heardRate) / rate;
+    // Roughly, by the first sample over a tenth of the peak.
+    size_t a = 0;
+    while (std::fabs(sound[a]) < 0.1f * peak)
+        ++a;
+    size_t i = from;
+    while (i < heard.size() && std::fabs(heard[i]) < 0.1f * peak)
+        ++i;
+    if (i == heard.size())
+        return m;
+    const long long rough = (long long)i - (long long)std::llround(double(a) * ratio);
+    // The head from where the sound rises out of what resamplers ring ahead of it (60 dB
+    // under its peak), which differs from one resampler to another.
+    size_t first = 0;
+    while (first < sound.size() && std::fabs(sound[first]) < 1e-3f * peak)
+        ++first;
+    const size_t head0 = size_t(double(first) * ratio), head1 = head0 + size_t(heardRate / 1000);
+    const long long reach = (long long)std::ceil(4 * ratio) + 2;
+    // Both are compared below what any resampler keeps: where one cuts off between that and
+    // the Nyquist frequency is no fault.
+    const double band = 0.4 * std::min(rate, heardRate);
+    const long long start = std::max(0LL, rough - reach - 64);
+    const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio) + size_t(2 * reach + 256));
+    const std::vector<float> low
+        = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
+    std::vector<std::vector<float>> refs;
+    for (int f = 0; f < 10; ++f)
+        refs.push_back(resampled(sound, rate, heardRate, f / 10.0, band));
+    double best = 0;
+    for (const std::vector<float>& ref : refs)
+        for (long long at = rough - reach; at <= rough + reach; ++at) {
+            const double c = correlation(low, at - start, ref, 0, ref.size());
+            if (c > best) {
+                best = c;
+                m.at = at;
+            }
+        }
+    if (m.at < 0)
+        return m;
+    // A server that matches rates bends time a little, a fraction of a sample either way over
+    // a sound: each stretch is compared where it lies best near there. The whole is its worst
+    // stretch among those that sound (within 40 dB of the loudest).
+    const auto local = [&](size_t a, size_t b) {
+        double c = -1;
+        for (const std::vector<float>& ref : refs)
+            for (long long at = m.at - 3; at <= m.at + 3; ++at)
+                c = std::max(c, correlation(low, at - start, ref, a, b));
+        return c;
+    };
+    m.head = local(head0, head1);
+    const size_t step = size_t(heardRate / 200);
+    std::vector<double> energy;
+    for (size_t a = 0; a < refs[0].size(); a += step) {
+        double e = 0;
+        for (size_t k = a; k < std::min(refs[0].size(), a + step); ++k)
+            e += double(refs[0][k]) * refs[0][k];
+        energy.push_back(e);
+    }
+    const double loudest = *std::max_element(energy.begin(), energy.end());
+    m.whole = 1;
+    for (size_t w = 0; w < energy.size(); ++w)
+        if (energy[w] >= loudest * 1e-4)
+            m.whole = std::min(m.whole, local(w * step, std::min(refs[0].size(), (w + 1) * step)));
+    return m;
 }
 
 } // namespace soundtest
