@@ -4,7 +4,8 @@
 // spoken vowel's, a nasal's onset, the formants sung beside spoken, and how far apart the
 // eighteen voices are by their envelopes; the spectral flux's peaks of a low note, the pitch
 // by the spectrum's peak, and aubio's reading of the spoken vowels themselves.
-//   bench_vowels [--threads N]
+//   bench_vowels [--threads N] [--detail]
+// --detail shows each vowel heard as another at the top note: its harmonics beside both spoken.
 // Pitch over every rate and cost are bench_voice's.
 #include "parallel.h"
 #include "voicecheck.h"
@@ -149,6 +150,39 @@ int main(int argc, char** argv)
     for (size_t k = 0; k < nn; ++k)
         std::printf(" | %2d/20            ", fourRight[k]);
     std::printf("\n(a vowel heard as another is named by it, in the order AA IY UW EH OW)\n");
+    if (args.contains(QStringLiteral("--detail"))) {
+        // Each miss at the top note: the sung harmonics' levels beside the two spoken vowels'.
+        const size_t k = nn - 1;
+        const double hz = hzOf(kNotes[k]);
+        auto row = [&](const char* what, std::vector<double> v) {
+            const double top = *std::max_element(v.begin(), v.end());
+            std::printf("    %-8s", what);
+            for (double d : v)
+                std::printf(" %6.1f", d - top);
+            std::printf("\n");
+        };
+        auto at = [&](const std::vector<double>& env, size_t count) {
+            std::vector<double> v;
+            for (size_t h = 1; h <= count; ++h)
+                v.push_back(env[std::min(env.size() - 1, size_t(std::lround(double(h) * hz / vowelcheck::kStepHz)))]);
+            return v;
+        };
+        std::printf("Misses at MIDI %d, levels in dB under the loudest at each harmonic:\n", kNotes[k]);
+        for (size_t v = 0; v < nv; ++v) {
+            std::vector<std::vector<double>> ownHarm(spokenHarm.begin() + long(v * nw), spokenHarm.begin() + long(v * nw + nw));
+            for (size_t w = 0; w < nw; ++w) {
+                const std::vector<double>& levels = sungLevels[(v * nw + w) * nn + k];
+                const int got = vowelcheck::bestCorrelated(levels, hz, ownHarm);
+                if (got == int(w))
+                    continue;
+                std::printf("  %s %s heard as %s\n", qPrintable(voices[int(v)]), qPrintable(kVowels[int(w)]),
+                            qPrintable(kVowels[got]));
+                row("sung", levels);
+                row("spoken", at(ownHarm[w], levels.size()));
+                row("heard", at(ownHarm[size_t(got)], levels.size()));
+            }
+        }
+    }
 
     // Depth and shape per voice and note.
     std::printf("\nFormant depth: slope of the sung harmonics' levels (dB) on the spoken envelope (dB) at the same "
