@@ -2,10 +2,13 @@
 // nearest to (by its harmonics against their LPC envelopes), how deep its formants are beside
 // the spoken vowel's, the waveform's shape (crest factor, loudest tenth of a period) beside the
 // spoken vowel's, a nasal's onset, the formants sung beside spoken, and how far apart the
-// eighteen voices are by their envelopes.
-//   bench_vowels [--threads N]
-// Pitch and cost are bench_voice's.
+// eighteen voices are by their envelopes; the spectral flux's peaks of a low note, the pitch
+// by the spectrum's peak, and aubio's reading of the spoken vowels themselves.
+//   bench_vowels [--threads N] [--detail]
+// --detail shows each vowel heard as another at the top note: its harmonics beside both spoken.
+// Pitch over every rate and cost are bench_voice's.
 #include "parallel.h"
+#include "voicecheck.h"
 #include "vowelcheck.h"
 
 #include "platform/audioout.h"
@@ -82,6 +85,8 @@ int main(int argc, char** argv)
     std::vector<vowelcheck::Shape> spokenShape(nv * nw), sungShape(nv * nw * nn);
     std::vector<std::vector<double>> sungLevels(nv * nw * nn), sungEnv(nv * nw * nn);
     std::vector<double> depth(nv * nw * nn);
+    std::vector<vowelcheck::Flux> spokenFlux(nv * nw), sungFlux(nv * nw * nn);
+    std::vector<bool> spokenStable(nv * nw);
     parallel(nv * nw, threads, [&](size_t i) {
         const QString& voice = voices[int(i / nw)];
         const QString& vowel = kVowels[int(i % nw)];
@@ -89,9 +94,13 @@ int main(int argc, char** argv)
         spokenEnv[i] = vowelcheck::meanEnvelope(s.samples, s.sampleRate);
         spokenShape[i] = vowelcheck::waveShape(s.samples, s.sampleRate);
         spokenHarm[i] = vowelcheck::harmonicEnvelope(s.samples, s.sampleRate);
+        const double ownHz = vowelcheck::flatPitch(s.samples, s.sampleRate);
+        spokenFlux[i] = vowelcheck::fluxPeaks(s.samples, s.sampleRate, ownHz);
+        spokenStable[i] = voicecheck::sungPitch(s.samples, s.sampleRate, ownHz).stable();
         for (size_t k = 0; k < nn; ++k) {
             const Audio a = render(voice, sung(kNotes[k], vowel));
             const double hz = hzOf(kNotes[k]);
+            sungFlux[i * nn + k] = vowelcheck::fluxPeaks(a.samples, a.sampleRate, hz);
             sungLevels[i * nn + k] = vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz);
             sungEnv[i * nn + k] = vowelcheck::meanEnvelope(a.samples, a.sampleRate);
             sungShape[i * nn + k] = vowelcheck::waveShape(a.samples, a.sampleRate);
@@ -141,6 +150,39 @@ int main(int argc, char** argv)
     for (size_t k = 0; k < nn; ++k)
         std::printf(" | %2d/20            ", fourRight[k]);
     std::printf("\n(a vowel heard as another is named by it, in the order AA IY UW EH OW)\n");
+    if (args.contains(QStringLiteral("--detail"))) {
+        // Each miss at the top note: the sung harmonics' levels beside the two spoken vowels'.
+        const size_t k = nn - 1;
+        const double hz = hzOf(kNotes[k]);
+        auto row = [&](const char* what, std::vector<double> v) {
+            const double top = *std::max_element(v.begin(), v.end());
+            std::printf("    %-8s", what);
+            for (double d : v)
+                std::printf(" %6.1f", d - top);
+            std::printf("\n");
+        };
+        auto at = [&](const std::vector<double>& env, size_t count) {
+            std::vector<double> v;
+            for (size_t h = 1; h <= count; ++h)
+                v.push_back(env[std::min(env.size() - 1, size_t(std::lround(double(h) * hz / vowelcheck::kStepHz)))]);
+            return v;
+        };
+        std::printf("Misses at MIDI %d, levels in dB under the loudest at each harmonic:\n", kNotes[k]);
+        for (size_t v = 0; v < nv; ++v) {
+            std::vector<std::vector<double>> ownHarm(spokenHarm.begin() + long(v * nw), spokenHarm.begin() + long(v * nw + nw));
+            for (size_t w = 0; w < nw; ++w) {
+                const std::vector<double>& levels = sungLevels[(v * nw + w) * nn + k];
+                const int got = vowelcheck::bestCorrelated(levels, hz, ownHarm);
+                if (got == int(w))
+                    continue;
+                std::printf("  %s %s heard as %s\n", qPrintable(voices[int(v)]), qPrintable(kVowels[int(w)]),
+                            qPrintable(kVowels[got]));
+                row("sung", levels);
+                row("spoken", at(ownHarm[w], levels.size()));
+                row("heard", at(ownHarm[size_t(got)], levels.size()));
+            }
+        }
+    }
 
     // Depth and shape per voice and note.
     std::printf("\nFormant depth: slope of the sung harmonics' levels (dB) on the spoken envelope (dB) at the same "
@@ -196,6 +238,90 @@ int main(int argc, char** argv)
             t.push_back(100 * s.loudestTenth);
         }
         std::printf(" crest %.1f dB, loudest tenth %.0f%% (median of every voice and vowel)\n", median(c), median(t));
+    }
+
+    // Flux peaks: a waveform adding up to a pulse has one a period.
+    std::printf("\nSpectral flux peaks (12 ms frames): per syllable, and per period of the middle half; spoken at the "
+                "voice's own pitch, sung at each note (median of the five vowels); goal: none per period\n");
+    std::printf("%-11s | spoken       ", "voice");
+    for (int m : kNotes)
+        std::printf(" | MIDI %2d      ", m);
+    std::printf("\n");
+    std::vector<std::vector<double>> allPeaks(nn + 1), allPerPeriod(nn + 1);
+    for (size_t v = 0; v < nv; ++v) {
+        std::printf("%-11s", qPrintable(voices[int(v)]));
+        for (size_t k = 0; k <= nn; ++k) {
+            std::vector<double> p, q;
+            for (size_t w = 0; w < nw; ++w) {
+                const vowelcheck::Flux& f = k == 0 ? spokenFlux[v * nw + w] : sungFlux[(v * nw + w) * nn + k - 1];
+                p.push_back(f.peaks);
+                q.push_back(f.perPeriod);
+                allPeaks[k].push_back(f.peaks);
+                allPerPeriod[k].push_back(f.perPeriod);
+            }
+            std::printf(" | %4.1f %6.3f  ", median(p), median(q));
+        }
+        std::printf("\n");
+    }
+    std::printf("%-11s", "mean");
+    for (size_t k = 0; k <= nn; ++k) {
+        double p = 0, q = 0, worst = 0;
+        for (size_t i = 0; i < allPeaks[k].size(); ++i) {
+            p += allPeaks[k][i] / double(allPeaks[k].size());
+            q += allPerPeriod[k][i] / double(allPeaks[k].size());
+            worst = std::max(worst, allPerPeriod[k][i]);
+        }
+        std::printf(" | %4.1f %6.3f  ", p, q);
+    }
+    std::printf("\n%-11s", "worst");
+    for (size_t k = 0; k <= nn; ++k)
+        std::printf(" |      %6.3f  ", *std::max_element(allPerPeriod[k].begin(), allPerPeriod[k].end()));
+    std::printf("\n");
+
+    // aubio on the spoken vowels themselves, at their own pitch: a voice it cannot read spoken
+    // is no fault of the singing.
+    std::printf("\naubio YIN on the spoken vowels (rate 75, the voice's own pitch): unstable ");
+    int spokenUnstable = 0;
+    for (size_t i = 0; i < nv * nw; ++i)
+        if (!spokenStable[i]) {
+            ++spokenUnstable;
+            std::printf(" %s %s;", qPrintable(voices[int(i / nw)]), qPrintable(kVowels[int(i % nw)]));
+        }
+    std::printf(" %d of %zu\n", spokenUnstable, nv * nw);
+
+    // The pitch by the spectrum's peak: a reader apart from both of bench_voice's.
+    {
+        struct PitchCase {
+            size_t voice;
+            int midi;
+            QString syllable;
+            double cents = 0;
+        };
+        std::vector<PitchCase> cases;
+        for (size_t v = 0; v < nv; ++v)
+            for (int midi = 36; midi <= 96; midi += 3)
+                for (const QString& syl : {QStringLiteral("lAA"), QStringLiteral("kIY")})
+                    cases.push_back({v, midi, syl});
+        parallel(cases.size(), threads, [&](size_t i) {
+            PitchCase& c = cases[i];
+            const Audio a = render(voices[int(c.voice)], sung(c.midi, c.syllable, 180));
+            const double hz = vowelcheck::peakPitch(a.samples, a.sampleRate, hzOf(c.midi));
+            c.cents = hz > 0 ? 1200 * std::log2(hz / hzOf(c.midi)) : 1e9;
+        });
+        std::vector<double> low;
+        double worstLow = 0, worstHigh = 0;
+        for (const PitchCase& c : cases) {
+            const double e = std::abs(c.cents);
+            if (c.midi <= 84) {
+                low.push_back(e);
+                worstLow = std::max(worstLow, e);
+            } else {
+                worstHigh = std::max(worstHigh, e);
+            }
+        }
+        std::printf("\nPitch by the spectrum's peak within a semitone of the note (%zu notes: every voice, MIDI 36-96 "
+                    "by 3, lAA kIY, rate 180, pmod 0): |cents| median %.3f, worst %.2f to MIDI 84, worst %.2f above\n",
+                    cases.size(), median(low), worstLow, worstHigh);
     }
 
     // A nasal's onset: the first 30 ms of nAA, sung and spoken.

@@ -277,6 +277,7 @@ constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
 // over the second an octave below it.
 constexpr double kSharpClosing = 0.16;
 constexpr double kSlowClosing = 0.30;
+constexpr double kEnvelopePhaseAbove = 0.25;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles from one table: std::complex's checked product is most of the cost otherwise.
@@ -332,6 +333,16 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
         windowPower += w[i] * w[i];
     }
+    // A harmonic between two bins reads low, by up to 0.8 dB midway, and by as much more than a
+    // neighbour on a bin, which the note would keep: divided by what the window's lobe gives a
+    // lone harmonic there.
+    auto lobe = [&](double u) {
+        auto hann = [](double f) { // the window's response f of its own bins off, 1 at 0
+            return f < 1e-9 ? 1.0 : std::sin(M_PI * f) / (M_PI * f) / (1 - f * f);
+        };
+        const double scale = double(w.size()) / double(spectrum.size());
+        return (1 - u) * hann(u * scale) + u * hann((1 - u) * scale);
+    };
     // One period on is a whole number of samples and a fixed fraction: the same four weights
     // for every sample.
     const long whole = long(std::floor(inPeriod));
@@ -364,7 +375,7 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
             const size_t i = size_t(bin);
             const double u = bin - double(i);
-            const double m = (1 - u) * magnitude(i) + u * magnitude(i + 1);
+            const double m = ((1 - u) * magnitude(i) + u * magnitude(i + 1)) / lobe(u);
             harmonicPower.push_back(m * m);
         }
         // Where the input's harmonics lie close (a low voice), a formant narrower than a few of
@@ -545,12 +556,22 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const std::vector<double> inverse = inverseFilter(x, long(loudest) * kFrameHop);
     // A note an octave or more below the voice's own pitch closes its pulse slowly: its long
     // periods would otherwise ring out as a pulse train where the spoken vowel's overlap.
-    const double below = std::clamp(std::log2((note.voiceHz > 0 ? note.voiceHz : sr / inPeriod) / outHz), 0.0, 1.0);
+    const double octaves = std::log2(outHz / (note.voiceHz > 0 ? note.voiceHz : sr / inPeriod)); // above the voice
+    const double below = std::clamp(-octaves, 0.0, 1.0), above = std::clamp(octaves, 0.0, 1.0);
     const std::vector<std::complex<double>> glottal = glottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing));
+    // The formants' ringing spreads each pulse over the period, and at a note above the voice's
+    // own pitch it fills the whole of it: a smoother wave than the voice's, whose pulses stand
+    // apart. From an octave above, the harmonics take only kEnvelopePhaseAbove of the envelope's
+    // phase (unwrapped along them), so that the pulse keeps the voice's shape; their levels, and
+    // so the vowel, stay.
+    const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
     std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
+    double unwrapped = 0, last = 0;
     for (int h = 1; h <= harmonics; ++h) {
-        const std::complex<double> e = envelopeAt(inverse, 2 * M_PI * h * outHz / sr);
-        phase[size_t(h - 1)] = (std::abs(e) > 0 ? e / std::abs(e) : 1.0) * glottal[size_t(h - 1) % glottal.size()];
+        const double a = std::arg(envelopeAt(inverse, 2 * M_PI * h * outHz / sr));
+        unwrapped += std::remainder(a - last, 2 * M_PI);
+        last = a;
+        phase[size_t(h - 1)] = std::polar(1.0, envelopeShare * unwrapped) * glottal[size_t(h - 1) % glottal.size()];
     }
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);

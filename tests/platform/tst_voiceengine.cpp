@@ -325,19 +325,25 @@ private slots:
 
     // A low note is shaped like its spoken vowel: harmonics laid down in one phase add up to a
     // pulse a period, a buzz, which shows as a higher crest factor and more of each period's
-    // energy in its loudest tenth. The median of the five vowels, sung less spoken.
+    // energy in its loudest tenth; a note well above a low voice's own pitch, whose formants ring
+    // through the whole of its short period, is smoother than the voice instead. The median of
+    // the five vowels, sung less spoken.
     void lowNoteShapedLikeItsSpokenVowel_data()
     {
         QTest::addColumn<QString>("voice");
-        for (const char* v : {"Kyoko", "Victoria", "Otoya", "Fred", "Zarvox", "Agnes"})
-            QTest::newRow(v) << QString::fromLatin1(v);
+        QTest::addColumn<int>("midi");
+        for (int midi : {48, 60})
+            for (const char* v : {"Kyoko", "Victoria", "Otoya", "Fred", "Zarvox", "Agnes"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(v)).arg(midi)))
+                    << QString::fromLatin1(v) << midi;
     }
     void lowNoteShapedLikeItsSpokenVowel()
     {
         QFETCH(QString, voice);
+        QFETCH(int, midi);
         std::vector<double> crest, tenth;
         for (const QString& v : kVowels) {
-            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(48, 0, v, 75));
+            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(midi, 0, v, 75));
             const vowelcheck::Shape spoken = vowelcheck::waveShape(s.samples, s.sampleRate);
             const vowelcheck::Shape sungShape = vowelcheck::waveShape(a.samples, a.sampleRate);
             crest.push_back(sungShape.crestDb - spoken.crestDb);
@@ -349,7 +355,7 @@ private slots:
                                 .arg(crest[2])
                                 .arg(tenth[2]);
         QVERIFY2(crest[2] <= 1.5 && crest[2] >= -2.5, qPrintable(got));
-        QVERIFY2(tenth[2] <= 10 && tenth[2] >= -15, qPrintable(got));
+        QVERIFY2(tenth[2] <= 10 && tenth[2] >= -12, qPrintable(got));
     }
 
     // A high note's formants are as deep as the spoken vowel's: its harmonics' levels rise and

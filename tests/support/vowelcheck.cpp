@@ -420,4 +420,103 @@ Onset onset(const std::vector<float>& x, int sr, double seconds)
             10 * std::log10(std::max(1e-30, above) / std::max(1e-30, below))};
 }
 
+namespace {
+
+// In place, radix 2 (a.size() a power of two).
+void transform(std::vector<std::complex<double>>& a)
+{
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1)
+            j ^= bit;
+        j ^= bit;
+        if (i < j)
+            std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2 * M_PI / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> z = 1;
+            for (size_t k = 0; k < len / 2; ++k, z *= w) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * z;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+            }
+        }
+    }
+}
+
+} // namespace
+
+Flux fluxPeaks(const std::vector<float>& x, int sr, double f0)
+{
+    const size_t len = size_t(0.012 * sr), hop = std::max<size_t>(1, size_t(sr / 1000));
+    size_t points = 1;
+    while (points < 2 * len)
+        points <<= 1;
+    std::vector<double> flux, before;
+    std::vector<std::complex<double>> a(points);
+    for (size_t i = 0; i + len <= x.size(); i += hop) {
+        std::fill(a.begin(), a.end(), 0.0);
+        for (size_t k = 0; k < len; ++k)
+            a[k] = double(x[i + k]) * (0.5 - 0.5 * std::cos(2 * M_PI * (double(k) + 0.5) / double(len)));
+        transform(a);
+        std::vector<double> now(points / 2);
+        double rise = 0, sum = 0;
+        for (size_t b = 0; b < now.size(); ++b) {
+            now[b] = std::abs(a[b]);
+            sum += now[b];
+            if (!before.empty())
+                rise += std::max(0.0, now[b] - before[b]);
+        }
+        flux.push_back(sum > 1e-9 ? rise / sum : 0.0);
+        before = std::move(now);
+    }
+    Flux out;
+    const auto [from, to] = middle(x, sr);
+    int inMiddle = 0;
+    const long near = 6, around = 50;
+    for (long t = 0; t < long(flux.size()); ++t) {
+        bool peak = flux[size_t(t)] > 0;
+        for (long d = -near; d <= near && peak; ++d)
+            if (d != 0 && t + d >= 0 && t + d < long(flux.size()))
+                peak = d < 0 ? flux[size_t(t + d)] < flux[size_t(t)] : flux[size_t(t + d)] <= flux[size_t(t)];
+        if (!peak)
+            continue;
+        std::vector<double> about(flux.begin() + std::max(0L, t - around),
+                                  flux.begin() + std::min(long(flux.size()), t + around + 1));
+        const double m = median(about);
+        if (flux[size_t(t)] < 2 * m || flux[size_t(t)] < m + 0.15)
+            continue;
+        ++out.peaks;
+        const size_t centre = size_t(t) * hop + len / 2;
+        inMiddle += centre >= from && centre < to ? 1 : 0;
+    }
+    const double periods = f0 > 0 ? double(to - from) * f0 / sr : 0;
+    out.perPeriod = periods > 0 ? inMiddle / periods : 0;
+    return out;
+}
+
+double peakPitch(const std::vector<float>& x, int sr, double noteHz)
+{
+    const auto [from, to] = middle(x, sr);
+    if (to <= from + 2 || noteHz <= 0)
+        return 0;
+    const float* p = x.data() + from;
+    const size_t n = to - from;
+    std::vector<double> level;
+    for (int c = -100; c <= 100; ++c)
+        level.push_back(levelAt(p, n, sr, noteHz * std::exp2(c / 1200.0)));
+    const size_t best = size_t(std::max_element(level.begin(), level.end()) - level.begin());
+    double cents = double(best) - 100;
+    if (best > 0 && best + 1 < level.size()) {
+        const double a = level[best - 1], b = level[best], c = level[best + 1];
+        const double d = a - 2 * b + c;
+        if (d < 0)
+            cents += 0.5 * (a - c) / d;
+    }
+    return noteHz * std::exp2(cents / 1200.0);
+}
+
 } // namespace vowelcheck

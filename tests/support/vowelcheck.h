@@ -69,4 +69,19 @@ struct Onset {
 };
 Onset onset(const std::vector<float>& x, int sampleRate, double seconds);
 
+// Spectral flux over 12 ms Hann frames a millisecond apart (the positive change of the
+// magnitude spectrum, over its sum): its peaks, each the largest within 6 ms either side and
+// at least twice the median flux about it (50 ms either side) and 0.15 above it. A waveform
+// that is a pulse train has one a period; a steady voice only where it changes. `perPeriod`
+// is the middle half's peaks over its periods (the note's).
+struct Flux {
+    int peaks = 0;         // over the whole sound
+    double perPeriod = 0;  // over the middle half
+};
+Flux fluxPeaks(const std::vector<float>& x, int sampleRate, double f0);
+
+// The pitch by the strongest peak of the middle half's spectrum within a semitone of noteHz
+// (its DFT read a cent apart, the peak placed by a parabola); 0 for silence.
+double peakPitch(const std::vector<float>& x, int sampleRate, double noteHz);
+
 } // namespace vowelcheck
