@@ -622,9 +622,12 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
     // Laid a twentieth of a sample apart: a burst's noise reaches the top of the band, where a
     // tenth of a sample is already a part in a thousand.
     std::vector<std::vector<float>> refs;
-    for (int f = 0; f < 20; ++f)
-        // Through the record's own filter too, so that both are cut off alike.
-        refs.push_back(resampled(resampled(sound, rate, heardRate, f / 20.0, band), heardRate, heardRate, 0, band));
+    for (int f = 0; f < 20; ++f) {
+        // A sound slower than the record was cut off by a longer filter than the record is
+        // below: through the record's too, so that both fall off alike at the band's top.
+        std::vector<float> ref = resampled(sound, rate, heardRate, f / 20.0, band);
+        refs.push_back(rate < heardRate ? resampled(ref, heardRate, heardRate, 0, band) : ref);
+    }
     // Roughly, by the first sample over a third of the peak, in the band both keep (a lone
     // spike above it is no landmark).
     float refPeak = 0;
