@@ -328,7 +328,9 @@ private:
                              size_t from = 0) const
     {
         const soundtest::Match m = soundtest::findCorrelated(heard, m_rec->rate(), sound, rate, from);
-        if (m.at < 0 || m.whole < 0.999 || m.head < 0.999) {
+        // The onset to 0.999; each 5 ms of the rest to 0.998, as near as a burst's noise comes
+        // through another resampler than the reference's (a lost cycle there is under 0.8).
+        if (m.at < 0 || m.whole < 0.998 || m.head < 0.999) {
             qWarning("correlation %.5f whole, %.5f over the first millisecond", m.whole, m.head);
             return -1;
         }
