@@ -20,24 +20,42 @@ constexpr int kLeadMs = 10;
 // While a voice PCM has no sound it is kept this far ahead with silence: enough to ride out a
 // late wake-up of its thread, little enough that the next sound is heard soon.
 constexpr int kSilenceAheadMs = 8;
+// Behind a sound's end, more: a server that takes a whole cycle at a time holds back a tail
+// shorter than that (playing silence instead) until more comes.
+constexpr int kTailAheadMs = 25;
 // A sound, though, goes in as far ahead as the buffer takes, so that a thread kept waiting
 // under load does not leave a hole in it.
 constexpr unsigned kVoiceLatencyUs = 250000;
+// The delay moves with the clock while the server plays; one that stands still this long while
+// a sound's tail is queued is a server holding that tail until it has more.
+constexpr int kHeldMs = 3;
+constexpr unsigned kVoicePeriodUs = 5000;
 constexpr unsigned kPullLatencyUs = 40000;
+constexpr unsigned kPullPeriodUs = 10000;
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs)
+snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs, unsigned periodUs)
 {
     snd_pcm_t* h = nullptr;
     if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
         return nullptr;
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
+    unsigned r = unsigned(rate), buffer = latencyUs, period = periodUs;
+    int dir = 0;
+    // The period is what the pulse plugin asks the server to take at a time: a server that
+    // holds back less than that keeps a sound's tail until more comes.
     // Started by the first frames written: a PCM kept only a little ahead never fills its
     // buffer, which is where it would start otherwise.
-    if (snd_pcm_set_params(h, SND_PCM_FORMAT_FLOAT_LE, SND_PCM_ACCESS_RW_INTERLEAVED, unsigned(channels),
-                           unsigned(rate), 1, latencyUs) < 0
+    if (snd_pcm_hw_params_any(h, hw) < 0 || snd_pcm_hw_params_set_access(h, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0
+        || snd_pcm_hw_params_set_format(h, hw, SND_PCM_FORMAT_FLOAT_LE) < 0
+        || snd_pcm_hw_params_set_channels(h, hw, unsigned(channels)) < 0
+        || snd_pcm_hw_params_set_rate_resample(h, hw, 1) < 0 || snd_pcm_hw_params_set_rate(h, hw, r, 0) < 0
+        || snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer, &dir) < 0
+        || snd_pcm_hw_params_set_period_time_near(h, hw, &period, &dir) < 0 || snd_pcm_hw_params(h, hw) < 0
         || snd_pcm_sw_params_current(h, sw) < 0 || snd_pcm_sw_params_set_start_threshold(h, sw, 1) < 0
         || snd_pcm_sw_params(h, sw) < 0) {
         snd_pcm_close(h);
@@ -149,16 +167,35 @@ private:
     void run()
     {
         const std::vector<float> silence(size_t(m_rate) * kLeadMs / 1000, 0.0f);
-        const auto ahead = snd_pcm_sframes_t(m_rate) * kSilenceAheadMs / 1000;
         snd_pcm_uframes_t buffer = 0, period = 0;
-        if (snd_pcm_get_params(m_h, &buffer, &period) < 0)
+        if (snd_pcm_get_params(m_h, &buffer, &period) < 0) {
             buffer = snd_pcm_uframes_t(m_rate) * kVoiceLatencyUs / 1000000;
+            period = snd_pcm_uframes_t(m_rate) * kVoicePeriodUs / 1000000;
+        }
+        // Never less than the server takes at a time, or the tail of a sound waits for more.
+        const auto idleAhead = std::max(snd_pcm_sframes_t(m_rate) * kSilenceAheadMs / 1000, snd_pcm_sframes_t(period) * 3 / 2);
+        const auto tailAhead = snd_pcm_sframes_t(m_rate) * kTailAheadMs / 1000;
         uint64_t written = 0, soundEnd = 0;
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] {
             const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), silence.size());
             written += uint64_t(std::max<snd_pcm_sframes_t>(w, 0));
             return w >= 0;
+        };
+        // True once the delay has stood still for a while: nothing is being played.
+        snd_pcm_sframes_t lastDelay = -1;
+        Clock::time_point movedAt = Clock::now();
+        const auto held = [&](snd_pcm_sframes_t delay) {
+            const auto now = Clock::now();
+            if (delay != lastDelay) {
+                lastDelay = delay;
+                movedAt = now;
+                return false;
+            }
+            if (now - movedAt < milliseconds(kHeldMs))
+                return false;
+            movedAt = now;
+            return true;
         };
         bool failed = !lead();
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -202,9 +239,11 @@ private:
                     soundEnd = written;
                     m_state = State::Draining;
                 }
-            } else if (queued < ahead) {
+            } else if (const auto ahead = draining ? tailAhead : idleAhead; queued < ahead || (draining && held(delay))) {
+                // A server that holds back a sound's tail until it has more gets more.
+                const snd_pcm_sframes_t want = queued < ahead ? ahead - std::max<snd_pcm_sframes_t>(queued, 0) : ahead;
                 lock.unlock();
-                const auto n = std::min<snd_pcm_uframes_t>(snd_pcm_uframes_t(ahead - std::max<snd_pcm_sframes_t>(queued, 0)),
+                const auto n = std::min<snd_pcm_uframes_t>(snd_pcm_uframes_t(want),
                                                            std::min<snd_pcm_uframes_t>(silence.size(), snd_pcm_uframes_t(avail)));
                 const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), n);
                 lock.lock();
@@ -268,7 +307,7 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         sweep();
         if (m_lines.empty() && !m_dead)
-            if (snd_pcm_t* h = openPcm(rate, 1, kVoiceLatencyUs))
+            if (snd_pcm_t* h = openPcm(rate, 1, kVoiceLatencyUs, kVoicePeriodUs))
                 m_lines.push_back(std::make_shared<Line>(h, rate));
     }
 
@@ -306,7 +345,7 @@ public:
                         m_cv.wait(lock, [&] { return m_stop || m_wake; });
                         if (m_stop)
                             return;
-                        m_h = openPcm(m_rate, m_channels, kPullLatencyUs);
+                        m_h = openPcm(m_rate, m_channels, kPullLatencyUs, kPullPeriodUs);
                         if (!m_h) {
                             m_failed = true;
                             return;
@@ -367,7 +406,7 @@ public:
     std::unique_ptr<AudioOut::Pull> pull(const std::shared_ptr<Backend>&, int rate, int channels,
                                          std::function<void(float*, int)> fill) override
     {
-        snd_pcm_t* h = openPcm(rate, channels, kPullLatencyUs);
+        snd_pcm_t* h = openPcm(rate, channels, kPullLatencyUs, kPullPeriodUs);
         if (!h)
             return nullptr;
         return std::make_unique<AlsaPull>(h, rate, channels, std::move(fill));
@@ -388,7 +427,7 @@ private:
         for (const auto& l : m_lines)
             if (l->rate() == rate && l->take())
                 return l;
-        snd_pcm_t* h = openPcm(rate, 1, kVoiceLatencyUs);
+        snd_pcm_t* h = openPcm(rate, 1, kVoiceLatencyUs, kVoicePeriodUs);
         if (!h) {
             m_dead = true; // the device went away: look for an output again
             return nullptr;
@@ -409,3 +448,4 @@ private:
 std::shared_ptr<AudioOut::Backend> openAlsa() { return AlsaBackend::open(); }
 
 } // namespace platform::audio
+

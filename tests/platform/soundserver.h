@@ -616,16 +616,49 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
     if (peak == 0)
         return m;
     const double ratio = double(heardRate) / rate;
-    // Roughly, by the first sample over a tenth of the peak.
+    // Both are compared below what any resampler keeps: where one cuts off between that and
+    // the Nyquist frequency is no fault.
+    const double band = 0.4 * std::min(rate, heardRate);
+    // Laid a twentieth of a sample apart: a burst's noise reaches the top of the band, where a
+    // tenth of a sample is already a part in a thousand.
+    std::vector<std::vector<float>> refs;
+    for (int f = 0; f < 20; ++f) {
+        // A sound slower than the record was cut off by a longer filter than the record is
+        // below: through the record's too, so that both fall off alike at the band's top.
+        std::vector<float> ref = resampled(sound, rate, heardRate, f / 20.0, band);
+        refs.push_back(rate < heardRate ? resampled(ref, heardRate, heardRate, 0, band) : ref);
+    }
+    // Roughly, by the first sample over a third of the peak, in the band both keep (a lone
+    // spike above it is no landmark).
+    float refPeak = 0;
+    for (float x : refs[0])
+        refPeak = std::max(refPeak, std::fabs(x));
     size_t a = 0;
-    while (std::fabs(sound[a]) < 0.1f * peak)
+    while (std::fabs(refs[0][a]) < 0.3f * refPeak)
         ++a;
+    const float loud = 0.3f * refPeak;
+    // Where it rises in the record: the first loud sample from `from`, or, where the sound
+    // before ends loud and silence follows, the first after that silence.
+    std::vector<size_t> rises;
     size_t i = from;
-    while (i < heard.size() && std::fabs(heard[i]) < 0.1f * peak)
+    while (i < heard.size() && std::fabs(heard[i]) < loud)
         ++i;
     if (i == heard.size())
         return m;
-    const long long rough = (long long)i - (long long)std::llround(double(a) * ratio);
+    rises.push_back(i);
+    const size_t quiet = size_t(heardRate / 1000), past = i + size_t(heardRate / 20);
+    for (size_t k = i, zeros = 0; k < std::min(heard.size(), past + quiet); ++k) {
+        zeros = heard[k] == 0.0f ? zeros + 1 : 0;
+        if (zeros == quiet) {
+            size_t r = k;
+            while (r < heard.size() && std::fabs(heard[r]) < loud)
+                ++r;
+            if (r < heard.size())
+                rises.push_back(r);
+            k = r;
+            zeros = 0;
+        }
+    }
     // The head from where the sound rises out of what resamplers ring ahead of it (60 dB
     // under its peak), which differs from one resampler to another.
     size_t first = 0;
@@ -633,38 +666,10 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
         ++first;
     const size_t head0 = size_t(double(first) * ratio), head1 = head0 + size_t(heardRate / 1000);
     const long long reach = (long long)std::ceil(4 * ratio) + 2;
-    // Both are compared below what any resampler keeps: where one cuts off between that and
-    // the Nyquist frequency is no fault.
-    const double band = 0.4 * std::min(rate, heardRate);
-    const long long start = std::max(0LL, rough - reach - 64);
-    const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio) + size_t(2 * reach + 256));
-    const std::vector<float> low
-        = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
-    std::vector<std::vector<float>> refs;
-    for (int f = 0; f < 10; ++f)
-        refs.push_back(resampled(sound, rate, heardRate, f / 10.0, band));
-    double best = 0;
-    for (const std::vector<float>& ref : refs)
-        for (long long at = rough - reach; at <= rough + reach; ++at) {
-            const double c = correlation(low, at - start, ref, 0, ref.size());
-            if (c > best) {
-                best = c;
-                m.at = at;
-            }
-        }
-    if (m.at < 0)
-        return m;
-    // A server that matches rates bends time a little, a fraction of a sample either way over
-    // a sound: each stretch is compared where it lies best near there. The whole is its worst
-    // stretch among those that sound (within 40 dB of the loudest).
-    const auto local = [&](size_t a, size_t b) {
-        double c = -1;
-        for (const std::vector<float>& ref : refs)
-            for (long long at = m.at - 3; at <= m.at + 3; ++at)
-                c = std::max(c, correlation(low, at - start, ref, a, b));
-        return c;
-    };
-    m.head = local(head0, head1);
+    // A rise found a little late or early (the loudest sample differs from one resampler to
+    // another) is put right by the sound's first 20 ms against the record, a few ms either way.
+    const long long coarse = heardRate * 3 / 1000;
+    const size_t near0 = a > size_t(heardRate / 500) ? a - size_t(heardRate / 500) : 0, near1 = a + size_t(heardRate / 50);
     const size_t step = size_t(heardRate / 200);
     std::vector<double> energy;
     for (size_t a = 0; a < refs[0].size(); a += step) {
@@ -674,10 +679,48 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
         energy.push_back(e);
     }
     const double loudest = *std::max_element(energy.begin(), energy.end());
-    m.whole = 1;
-    for (size_t w = 0; w < energy.size(); ++w)
-        if (energy[w] >= loudest * 1e-4)
-            m.whole = std::min(m.whole, local(w * step, std::min(refs[0].size(), (w + 1) * step)));
+    for (const size_t rise : rises) {
+        Match c;
+        long long rough = (long long)rise - (long long)a;
+        const long long start = std::max(0LL, rough - coarse - reach - 64);
+        const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio) + size_t(2 * (coarse + reach) + 256));
+        const std::vector<float> low
+            = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
+        double best = 0;
+        for (long long at = rough - coarse, mid = rough; at <= mid + coarse; ++at)
+            if (const double r = correlation(low, at - start, refs[0], near0, near1); r > best) {
+                best = r;
+                rough = at;
+            }
+        best = 0;
+        for (const std::vector<float>& ref : refs)
+            for (long long at = rough - reach; at <= rough + reach; ++at) {
+                const double r = correlation(low, at - start, ref, 0, ref.size());
+                if (r > best) {
+                    best = r;
+                    c.at = at;
+                }
+            }
+        if (c.at < 0)
+            continue;
+        // A server that matches rates bends time a little, a fraction of a sample either way
+        // over a sound: each stretch is compared where it lies best near there. The whole is its
+        // worst stretch among those that sound (within 40 dB of the loudest).
+        const auto local = [&](size_t a, size_t b) {
+            double r = -1;
+            for (const std::vector<float>& ref : refs)
+                for (long long at = c.at - 3; at <= c.at + 3; ++at)
+                    r = std::max(r, correlation(low, at - start, ref, a, b));
+            return r;
+        };
+        c.head = local(head0, head1);
+        c.whole = 1;
+        for (size_t w = 0; w < energy.size(); ++w)
+            if (energy[w] >= loudest * 1e-4)
+                c.whole = std::min(c.whole, local(w * step, std::min(refs[0].size(), (w + 1) * step)));
+        if (m.at < 0 || std::min(c.whole, c.head) > std::min(m.whole, m.head))
+            m = c;
+    }
     return m;
 }
 
