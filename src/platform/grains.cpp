@@ -635,11 +635,11 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    const NoteSpec spec{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz};
+    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
-    const std::vector<float> h = harmonicVoice(spec, &voicing);
-    std::vector<float> y = psola(spec, fundamental, voicing);
+    const std::vector<float> h = harmonicVoice(plan, &voicing);
+    std::vector<float> y = psola(plan, fundamental, voicing);
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;
