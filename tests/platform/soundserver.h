@@ -59,7 +59,12 @@ public:
 
     QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
     QString address() const override { return QStringLiteral("unix:") + socketPath(); }
-    QString log() const override { return m_log; }
+    // What the server has said so far: its reason, where it went away.
+    QString log() const override
+    {
+        m_log += QString::fromLocal8Bit(m_proc.readAll());
+        return m_log;
+    }
     int recordRate() const override { return kRate; }
     qint64 pid() const { return m_proc.processId(); }
 
@@ -167,8 +172,8 @@ private:
 
     bool m_rewinds;
     QTemporaryDir m_dir;
-    QProcess m_proc;
-    QString m_log;
+    mutable QProcess m_proc;
+    mutable QString m_log;
 };
 
 // A private PipeWire: its own runtime folder, session bus, configuration and state folders,

@@ -264,7 +264,7 @@ private slots:
             QTest::qWait(2000);
             bool asked = false;
             const std::vector<soundtest::SinkInput> inputs = soundtest::sinkInputs(m_server->address(), &asked);
-            QVERIFY2(asked, "the server did not list its streams");
+            QVERIFY2(asked, qPrintable("the server did not list its streams: " + m_server->log()));
             for (const soundtest::SinkInput& in : inputs)
                 QVERIFY2(in.corked, qPrintable(QStringLiteral("\"%1\" still plays two seconds after its last sound").arg(in.name)));
         }
