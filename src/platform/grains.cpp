@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <optional>
 
 namespace platform {
 
@@ -268,6 +269,9 @@ constexpr double kHarmonicsToHz = 7000.0;
 // which every note of the staff (down to 23 Hz) has whole; only notes below it lose their top.
 constexpr int kMostHarmonics = 320;
 constexpr double kFundamentalShare = 0.2;
+// A note with no more harmonics than this (from about 290 Hz up) has its period checked in
+// them (PeriodCheck); a lower one's fundamental keeps its share.
+constexpr int kCheckedHarmonics = 24;
 // A formant's peak between two of the note's harmonics goes to the nearer when it lies
 // within kPeakReach of half their spacing from it, less kPeakEdgeLoss of it at half.
 constexpr double kPeakReach = 0.7;
@@ -484,6 +488,97 @@ void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int
     }
 }
 
+// A high note's few harmonics are its vowel, and its period has to be found in them too. A
+// reader of the waveform (YIN and its kind) sees, by the harmonics' powers alone, the
+// difference of a lag u (in periods), d(u) = sum P_h (1 - cos 2 pi h u), over its running
+// mean; a dip of it short of the period (one harmonic standing alone, or only every second or
+// third one loud) is a period too. Where there is one, the harmonic that needs the fewest dB
+// to fill it is raised, and only as far as that needs: the fundamental, or the second beside
+// a lone third, whichever keeps the vowel the more.
+class PeriodCheck {
+public:
+    explicit PeriodCheck(int harmonics) : harmonics_(harmonics)
+    {
+        lagCos_.resize(size_t(kLags * harmonics));
+        lagMean_.resize(lagCos_.size());
+        for (int i = 0; i < kLags; ++i)
+            for (int h = 1; h <= harmonics; ++h) {
+                const double a = 2 * M_PI * h * lag(i);
+                lagCos_[size_t(i * harmonics + h - 1)] = float(1 - std::cos(a));
+                lagMean_[size_t(i * harmonics + h - 1)] = float(1 - std::sin(a) / a);
+            }
+    }
+    // Raises amp's harmonics, one at a time, as far as the period needs, none past the loudest.
+    void fill(float* amp) const
+    {
+        for (int pass = 0; pass < 3 && fillOnce(amp); ++pass) {
+        }
+    }
+
+private:
+    // Raises one harmonic; false when the period needed none.
+    bool fillOnce(float* amp) const
+    {
+        double n[kLags] = {}, d[kLags] = {};
+        for (int i = 0; i < kLags; ++i) {
+            const float* c = &lagCos_[size_t(i * harmonics_)];
+            const float* m = &lagMean_[size_t(i * harmonics_)];
+            for (int h = 0; h < harmonics_; ++h) {
+                const double p = double(amp[h]) * amp[h];
+                n[i] += p * c[h];
+                d[i] += p * m[h];
+            }
+        }
+        // The period's own dip: the lags falling into it from below.
+        int basin = kLags - 1;
+        while (basin > 0 && n[basin - 1] >= n[basin])
+            --basin;
+        bool short_ = false;
+        for (int i = 0; i < basin && !short_; ++i)
+            short_ = n[i] < kPeriodMargin * d[i];
+        if (!short_)
+            return false;
+        const double loudest = *std::max_element(amp, amp + harmonics_);
+        int best = -1;
+        double bestNeed = 0, bestRatio = 0;
+        for (int k = 0; k < harmonics_; ++k) {
+            const double pk = double(amp[k]) * amp[k];
+            // Raising harmonic k fills a lag whose own term outweighs its share of the mean, and
+            // deepens one where it does not: between those bounds lies its power, or nowhere.
+            double need = pk, most = 1e300;
+            for (int i = 0; i < basin; ++i) {
+                const double ck = lagCos_[size_t(i * harmonics_ + k)], mk = lagMean_[size_t(i * harmonics_ + k)];
+                const double lack = kPeriodMargin * (d[i] - pk * mk) - (n[i] - pk * ck);
+                const double gain = ck - kPeriodMargin * mk;
+                if (gain > 1e-9)
+                    need = std::max(need, lack / gain);
+                else if (gain < -1e-9)
+                    most = std::min(most, lack / gain);
+                else if (lack > 0)
+                    most = -1;
+            }
+            if (need > most)
+                continue;
+            const double ratio = std::sqrt(need) / std::max(1e-9, double(amp[k])) + (need > loudest * loudest ? 1e6 : 0);
+            if (best < 0 || ratio < bestRatio) {
+                best = k;
+                bestNeed = need;
+                bestRatio = ratio;
+            }
+        }
+        if (best < 0)
+            best = 0, bestNeed = loudest * loudest;
+        amp[best] = float(std::max(double(amp[best]), std::min(loudest, std::sqrt(bestNeed))));
+        return true;
+    }
+
+    static constexpr int kLags = 96;
+    static constexpr double kPeriodMargin = 0.3; // a reader takes a dip under 0.1 for a period
+    static double lag(int i) { return 0.1 + 0.88 * i / (kLags - 1); }
+    int harmonics_;
+    std::vector<float> lagCos_, lagMean_; // [lag][harmonic]
+};
+
 // The phase of each harmonic of a glottal pulse (the flow's derivative, opening over 40 % of
 // the period and closing over `closing` of it), harmonic h at [h - 1]: the harmonics of a voice
 // do not start in one phase, which would add up to a click a period.
@@ -517,41 +612,41 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const size_t n = time.length;
     const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
     const int harmonics = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / outHz), 1, kMostHarmonics);
-    // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
-    // where its neighbours are too far apart to be heard as its octave.
-    const double share = kFundamentalShare * std::clamp(1.0 - (outHz - 700.0) / 700.0, 0.5, 1.0);
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
+    std::optional<PeriodCheck> check;
+    if (harmonics <= kCheckedHarmonics)
+        check.emplace(harmonics);
     size_t loudest = 0;
     for (size_t f = 0; f < frames.size(); ++f) {
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
+        float* a = &amp[f * size_t(harmonics)];
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit, a);
+        if (check) {
+            check->fill(a);
+        } else {
+            // A low voice whose fundamental is weak beside harmonics two or three apart is heard
+            // (and read) an octave or a twelfth up: the fundamental keeps a share of the note's
+            // power. So is one whose loudest harmonic stands high above it, the fourth or
+            // higher: a lag of one cycle less of it looks like a period. The fundamental comes
+            // within 4 dB of it.
+            double rest = 0;
+            for (int h = 1; h < harmonics; ++h)
+                rest += double(a[h]) * a[h];
+            const float* loudestAt = std::max_element(a, a + harmonics);
+            const float loudestHarmonic = loudestAt - a >= 3 ? *loudestAt : 0.0f;
+            if (double(a[0]) * a[0] < kFundamentalShare / (1 - kFundamentalShare) * rest)
+                a[0] = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
+            a[0] = std::max(a[0], kFundamentalToLoudest * loudestHarmonic);
+        }
         double sum = 0;
-        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit,
-                       &amp[f * size_t(harmonics)]);
         for (int h = 0; h < harmonics; ++h)
-            sum += double(amp[f * size_t(harmonics) + size_t(h)]) * amp[f * size_t(harmonics) + size_t(h)];
-        // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
-        // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
-        // So is one whose loudest harmonic stands high above it, the fourth or higher: a lag of
-        // one cycle less of it looks like a period. The fundamental comes within 4 dB of it.
-        float& first = amp[f * size_t(harmonics)];
-        const float* loudestAt = std::max_element(&first, &first + harmonics);
-        const float loudestHarmonic = loudestAt - &first >= 3 ? *loudestAt : 0.0f;
-        const double rest = sum - double(first) * first;
-        if (double(first) * first < share * sum) {
-            first = float(std::sqrt(share / (1 - share) * rest));
-            sum = rest / (1 - share);
-        }
-        if (first < kFundamentalToLoudest * loudestHarmonic) {
-            sum += double(kFundamentalToLoudest * loudestHarmonic) * (kFundamentalToLoudest * loudestHarmonic) -
-                   double(first) * first;
-            first = float(kFundamentalToLoudest * loudestHarmonic);
-        }
+            sum += double(a[h]) * a[h];
         const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
-            amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
+            a[h] *= float(scale);
     }
     const std::vector<double> inverse = inverseFilter(x, long(loudest) * kFrameHop);
     // A note an octave or more below the voice's own pitch closes its pulse slowly: its long
