@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
-#include <optional>
 
 namespace platform {
 
@@ -572,9 +571,11 @@ private:
         return true;
     }
 
-    static constexpr int kLags = 96;
+    static constexpr int kLags = 128;
     static constexpr double kPeriodMargin = 0.3; // a reader takes a dip under 0.1 for a period
-    static double lag(int i) { return 0.1 + 0.88 * i / (kLags - 1); }
+    // Lags from a tenth of the period up, closer near the period, where a low note's loud upper
+    // harmonics leave dips a cycle of theirs short of it.
+    static double lag(int i) { return i < 96 ? 0.1 + 0.8 * i / 96.0 : 0.9 + 0.096 * (i - 96) / 31.0; }
     int harmonics_;
     std::vector<float> lagCos_, lagMean_; // [lag][harmonic]
 };
@@ -615,18 +616,15 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
-    std::optional<PeriodCheck> check;
-    if (harmonics <= kCheckedHarmonics)
-        check.emplace(harmonics);
+    const bool check = harmonics <= kCheckedHarmonics;
+    const PeriodCheck period(harmonics);
     size_t loudest = 0;
     for (size_t f = 0; f < frames.size(); ++f) {
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
         float* a = &amp[f * size_t(harmonics)];
         harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit, a);
-        if (check) {
-            check->fill(a);
-        } else {
+        if (!check) {
             // A low voice whose fundamental is weak beside harmonics two or three apart is heard
             // (and read) an octave or a twelfth up: the fundamental keeps a share of the note's
             // power. So is one whose loudest harmonic stands high above it, the fourth or
@@ -641,6 +639,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 a[0] = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
             a[0] = std::max(a[0], kFundamentalToLoudest * loudestHarmonic);
         }
+        period.fill(a);
         double sum = 0;
         for (int h = 0; h < harmonics; ++h)
             sum += double(a[h]) * a[h];
