@@ -268,9 +268,12 @@ constexpr double kHarmonicsToHz = 7000.0;
 // which every note of the staff (down to 23 Hz) has whole; only notes below it lose their top.
 constexpr int kMostHarmonics = 320;
 constexpr double kFundamentalShare = 0.2;
-// A note with no more harmonics than this (from about 290 Hz up) has its period checked in
-// them (PeriodCheck); a lower one's fundamental keeps its share.
-constexpr int kCheckedHarmonics = 24;
+// A note with no more harmonics than this (from 700 Hz up) has its period found in them
+// alone (PeriodCheck, at kHighMargin); a lower one's fundamental keeps its share, and is
+// checked on top of that with a lesser margin.
+constexpr int kCheckedHarmonics = 10;
+constexpr double kHighMargin = 0.3;
+constexpr double kLowMargin = 0.2;
 // A formant's peak between two of the note's harmonics goes to the nearer when it lies
 // within kPeakReach of half their spacing from it, less kPeakEdgeLoss of it at half.
 constexpr double kPeakReach = 0.7;
@@ -496,7 +499,7 @@ void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int
 // a lone third, whichever keeps the vowel the more.
 class PeriodCheck {
 public:
-    explicit PeriodCheck(int harmonics) : harmonics_(harmonics)
+    PeriodCheck(int harmonics, double margin) : margin_(margin), harmonics_(harmonics)
     {
         lagCos_.resize(size_t(kLags * harmonics));
         lagMean_.resize(lagCos_.size());
@@ -534,7 +537,7 @@ private:
             --basin;
         bool short_ = false;
         for (int i = 0; i < basin && !short_; ++i)
-            short_ = n[i] < kPeriodMargin * d[i];
+            short_ = n[i] < margin_ * d[i];
         if (!short_)
             return false;
         const double loudest = *std::max_element(amp, amp + harmonics_);
@@ -547,8 +550,8 @@ private:
             double need = pk, most = 1e300;
             for (int i = 0; i < basin; ++i) {
                 const double ck = lagCos_[size_t(i * harmonics_ + k)], mk = lagMean_[size_t(i * harmonics_ + k)];
-                const double lack = kPeriodMargin * (d[i] - pk * mk) - (n[i] - pk * ck);
-                const double gain = ck - kPeriodMargin * mk;
+                const double lack = margin_ * (d[i] - pk * mk) - (n[i] - pk * ck);
+                const double gain = ck - margin_ * mk;
                 if (gain > 1e-9)
                     need = std::max(need, lack / gain);
                 else if (gain < -1e-9)
@@ -572,7 +575,7 @@ private:
     }
 
     static constexpr int kLags = 128;
-    static constexpr double kPeriodMargin = 0.3; // a reader takes a dip under 0.1 for a period
+    double margin_; // over a reader's 0.1
     // Lags from a tenth of the period up, closer near the period, where a low note's loud upper
     // harmonics leave dips a cycle of theirs short of it.
     static double lag(int i) { return i < 96 ? 0.1 + 0.8 * i / 96.0 : 0.9 + 0.096 * (i - 96) / 31.0; }
@@ -617,7 +620,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
     const bool check = harmonics <= kCheckedHarmonics;
-    const PeriodCheck period(harmonics);
+    const PeriodCheck period(harmonics, check ? kHighMargin : kLowMargin);
     size_t loudest = 0;
     for (size_t f = 0; f < frames.size(); ++f) {
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
