@@ -503,12 +503,17 @@ public:
     {
         lagCos_.resize(size_t(kLags * harmonics));
         lagMean_.resize(lagCos_.size());
-        for (int i = 0; i < kLags; ++i)
+        // cos and sin of h a by a phasor turned h times: two trigonometric calls a lag.
+        for (int i = 0; i < kLags; ++i) {
+            const double a = 2 * M_PI * lag(i);
+            const std::complex<double> step = std::polar(1.0, a);
+            std::complex<double> z = 1;
             for (int h = 1; h <= harmonics; ++h) {
-                const double a = 2 * M_PI * h * lag(i);
-                lagCos_[size_t(i * harmonics + h - 1)] = float(1 - std::cos(a));
-                lagMean_[size_t(i * harmonics + h - 1)] = float(1 - std::sin(a) / a);
+                z *= step;
+                lagCos_[size_t((h - 1) * kLags + i)] = float(1 - z.real());
+                lagMean_[size_t((h - 1) * kLags + i)] = float(1 - z.imag() / (a * h));
             }
+        }
     }
     // Raises amp's harmonics, one at a time, as far as the period needs, none past the loudest.
     void fill(float* amp) const
@@ -521,14 +526,15 @@ private:
     // Raises one harmonic; false when the period needed none.
     bool fillOnce(float* amp) const
     {
-        double n[kLags] = {}, d[kLags] = {};
-        for (int i = 0; i < kLags; ++i) {
-            const float* c = &lagCos_[size_t(i * harmonics_)];
-            const float* m = &lagMean_[size_t(i * harmonics_)];
-            for (int h = 0; h < harmonics_; ++h) {
-                const double p = double(amp[h]) * amp[h];
-                n[i] += p * c[h];
-                d[i] += p * m[h];
+        // Harmonic by harmonic, every lag at once: the inner loop runs along a row.
+        float n[kLags] = {}, d[kLags] = {};
+        for (int h = 0; h < harmonics_; ++h) {
+            const float p = amp[h] * amp[h];
+            const float* c = &lagCos_[size_t(h * kLags)];
+            const float* m = &lagMean_[size_t(h * kLags)];
+            for (int i = 0; i < kLags; ++i) {
+                n[i] += p * c[i];
+                d[i] += p * m[i];
             }
         }
         // The period's own dip: the lags falling into it from below.
@@ -549,7 +555,7 @@ private:
             // deepens one where it does not: between those bounds lies its power, or nowhere.
             double need = pk, most = 1e300;
             for (int i = 0; i < basin; ++i) {
-                const double ck = lagCos_[size_t(i * harmonics_ + k)], mk = lagMean_[size_t(i * harmonics_ + k)];
+                const double ck = lagCos_[size_t(k * kLags + i)], mk = lagMean_[size_t(k * kLags + i)];
                 const double lack = margin_ * (d[i] - pk * mk) - (n[i] - pk * ck);
                 const double gain = ck - margin_ * mk;
                 if (gain > 1e-9)
@@ -580,7 +586,7 @@ private:
     // harmonics leave dips a cycle of theirs short of it.
     static double lag(int i) { return i < 96 ? 0.1 + 0.8 * i / 96.0 : 0.9 + 0.096 * (i - 96) / 31.0; }
     int harmonics_;
-    std::vector<float> lagCos_, lagMean_; // [lag][harmonic]
+    std::vector<float> lagCos_, lagMean_; // [harmonic][lag]
 };
 
 // The phase of each harmonic of a glottal pulse (the flow's derivative, opening over 40 % of
@@ -642,7 +648,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 a[0] = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
             a[0] = std::max(a[0], kFundamentalToLoudest * loudestHarmonic);
         }
-        period.fill(a);
+        if (frames[f].voiced > 0) // an unvoiced frame is the grains'
+            period.fill(a);
         double sum = 0;
         for (int h = 0; h < harmonics; ++h)
             sum += double(a[h]) * a[h];
