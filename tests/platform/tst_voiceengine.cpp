@@ -415,6 +415,29 @@ private slots:
         qInfo("closest: %s, %.3f over the next", qPrintable(nearest), closest);
     }
 
+    // IY two octaves above middle C is still IY: with a harmonic every kilohertz, its few
+    // harmonics correlate best with its own spoken vowel's, not with EH's or OW's, which a
+    // fundamental held near the loudest harmonic makes of it.
+    void topNoteKeepsItsIY_data()
+    {
+        QTest::addColumn<QString>("voice");
+        for (const char* v : {"Agnes", "Alex", "Kathy", "Kyoko", "Otoya", "Junior", "Princess", "Vicki", "Victoria"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void topNoteKeepsItsIY()
+    {
+        QFETCH(QString, voice);
+        const double hz = standardHz(84);
+        std::vector<std::vector<double>> spoken;
+        for (const QString& v : kVowels) {
+            const Audio a = render(voice, spokenVowel(v));
+            spoken.push_back(vowelcheck::harmonicEnvelope(a.samples, a.sampleRate));
+        }
+        const Audio a = render(voice, sung(84, 0, QStringLiteral("IY"), 75));
+        const int heard = vowelcheck::bestCorrelated(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz), hz, spoken);
+        QVERIFY2(heard == 1, qPrintable(QStringLiteral("heard as ") + kVowels[heard]));
+    }
+
     // Voices whose names promise different people differ by their envelopes more than one
     // voice does from itself between two pitches.
     void voicesApartByEnvelope_data()
