@@ -235,6 +235,15 @@ private slots:
         QTest::newRow("Fred 61 kIY") << "Fred" << 61 << "kIY" << 180;
         QTest::newRow("Kathy 59 kIY") << "Kathy" << 59 << "kIY" << 180;
         QTest::newRow("Cellos 69 kIY") << "Cellos" << 69 << "kIY" << 180;
+        // a low voice's i, one formant's harmonics standing far above the rest
+        QTest::newRow("Ralph 44 kIY") << "Ralph" << 44 << "kIY" << 180;
+        QTest::newRow("Ralph 52 kIY") << "Ralph" << 52 << "kIY" << 180;
+        QTest::newRow("Ralph 53 kIY") << "Ralph" << 53 << "kIY" << 180;
+        QTest::newRow("whole, Ralph 48 kIY") << "Ralph" << 48 << "kIY" << 75;
+        QTest::newRow("sixteenth, Ralph 56 kIY") << "Ralph" << 56 << "kIY" << 500;
+        // a high i whose fundamental is weak: its period carried by the harmonics it has
+        QTest::newRow("Agnes 82 kIY") << "Agnes" << 82 << "kIY" << 180;
+        QTest::newRow("Vicki 86 kIY") << "Vicki" << 86 << "kIY" << 180;
         // sixteenths: low notes whose consonant took half the note, and a hurried l-a
         QTest::newRow("sixteenth, Victoria 40 lAA") << "Victoria" << 40 << "lAA" << 500;
         QTest::newRow("sixteenth, Vicki 45 nOW") << "Vicki" << 45 << "nOW" << 500;
