@@ -625,15 +625,15 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
-    const bool check = harmonics <= kCheckedHarmonics;
-    const PeriodCheck period(harmonics, check ? kHighMargin : kLowMargin);
+    const bool periodAlone = harmonics <= kCheckedHarmonics; // no share kept for the fundamental
+    const PeriodCheck period(harmonics, periodAlone ? kHighMargin : kLowMargin);
     size_t loudest = 0;
     for (size_t f = 0; f < frames.size(); ++f) {
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
         float* a = &amp[f * size_t(harmonics)];
         harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit, a);
-        if (!check) {
+        if (!periodAlone) {
             // A low voice whose fundamental is weak beside harmonics two or three apart is heard
             // (and read) an octave or a twelfth up: the fundamental keeps a share of the note's
             // power. So is one whose loudest harmonic stands high above it, the fourth or
