@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
 
 #include <QHash>
@@ -147,7 +148,9 @@ public:
         ok = true;
     }
 
-    // Writes (once) the voice file of a voice at a pitch, and selects it.
+    // Writes (once) the voice file of a voice at a pitch, and selects it. Selected again for
+    // every utterance, even where it is the one in use: loading a voice is what clears the
+    // echo and breath that espeak would otherwise carry from the last utterance into the next.
     bool selectVoice(const VoiceInfo& v, const QString& language, int pitchB)
     {
         // espeak lists every voice file it can see and stops at a few hundred, so each
@@ -165,8 +168,6 @@ public:
             vs.pitch[slot] = pitchB;
         }
         const QString name = language + QLatin1Char('+') + slotName(v, slot);
-        if (name == currentVoice)
-            return true;
         if (espeak_SetVoiceByName(name.toLatin1().constData()) != EE_OK) {
             currentVoice.clear();
             return false;
@@ -201,7 +202,8 @@ private:
                 static const QStringList dropped = {"name", "language", "pitch", "flutter", "gender", "intonation"};
                 const QString word = t.section(QLatin1Char(' '), 0, 0);
                 // Roughness alternates the size of successive periods: a note sung with it is
-                // heard, and read, an octave low.
+                // heard, and read, an octave low. It is set to none below, as espeak's default
+                // has some, and which period it starts on follows from every utterance before.
                 const bool sung = pitchB > 0;
                 if (t.isEmpty() || t.startsWith(QLatin1String("//")) || dropped.contains(word) ||
                     (sung && word == QLatin1String("roughness")))
@@ -212,7 +214,7 @@ private:
         QString text = QStringLiteral("language variant\nname %1\n").arg(QFileInfo(path).fileName());
         text += body + v.extra;
         if (pitchB > 0)
-            text += QStringLiteral("flutter 0\npitch %1 %1\n").arg(pitchB);
+            text += QStringLiteral("flutter 0\nroughness 0\npitch %1 %1\n").arg(pitchB);
         else
             text += QStringLiteral("pitch %1 %2\n").arg(v.speakingHz * 82 / 100).arg(v.speakingHz * 135 / 100);
         QSaveFile out(path);
@@ -379,6 +381,24 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
     return true;
 }
 
+// espeak looks a few phonemes past the end of what it is saying, into what the utterance
+// before left there: a one-syllable note lasts longer after one of several syllables. Pauses
+// said first, more of them than this text can hold, leave the same there every time. A
+// clause holds at most this many phonemes.
+constexpr qsizetype kEspeakMaxClausePhonemes = 1000;
+void sayPausesAhead(qsizetype textLength)
+{
+    const qsizetype n = std::min(textLength, kEspeakMaxClausePhonemes) + 8;
+    QByteArray pauses("[[");
+    for (qsizetype i = 0; i < n; ++i)
+        pauses += (i % 50 == 49) ? ' ' : '_'; // words within espeak's bound
+    pauses += "]]";
+    g_collector = nullptr;
+    espeak_Synth(pauses.constData(), size_t(pauses.size()) + 1, 0, POS_CHARACTER, 0,
+                 espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
+    espeak_Synchronize();
+}
+
 struct Synthesized {
     std::vector<float> x;
     size_t voicedFrom = 0; // first sample of the first vowel
@@ -389,6 +409,7 @@ struct Synthesized {
 bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, size_t most,
                 const VoiceEngine::Cancelled& cancelled, Synthesized* out)
 {
+    sayPausesAhead(plan.espeakText.size());
     if (!es.selectVoice(voice, plan.language, plan.pitchB))
         return false;
     espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
@@ -403,6 +424,12 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     col.cancelled = &cancelled;
     g_collector = &col;
     const QByteArray utf8 = plan.espeakText.toUtf8();
+    // espeak's breath noise comes from rand(): seeded from the utterance itself, the same
+    // utterance breathes the same whatever was rendered before it.
+    uint32_t seed = 2166136261u ^ uint32_t(plan.pitchB * 1000 + plan.espeakRate); // FNV-1a: the same in every run
+    for (const char c : utf8)
+        seed = (seed ^ uint8_t(c)) * 16777619u;
+    std::srand(seed);
     const unsigned flags = espeakCHARS_UTF8 | (plan.phonemes ? espeakPHONEMES : 0);
     const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                                           flags, nullptr, nullptr);
