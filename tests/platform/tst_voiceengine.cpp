@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 using namespace platform;
 
@@ -55,6 +56,26 @@ static float peak(const Audio& a)
     return p;
 }
 
+// Empty where the two are the same sample for sample; else where and how they differ.
+static QString differences(const Audio& a, const Audio& b)
+{
+    if (a.samples.size() != b.samples.size())
+        return QStringLiteral("%1 samples against %2").arg(b.samples.size()).arg(a.samples.size());
+    size_t first = a.samples.size(), count = 0;
+    double most = 0;
+    for (size_t i = 0; i < a.samples.size(); ++i) {
+        const double d = std::abs(double(a.samples[i]) - double(b.samples[i]));
+        if (d > 0) {
+            first = std::min(first, i);
+            ++count;
+            most = std::max(most, d);
+        }
+    }
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 samples differ from sample %2 on, by %3 at most").arg(count).arg(first).arg(most);
+}
+
 // A plain syllable, sung before and after an odd text, to show that the odd one left espeak
 // as it found it.
 static QString neighbour() { return sung(60, 0, QStringLiteral("lAA")); }
@@ -62,12 +83,8 @@ static QString neighbour() { return sung(60, 0, QStringLiteral("lAA")); }
 static void checkNeighbourAsBefore(const Audio& before)
 {
     const Audio after = render(QStringLiteral("Agnes"), neighbour());
-    // espeak carries some state into the next utterance: a neighbour may come out up to a
-    // sixth longer after a long syllable, as it does after kAA x30.
-    QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
-             qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
-    const double target = 261.626; // note 60
-    QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+    const QString why = differences(before, after);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 // In place of the engine and the sound out of a speech service: a text starting "long"
@@ -441,6 +458,65 @@ private slots:
         };
         const double d = vowelcheck::envelopeDistance(envelope(a), envelope(b));
         QVERIFY2(d >= 2.5, qPrintable(QStringLiteral("%1 dB").arg(d)));
+    }
+
+    // The same syllable, sung again after something else, is the same samples: espeak keeps
+    // what it last said in more places than its parameters (the echo and breath of a voice,
+    // the phase of its roughness, its noise, the phonemes past the end of its list).
+    void syllableTheSameWhateverCameBefore_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("syllable");
+        QTest::addColumn<QString>("otherVoice"); // what is rendered in between
+        QTest::addColumn<QString>("other");
+        const QString kIY = sung(72, 10, QStringLiteral("kIY"));
+        QTest::newRow("after another voice") << "Alex" << kIY << "Zarvox" << sung(60, 10, QStringLiteral("lOW"));
+        QTest::newRow("after the slowest rate") << "Good News" << kIY << "Good News"
+                                                << sung(48, 10, QStringLiteral("nAA"), 75);
+        QTest::newRow("after the fastest rate") << "Boing" << sung(55, 10, QStringLiteral("sAA"), 75) << "Boing"
+                                                << sung(84, 10, QStringLiteral("sUW"), 500);
+        QTest::newRow("echo, after itself") << "Cellos" << kIY << "Cellos" << kIY;
+        QTest::newRow("breath, after another voice") << "Bad News" << kIY << "Victoria" << sung(60, 10, QStringLiteral("kAA"));
+        QTest::newRow("after several syllables") << "Agnes" << kIY << "Agnes"
+                                                 << sung(67, 10, QStringLiteral("kAA rAA sUW nAA zEH"), 120);
+        QTest::newRow("after speech") << "Princess" << sung(60, 10, QStringLiteral("nAA")) << "Princess"
+                                      << QStringLiteral("[[inpt TEXT]]ことば");
+    }
+    void syllableTheSameWhateverCameBefore()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, syllable);
+        QFETCH(QString, otherVoice);
+        QFETCH(QString, other);
+        const Audio first = render(voice, syllable);
+        QVERIFY(peak(first) > 0.02);
+        render(otherVoice, other);
+        const QString why = differences(first, render(voice, syllable));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // Two syllables sung over and over from two threads at once, each as when sung alone.
+    void syllablesTheSameFromTwoThreadsAtOnce()
+    {
+        const QString voices[2] = {QStringLiteral("Agnes"), QStringLiteral("Zarvox")};
+        const QString texts[2] = {sung(72, 10, QStringLiteral("kIY")), sung(48, 10, QStringLiteral("nAA"), 75)};
+        Audio alone[2];
+        for (int t = 0; t < 2; ++t)
+            alone[t] = render(voices[t], texts[t]);
+        std::mutex mutex;
+        QStringList found;
+        const auto sing = [&](int t) {
+            for (int i = 0; i < 6; ++i) {
+                const QString why = differences(alone[t], render(voices[t], texts[t]));
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!why.isEmpty())
+                    found << QStringLiteral("%1 #%2: %3").arg(voices[t]).arg(i).arg(why);
+            }
+        };
+        std::thread a(sing, 0), b(sing, 1);
+        a.join();
+        b.join();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
     }
 
     void higherRateIsShorter()
