@@ -381,22 +381,58 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
     return true;
 }
 
-// espeak looks a few phonemes past the end of what it is saying, into what the utterance
-// before left there: a one-syllable note lasts longer after one of several syllables. Pauses
-// said first, more of them than this text can hold, leave the same there every time. A
-// clause holds at most this many phonemes.
+// espeak reads past the end of what it is saying into what the utterance before left: the
+// phonemes after the end of its list (a one-syllable note lasts longer after one of several
+// syllables), and the last vowel it said (a syllable with none of its own sounds of it).
+// Pauses said first, more of them than this text can hold, and where it is asked, a short
+// quiet vowel in one voice before them, leave the same there every time. A clause holds at
+// most this many phonemes.
 constexpr qsizetype kEspeakMaxClausePhonemes = 1000;
-void sayPausesAhead(qsizetype textLength)
+void sayAhead(qsizetype textLength, bool vowel)
 {
     const qsizetype n = std::min(textLength, kEspeakMaxClausePhonemes) + 8;
-    QByteArray pauses("[[");
+    QByteArray text(vowel ? "[[a" : "[[");
     for (qsizetype i = 0; i < n; ++i)
-        pauses += (i % 50 == 49) ? ' ' : '_'; // words within espeak's bound
-    pauses += "]]";
+        text += (i % 50 == 49) ? ' ' : '_'; // words within espeak's bound
+    text += "]]";
+    if (vowel) {
+        espeak_SetVoiceByName("ja");
+        espeak_SetParameter(espeakRATE, 450, 0);
+        espeak_SetParameter(espeakVOLUME, 10, 0); // far from clipping, which espeak remembers too
+    }
     g_collector = nullptr;
-    espeak_Synth(pauses.constData(), size_t(pauses.size()) + 1, 0, POS_CHARACTER, 0,
-                 espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
+    espeak_Synth(text.constData(), size_t(text.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES,
+                 nullptr, nullptr);
     espeak_Synchronize();
+}
+
+// espeak's part of one utterance, into `col`. False when espeak cannot run.
+bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, Collector& col)
+{
+    if (!es.selectVoice(voice, plan.language, plan.pitchB))
+        return false;
+    espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
+    espeak_SetParameter(espeakVOLUME, 100, 0);
+    espeak_SetParameter(espeakPITCH, 50, 0);
+    // At a given note the movement is ours; in plain speech pmod scales espeak's intonation.
+    const int range = plan.targetHz > 0 ? 0 : (pmod < 0 ? 50 : std::clamp(int(std::lround(pmod * 2.5)), 0, 100));
+    espeak_SetParameter(espeakRANGE, range, 0);
+
+    const QByteArray utf8 = plan.espeakText.toUtf8();
+    // espeak's breath noise comes from rand(): seeded from the utterance itself, the same
+    // utterance breathes the same whatever was rendered before it.
+    uint32_t seed = 2166136261u ^ uint32_t(plan.pitchB * 1000 + plan.espeakRate); // FNV-1a: the same in every run
+    for (const char c : utf8)
+        seed = (seed ^ uint8_t(c)) * 16777619u;
+    std::srand(seed);
+    g_collector = &col;
+    const unsigned flags = espeakCHARS_UTF8 | (plan.phonemes ? espeakPHONEMES : 0);
+    const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
+                                          flags, nullptr, nullptr);
+    espeak_Synchronize();
+    g_collector = nullptr;
+    // Stopped by us, espeak reports the utterance as ended early.
+    return err == EE_OK || col.stopped;
 }
 
 struct Synthesized {
@@ -409,36 +445,24 @@ struct Synthesized {
 bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, size_t most,
                 const VoiceEngine::Cancelled& cancelled, Synthesized* out)
 {
-    sayPausesAhead(plan.espeakText.size());
-    if (!es.selectVoice(voice, plan.language, plan.pitchB))
-        return false;
-    espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
-    espeak_SetParameter(espeakVOLUME, 100, 0);
-    espeak_SetParameter(espeakPITCH, 50, 0);
-    // At a given note the movement is ours; in plain speech pmod scales espeak's intonation.
-    const int range = plan.targetHz > 0 ? 0 : (pmod < 0 ? 50 : std::clamp(int(std::lround(pmod * 2.5)), 0, 100));
-    espeak_SetParameter(espeakRANGE, range, 0);
-
-    Collector col;
-    col.most = most;
-    col.cancelled = &cancelled;
-    g_collector = &col;
-    const QByteArray utf8 = plan.espeakText.toUtf8();
-    // espeak's breath noise comes from rand(): seeded from the utterance itself, the same
-    // utterance breathes the same whatever was rendered before it.
-    uint32_t seed = 2166136261u ^ uint32_t(plan.pitchB * 1000 + plan.espeakRate); // FNV-1a: the same in every run
-    for (const char c : utf8)
-        seed = (seed ^ uint8_t(c)) * 16777619u;
-    std::srand(seed);
-    const unsigned flags = espeakCHARS_UTF8 | (plan.phonemes ? espeakPHONEMES : 0);
-    const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
-                                          flags, nullptr, nullptr);
-    espeak_Synchronize();
-    g_collector = nullptr;
+    const auto collector = [&] {
+        Collector c;
+        c.most = most;
+        c.cancelled = &cancelled;
+        return c;
+    };
+    Collector col = collector();
+    sayAhead(plan.espeakText.size(), false);
+    bool ok = speak(es, voice, plan, pmod, col);
+    const auto vowel = [](const Collector::Ph& p) { return isVowelName(p.name); };
+    if (ok && !(cancelled && cancelled()) && std::none_of(col.phonemes.begin(), col.phonemes.end(), vowel)) {
+        col = collector();
+        sayAhead(plan.espeakText.size(), true);
+        ok = speak(es, voice, plan, pmod, col);
+    }
     if (cancelled && cancelled())
         return false;
-    // Stopped by us, espeak reports the utterance as ended early.
-    if (err != EE_OK && !col.stopped)
+    if (!ok)
         return false;
 
     size_t begin = 0, end = col.pcm.size();

@@ -462,7 +462,8 @@ private slots:
 
     // The same syllable, sung again after something else, is the same samples: espeak keeps
     // what it last said in more places than its parameters (the echo and breath of a voice,
-    // the phase of its roughness, its noise, the phonemes past the end of its list).
+    // the phase of its roughness, its noise, the phonemes past the end of its list, its last
+    // vowel).
     void syllableTheSameWhateverCameBefore_data()
     {
         QTest::addColumn<QString>("voice");
@@ -481,6 +482,8 @@ private slots:
                                                  << sung(67, 10, QStringLiteral("kAA rAA sUW nAA zEH"), 120);
         QTest::newRow("after speech") << "Princess" << sung(60, 10, QStringLiteral("nAA")) << "Princess"
                                       << QStringLiteral("[[inpt TEXT]]ことば");
+        QTest::newRow("no vowel of its own, after speech") << "Agnes" << sung(60, 10, QStringLiteral("kr")) << "Agnes"
+                                                           << QStringLiteral("[[inpt TEXT]]words");
     }
     void syllableTheSameWhateverCameBefore()
     {
