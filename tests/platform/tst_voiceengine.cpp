@@ -9,6 +9,7 @@
 #include "vowelcheck.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -38,7 +39,7 @@ static double standardHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.
 
 static const QStringList kVowels = {"AA", "IY", "UW", "EH", "OW"};
 
-static QString spokenVowel(const QString& vowel) { return QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + vowel; }
+static QString spokenVowelText(const QString& vowel) { return QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + vowel; }
 
 static Audio render(const QString& voice, const QString& text)
 {
@@ -46,6 +47,21 @@ static Audio render(const QString& voice, const QString& text)
     if (!VoiceEngine::instance().render(voice, text, &a))
         qWarning("render failed");
     return a;
+}
+
+// Every voice's spoken vowels, spoken once, first and in one order: espeak's speech keeps its
+// flutter and roughness running from one utterance into the next, so a vowel spoken later
+// would differ with the tests run before it.
+static const Audio& spokenVowel(const QString& voice, const QString& vowel)
+{
+    static const QHash<QString, Audio> spoken = [] {
+        QHash<QString, Audio> all;
+        for (const VoiceInfo& v : voiceTable())
+            for (const QString& vowel : kVowels)
+                all.insert(v.name + QLatin1Char(' ') + vowel, render(v.name, spokenVowelText(vowel)));
+        return all;
+    }();
+    return spoken.find(voice + QLatin1Char(' ') + vowel).value();
 }
 
 static float peak(const Audio& a)
@@ -160,6 +176,7 @@ private slots:
     {
         AudioOut::forceSilent(true);
         QVERIFY2(VoiceEngine::instance().available(), "espeak-ng and its data are needed");
+        spokenVowel(QStringLiteral("Agnes"), kVowels.front());
     }
 
     void pitchOnTheNote_data()
@@ -360,7 +377,8 @@ private slots:
         QFETCH(int, midi);
         std::vector<double> crest, tenth;
         for (const QString& v : kVowels) {
-            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(midi, 0, v, 75));
+            const Audio& s = spokenVowel(voice, v);
+            const Audio a = render(voice, sung(midi, 0, v, 75));
             const vowelcheck::Shape spoken = vowelcheck::waveShape(s.samples, s.sampleRate);
             const vowelcheck::Shape sungShape = vowelcheck::waveShape(a.samples, a.sampleRate);
             crest.push_back(sungShape.crestDb - spoken.crestDb);
@@ -390,7 +408,8 @@ private slots:
         const double hz = standardHz(72);
         std::vector<double> depth;
         for (const QString& v : kVowels) {
-            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(72, 0, v, 75));
+            const Audio& s = spokenVowel(voice, v);
+            const Audio a = render(voice, sung(72, 0, v, 75));
             depth.push_back(vowelcheck::formantDepth(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz), hz,
                                                      vowelcheck::harmonicEnvelope(s.samples, s.sampleRate)));
         }
@@ -409,7 +428,7 @@ private slots:
         for (const VoiceInfo& voice : voiceTable()) {
             std::vector<std::vector<double>> spoken;
             for (const QString& v : kVowels) {
-                const Audio a = render(voice.name, spokenVowel(v));
+                const Audio& a = spokenVowel(voice.name, v);
                 spoken.push_back(vowelcheck::harmonicEnvelope(a.samples, a.sampleRate));
             }
             for (int i = 0; i < int(kVowels.size()); ++i) {
