@@ -475,8 +475,8 @@ private slots:
         const double hz = standardHz(84);
         std::vector<std::vector<double>> spoken;
         for (const QString& v : kVowels) {
-            const Audio a = render(voice, spokenVowel(v));
-            spoken.push_back(vowelcheck::harmonicEnvelope(a.samples, a.sampleRate));
+            const Audio& s = spokenVowel(voice, v);
+            spoken.push_back(vowelcheck::harmonicEnvelope(s.samples, s.sampleRate));
         }
         const Audio a = render(voice, sung(84, 0, QStringLiteral("IY"), 75));
         const int heard = vowelcheck::bestCorrelated(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz), hz, spoken);
