@@ -281,8 +281,9 @@ public:
             QThread::msleep(100);
         }
         if (m_log.isEmpty())
-            m_log = QStringLiteral("no answer within 20 s");
-        m_log += QStringLiteral("; pactl: ") + said;
+            m_log = loaded ? QStringLiteral("the null sink was not made the default within 20 s")
+                           : QStringLiteral("the null sink was not loaded within 20 s");
+        m_log += QStringLiteral("; pactl ") + said;
         stop();
         return false;
     }
