@@ -281,7 +281,7 @@ constexpr double kPeakEdgeLoss = 0.5;
 constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
 // An input harmonic within this of halfway between two of the note's shares between them.
 constexpr double kCellShared = 0.25;
-constexpr double kMurmurBandHz = 1000.0;
+constexpr double kMurmurBandHz = 1000.0; // a nasal's murmur below, its formants above
 // A glottal pulse closes over this share of the period at or above the voice's own pitch, and
 // over the second an octave below it.
 constexpr double kSharpClosing = 0.16;
@@ -457,7 +457,8 @@ std::complex<double> envelopeAt(const std::vector<double>& inverse, double w)
 void keepMurmurBalance(const InputFrame& f, double inHz, double hz, int harmonics, float* out)
 {
     double inLow = 0, inHigh = 0, low = 0, high = 0;
-    for (size_t k = 0; k < f.harmonics.size(); ++k)
+    const double top = (harmonics + 0.5) * hz; // what the note's harmonics reach
+    for (size_t k = 0; k < f.harmonics.size() && double(k + 1) * inHz < top; ++k)
         (double(k + 1) * inHz < kMurmurBandHz ? inLow : inHigh) += double(f.harmonics[k]) * f.harmonics[k];
     for (int h = 1; h <= harmonics; ++h)
         (h * hz < kMurmurBandHz ? low : high) += double(out[h - 1]) * out[h - 1];
