@@ -4,8 +4,9 @@
 // spoken vowel's, a nasal's onset, the formants sung beside spoken, and how far apart the
 // eighteen voices are by their envelopes; the spectral flux's peaks of a low note, the pitch
 // by the spectrum's peak, and aubio's reading of the spoken vowels themselves.
-//   bench_vowels [--threads N] [--detail]
+//   bench_vowels [--threads N] [--detail] [--nasals]
 // --detail shows each vowel heard as another at the top note: its harmonics beside both spoken.
+// --nasals measures only the nasal's onset.
 // Pitch over every rate and cost are bench_voice's.
 #include "parallel.h"
 #include "voicecheck.h"
@@ -61,6 +62,56 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// A nasal's onset: the first 30 ms of nAA, sung and spoken.
+void nasalOnsets(const QStringList& voices, int threads)
+{
+    const size_t nv = size_t(voices.size());
+    std::printf("\nNasal onset: nAA's first 30 ms, level against its loudest 10 ms and tilt (above 1 kHz against "
+                "below), sung at MIDI 60 and 72 less spoken, dB; goal within 3 dB\n");
+    std::printf("%-11s | %-27s | %-27s | %-27s | %-27s\n", "voice", "rate 75 MIDI 60 level tilt",
+                "rate 75 MIDI 72", "rate 180 MIDI 60", "rate 180 MIDI 72");
+    struct OnsetCase {
+        int rate, midi;
+    };
+    const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}};
+    std::vector<double> levelOff(nv * onsetCases.size()), tiltOff(nv * onsetCases.size()),
+        spokenTilt(nv * onsetCases.size());
+    // Speech carries espeak's flutter from one utterance to the next: one thread, one order.
+    std::vector<Audio> spokenNAA(nv * onsetCases.size());
+    for (size_t i = 0; i < spokenNAA.size(); ++i)
+        spokenNAA[i] = render(voices[int(i / onsetCases.size())], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
+                                                                 .arg(onsetCases[i % onsetCases.size()].rate));
+    parallel(nv, threads, [&](size_t v) {
+        for (size_t c = 0; c < onsetCases.size(); ++c) {
+            const Audio& s = spokenNAA[v * onsetCases.size() + c];
+            const Audio a = render(voices[int(v)], sung(onsetCases[c].midi, QStringLiteral("nAA"), onsetCases[c].rate));
+            const vowelcheck::Onset os = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
+            const vowelcheck::Onset oa = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
+            levelOff[v * onsetCases.size() + c] = oa.levelDb - os.levelDb;
+            tiltOff[v * onsetCases.size() + c] = oa.tiltDb - os.tiltDb;
+            spokenTilt[v * onsetCases.size() + c] = os.tiltDb;
+        }
+    });
+    double worstLevel = 0, worstTilt = 0;
+    int levelWithin = 0, tiltWithin = 0;
+    for (size_t v = 0; v < nv; ++v) {
+        std::printf("%-11s", qPrintable(voices[int(v)]));
+        for (size_t c = 0; c < onsetCases.size(); ++c) {
+            const double l = levelOff[v * onsetCases.size() + c], t = tiltOff[v * onsetCases.size() + c];
+            std::printf(" | %+6.1f %+6.1f (spoken %+6.1f)", l, t, spokenTilt[v * onsetCases.size() + c]);
+            levelWithin += std::abs(l) <= 3 ? 1 : 0;
+            tiltWithin += std::abs(t) <= 3 ? 1 : 0;
+            worstLevel = std::abs(l) > std::abs(worstLevel) ? l : worstLevel;
+            worstTilt = std::abs(t) > std::abs(worstTilt) ? t : worstTilt;
+        }
+        std::printf("\n");
+    }
+    std::printf("median level %+.1f dB, tilt %+.1f dB; worst level %+.1f dB, tilt %+.1f dB; within 3 dB: level "
+                "%d, tilt %d of %zu\n",
+                median(levelOff), median(tiltOff), worstLevel, worstTilt, levelWithin, tiltWithin, levelOff.size());
+
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,6 +129,10 @@ int main(int argc, char** argv)
     QStringList voices;
     for (const VoiceInfo& v : voiceTable())
         voices << v.name;
+    if (args.contains(QStringLiteral("--nasals"))) {
+        nasalOnsets(voices, threads);
+        return 0;
+    }
     const size_t nv = size_t(voices.size()), nw = size_t(kVowels.size()), nn = kNotes.size();
 
     // Per voice and vowel: the spoken envelope, and each sung note's harmonics and envelope.
@@ -329,43 +384,7 @@ int main(int argc, char** argv)
                     cases.size(), median(low), worstLow, worstHigh);
     }
 
-    // A nasal's onset: the first 30 ms of nAA, sung and spoken.
-    std::printf("\nNasal onset: nAA's first 30 ms, level against its loudest 10 ms and tilt (above 1 kHz against "
-                "below), sung at MIDI 60 and 72 less spoken, dB; goal within 3 dB\n");
-    std::printf("%-11s | %-27s | %-27s | %-27s | %-27s\n", "voice", "rate 75 MIDI 60 level tilt",
-                "rate 75 MIDI 72", "rate 180 MIDI 60", "rate 180 MIDI 72");
-    struct OnsetCase {
-        int rate, midi;
-    };
-    const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}};
-    std::vector<double> levelOff(nv * onsetCases.size()), tiltOff(nv * onsetCases.size());
-    std::vector<Audio> spokenNAA(nv * onsetCases.size()); // one thread, one order, as above
-    for (size_t i = 0; i < spokenNAA.size(); ++i)
-        spokenNAA[i] = render(voices[int(i / onsetCases.size())], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
-                                                                 .arg(onsetCases[i % onsetCases.size()].rate));
-    parallel(nv, threads, [&](size_t v) {
-        for (size_t c = 0; c < onsetCases.size(); ++c) {
-            const Audio& s = spokenNAA[v * onsetCases.size() + c];
-            const Audio a = render(voices[int(v)], sung(onsetCases[c].midi, QStringLiteral("nAA"), onsetCases[c].rate));
-            const vowelcheck::Onset os = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
-            const vowelcheck::Onset oa = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
-            levelOff[v * onsetCases.size() + c] = oa.levelDb - os.levelDb;
-            tiltOff[v * onsetCases.size() + c] = oa.tiltDb - os.tiltDb;
-        }
-    });
-    double worstLevel = 0, worstTilt = 0;
-    for (size_t v = 0; v < nv; ++v) {
-        std::printf("%-11s", qPrintable(voices[int(v)]));
-        for (size_t c = 0; c < onsetCases.size(); ++c) {
-            const double l = levelOff[v * onsetCases.size() + c], t = tiltOff[v * onsetCases.size() + c];
-            std::printf(" | %+6.1f %+6.1f              ", l, t);
-            worstLevel = std::abs(l) > std::abs(worstLevel) ? l : worstLevel;
-            worstTilt = std::abs(t) > std::abs(worstTilt) ? t : worstTilt;
-        }
-        std::printf("\n");
-    }
-    std::printf("median level %+.1f dB, tilt %+.1f dB; worst level %+.1f dB, tilt %+.1f dB\n", median(levelOff),
-                median(tiltOff), worstLevel, worstTilt);
+    nasalOnsets(voices, threads);
 
     std::printf("\nFormants F1/F2 in Hz by the LPC envelope's peaks, spoken and sung:\n");
     std::printf("%-7s %-3s | %-10s", "voice", "", "spoken");

@@ -279,6 +279,9 @@ constexpr double kLowMargin = 0.2;
 constexpr double kPeakReach = 0.7;
 constexpr double kPeakEdgeLoss = 0.5;
 constexpr float kFundamentalToLoudest = 0.63f; // -4 dB
+// An input harmonic within this of halfway between two of the note's shares between them.
+constexpr double kCellShared = 0.25;
+constexpr double kMurmurBandHz = 1000.0; // a nasal's murmur below, its formants above
 // A glottal pulse closes over this share of the period at or above the voice's own pitch, and
 // over the second an octave below it.
 constexpr double kSharpClosing = 0.16;
@@ -448,6 +451,24 @@ std::complex<double> envelopeAt(const std::vector<double>& inverse, double w)
     return 1.0 / s;
 }
 
+// A nasal's murmur lies below kMurmurBandHz and its formants above; a note's harmonics half a
+// kilohertz apart move energy across that line by where their cells fall. Each side takes the
+// input's own energy there, so that the consonant is as dull or as bright as the voice's.
+void keepMurmurBalance(const InputFrame& f, double inHz, double hz, int harmonics, float* out)
+{
+    double inLow = 0, inHigh = 0, low = 0, high = 0;
+    const double top = (harmonics + 0.5) * hz; // what the note's harmonics reach
+    for (size_t k = 0; k < f.harmonics.size() && double(k + 1) * inHz < top; ++k)
+        (double(k + 1) * inHz < kMurmurBandHz ? inLow : inHigh) += double(f.harmonics[k]) * f.harmonics[k];
+    for (int h = 1; h <= harmonics; ++h)
+        (h * hz < kMurmurBandHz ? low : high) += double(out[h - 1]) * out[h - 1];
+    if (low <= 0 || high <= 0 || inLow <= 0 || inHigh <= 0)
+        return; // a side without harmonics of the note's
+    const float gainLow = float(std::sqrt(inLow / low)), gainHigh = float(std::sqrt(inHigh / high));
+    for (int h = 1; h <= harmonics; ++h)
+        out[h - 1] *= h * hz < kMurmurBandHz ? gainLow : gainHigh;
+}
+
 // The level of each of a note's harmonics: the input's own harmonics where they coincide (a
 // note an octave or two above the input), drawn in dB between its neighbours where the note's
 // fall between them, as deep as the voice's own.
@@ -459,6 +480,30 @@ void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int
         return;
     }
     const double inHz = sr / inPeriod;
+    // A voiced consonant has no formant depth to keep, and its energy lies low (a nasal's murmur
+    // under a high note's fundamental) and thin above: drawn between the input's harmonics at
+    // the note's wide steps it comes out as bright or as dull as those happen to fall. Each of
+    // the note's harmonics takes the energy of the input's about it instead, so that the
+    // consonant keeps its balance of low and high.
+    if (consonant && hz >= inHz) {
+        std::fill(out, out + harmonics, 0.0f);
+        for (size_t k = 0; k < f.harmonics.size(); ++k) {
+            const double at = double(k + 1) * inHz / hz; // in the note's harmonics
+            const double below = std::floor(at), part = at - below;
+            // one near halfway between two shares between them
+            const double upper = std::clamp((part - 0.5) / kCellShared + 0.5, 0.0, 1.0);
+            const double p = double(f.harmonics[k]) * f.harmonics[k];
+            const int lo = std::max(1, int(below)), hi = int(below) + 1;
+            if (lo <= harmonics)
+                out[lo - 1] += float((lo == hi ? 1.0 : 1 - upper) * p);
+            if (hi != lo && hi <= harmonics)
+                out[hi - 1] += float(upper * p);
+        }
+        for (int h = 0; h < harmonics; ++h)
+            out[h] = std::max(1e-9f, std::sqrt(out[h]));
+        keepMurmurBalance(f, inHz, hz, harmonics, out);
+        return;
+    }
     const size_t last = f.harmonics.size() - 1;
     for (int h = 1; h <= harmonics; ++h) {
         const double at = std::clamp(h * hz / inHz - 1, 0.0, double(last));
@@ -467,9 +512,6 @@ void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int
         const double a = std::max(1e-9f, f.harmonics[i]), b = std::max(1e-9f, f.harmonics[j]);
         out[h - 1] = float(a * std::pow(b / a, u));
     }
-    // A voiced consonant's murmur lies low, under a high note's fundamental, which carries it.
-    for (size_t k = 0; consonant && double(k + 1) * inHz < hz && k < f.harmonics.size(); ++k)
-        out[0] = std::max(out[0], f.harmonics[k]);
     // A formant's peak (the loudest of the input's harmonics about it) that falls between two
     // of the note's goes to the nearer, the less the further off, rather than into the valley.
     for (size_t k = 1; k + 1 < f.harmonics.size(); ++k) {

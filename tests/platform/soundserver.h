@@ -714,6 +714,15 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
     while (std::fabs(refs[0][a]) < 0.3f * refPeak)
         ++a;
     const float loud = 0.3f * refPeak;
+    // A sample near that level may cross it in one resampler's output and not in another's:
+    // the record's rise lies anywhere between the sound's first samples a little under and a
+    // little over it.
+    size_t early = 0, late = a;
+    while (std::fabs(refs[0][early]) < 0.2f * refPeak)
+        ++early;
+    while (late < refs[0].size() && std::fabs(refs[0][late]) < 0.45f * refPeak)
+        ++late;
+    const long long spread = (long long)(late - a), lead = (long long)(a - early);
     // Where it rises in the record: the first loud sample from `from`, or, where the sound
     // before ends loud and silence follows, the first after that silence.
     std::vector<size_t> rises;
@@ -759,12 +768,14 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
     for (const size_t rise : rises) {
         Match c;
         long long rough = (long long)rise - (long long)a;
-        const long long start = std::max(0LL, rough - coarse - reach - 64);
-        const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio) + size_t(2 * (coarse + reach) + 256));
+        const long long earliest = rough - spread - coarse, latest = rough + lead + coarse;
+        const long long start = std::max(0LL, earliest - reach - 64);
+        const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio)
+                                                      + size_t(latest - earliest + 2 * reach + 256));
         const std::vector<float> low
             = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
         double best = 0;
-        for (long long at = rough - coarse, mid = rough; at <= mid + coarse; ++at)
+        for (long long at = earliest; at <= latest; ++at)
             if (const double r = correlation(low, at - start, refs[0], near0, near1); r > best) {
                 best = r;
                 rough = at;

@@ -426,6 +426,36 @@ private slots:
         QVERIFY2(depth[2] >= 0.8, qPrintable(QStringLiteral("slope %1").arg(depth[2])));
     }
 
+    // A high note's n is as dull as the spoken one: its murmur lies under the note's fundamental
+    // and its upper formants thin between the note's wide harmonics, which sampled as they fall
+    // make it brighter for one voice and duller for another. Its first 30 ms, sung less spoken:
+    // the energy above 1 kHz against below, and the level against the syllable's loudest 10 ms.
+    void highNoteNasalAsBrightAsSpoken_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<int>("rate");
+        for (const char* v : {"Kyoko", "Ralph", "Victoria", "Agnes", "Pipe Organ"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rate 75").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 75;
+        for (const char* v : {"Kyoko", "Ralph"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rate 180").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 180;
+    }
+    void highNoteNasalAsBrightAsSpoken()
+    {
+        QFETCH(QString, voice);
+        QFETCH(int, rate);
+        const Audio s = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA").arg(rate));
+        const Audio a = render(voice, sung(72, 0, QStringLiteral("nAA"), rate));
+        const vowelcheck::Onset spoken = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
+        const vowelcheck::Onset sungOnset = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
+        const QString got = QStringLiteral("tilt %1 dB sung, %2 spoken; level %3 dB sung, %4 spoken")
+                                .arg(sungOnset.tiltDb)
+                                .arg(spoken.tiltDb)
+                                .arg(sungOnset.levelDb)
+                                .arg(spoken.levelDb);
+        QVERIFY2(std::abs(sungOnset.tiltDb - spoken.tiltDb) <= 3, qPrintable(got));
+        QVERIFY2(std::abs(sungOnset.levelDb - spoken.levelDb) <= 3, qPrintable(got));
+    }
+
     // Every voice's five vowels sung at middle C are told apart: each sung vowel's harmonics
     // correlate best with its own spoken vowel's.
     void everyVoiceTellsItsVowelsApart()
