@@ -13,6 +13,7 @@
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
+//     --record-rate its monitor recorded at this rate (the rate the server mixes at)
 #include "app/app.h"
 #include "platform/audioout.h"
 #include "platform/engine.h"
@@ -123,6 +124,8 @@ struct Hole {
     int syllable;  // which one sung, from 0
     double intoMs; // how far into it
     double ms;
+    size_t sample = 0;  // where it starts in the record
+    double clock = 0;   // when it was heard, in seconds of the monotonic clock (as servers log)
 };
 
 struct SongResult {
@@ -138,8 +141,11 @@ struct SongResult {
 
 // Walks the song in the record (at `rate`): each syllable is as long as its own render (what
 // it sounds from first to last sample, in record samples); exact silence that starts before
-// that length is up is a hole (and delays the rest), the first that starts after it is the gap
-// to the next syllable. The song starts again from the top after its last syllable.
+// that length is up is a hole, the first that starts after it is the gap to the next syllable.
+// A hole is taken to keep the length (a server cycle that played silence instead of the sound
+// moves on over that much of it); one that put the rest off instead shows its gap a hole's
+// length later, within what the search allows. The song starts again from the top after its
+// last syllable.
 SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count, int rate)
 {
     SongResult r;
@@ -168,8 +174,7 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
             if (ri < runs.size() && start + margin < end) { // inside the note
                 ++r.holes;
                 r.holeMs += 1000.0 * double(len) / rate;
-                r.where.push_back({k, 1000.0 * double(start - begin) / rate, 1000.0 * double(len) / rate});
-                end += len;
+                r.where.push_back({k, 1000.0 * double(start - begin) / rate, 1000.0 * double(len) / rate, start});
                 ++ri;
                 continue;
             }
@@ -242,6 +247,7 @@ struct RunResult {
     int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
+    size_t recordHoles = 0; // samples the server sent the song's record as holes
     double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
 };
 
@@ -272,6 +278,8 @@ int main(int argc, char** argv)
     // The monitor is recorded at the rate the server mixes at, where a lost cycle is exact
     // silence (resampled once more, its edges would ring into it).
     int recordRate = kRate;
+    if (const int i = int(args.indexOf(QStringLiteral("--record-rate"))); i > 0 && i + 1 < args.size())
+        recordRate = args.at(i + 1).toInt();
     soundtest::PrivatePipeWire pipewire;
     if (address.isEmpty() && args.contains(QStringLiteral("--pipewire"))) {
         if (!soundtest::PrivatePipeWire::installed()) {
@@ -378,6 +386,9 @@ int main(int argc, char** argv)
             runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
             rr.song = analyseSong(rec.samples(), core, syllables, recordRate);
+            rr.recordHoles = rec.holesInRecord();
+            for (Hole& h : rr.song.where)
+                h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
             {
                 const std::vector<float> v = rec.samples();
                 const Span sp = soundingSpan(v);
@@ -489,9 +500,11 @@ int main(int argc, char** argv)
                     r.clickToFirst, r.tickToFirst, median(r.firstSample), worst(r.firstSample),
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
+        if (r.recordHoles > 0)
+            std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
         for (const Hole& h : r.song.where)
-            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\")\n", h.ms, h.intoMs, h.syllable,
-                        kSong[h.syllable % kSyllables].words);
+            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s\n", h.ms, h.intoMs,
+                        h.syllable, kSong[h.syllable % kSyllables].words, h.clock);
         std::fflush(stdout);
     };
     // All runs of one load together.

@@ -422,6 +422,12 @@ public:
                               std::chrono::duration<double>(double(i) / m_rate));
     }
     int rate() const { return m_rate; }
+    // Silence the server sent as a hole in the record (nothing of the sink's own), in samples.
+    size_t holesInRecord() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_recordHoles;
+    }
     size_t size() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -489,6 +495,7 @@ private:
                 self->m_samples.insert(self->m_samples.end(), f, f + frames);
             } else {
                 self->m_samples.insert(self->m_samples.end(), frames, 0.0f); // a hole in the record
+                self->m_recordHoles += frames;
             }
             const auto origin = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                           double(self->m_samples.size()) / self->m_rate));
@@ -505,6 +512,7 @@ private:
     int m_rate = PrivateServer::kRate;
     mutable std::mutex m_mutex;
     std::vector<float> m_samples;
+    size_t m_recordHoles = 0;
     Clock::time_point m_origin{};
     bool m_haveOrigin = false;
 };
