@@ -54,11 +54,14 @@ public:
     bool forwardPrepare = true;
     int sung = 0;
     Clock::time_point firstCall{};
+    std::vector<Clock::time_point> calls, dones; // of each syllable
     bool sayThen(const QString& voice, const QString& text, std::function<void()> done) override
     {
         if (firstCall == Clock::time_point{})
             firstCall = Clock::now();
+        calls.push_back(Clock::now());
         platform::speech().sayThen(voice, text, [this, done] {
+            dones.push_back(Clock::now());
             ++sung;
             done();
         });
@@ -134,8 +137,13 @@ struct SongResult {
     double holeMs = 0;
     std::vector<Hole> where;
     std::vector<double> gaps;    // ms, between consecutive syllables
+    struct Gap {
+        int after;                 // the syllable it follows
+        size_t from, to;           // in the record
+    };
+    std::vector<Gap> gapAt;      // where each of `gaps` lies
     std::vector<double> lowGaps; // ms, before a low whole note
-    int merged = 0;              // gaps under 2 ms
+    int merged = 0;              // gaps with no silence over 1 ms (the next syllable right behind)
     double silentShare = 0;      // exact zeros from the song's first sounding sample to its last
 };
 
@@ -178,7 +186,7 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                 ++ri;
                 continue;
             }
-            if (start > end + 10 * margin) { // the next one followed within 2 ms: the silence between
+            if (start > end + 10 * margin) { // the next one followed within 1 ms: the silence between
                 size_t best = 0, bestEnd = end, run = 0;
                 for (size_t i = end > margin ? end - margin : 0; i < std::min(rec.size(), end + 10 * margin); ++i) {
                     run = rec[i] == 0.0f ? run + 1 : 0;
@@ -191,6 +199,7 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                 if (k + 1 < count)
                     ++r.merged;
                 r.gaps.push_back(gap);
+                r.gapAt.push_back({k, bestEnd - best, bestEnd});
                 if (k + 1 < count && lowWhole(kSong[next]))
                     r.lowGaps.push_back(gap);
                 pos = bestEnd;
@@ -199,6 +208,7 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
             const double gap = 1000.0 * double(len) / rate;
             if (k + 1 < count) {
                 r.gaps.push_back(gap);
+                r.gapAt.push_back({k, start, start + len});
                 if (lowWhole(kSong[next]))
                     r.lowGaps.push_back(gap);
             }
@@ -248,6 +258,13 @@ struct RunResult {
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
     size_t recordHoles = 0; // samples the server sent the song's record as holes
+    // The longest gaps, taken apart: the syllable before heard to its return, the return to
+    // the next call, and that call to its first sample heard (ms).
+    struct LongGap {
+        int after;
+        double gap, back, next, heard;
+    };
+    std::vector<LongGap> longGaps;
     double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
 };
 
@@ -377,6 +394,8 @@ int main(int argc, char** argv)
             waitMs(300);
             speech.sung = 0;
             speech.firstCall = {};
+            speech.calls.clear();
+            speech.dones.clear();
             EventArgs press;
             const auto t0 = Clock::now();
             w->PlayCV(0)->fire(Event::MouseDown, press);
@@ -387,6 +406,21 @@ int main(int argc, char** argv)
             waitMs(300);
             rr.song = analyseSong(rec.samples(), core, syllables, recordRate);
             rr.recordHoles = rec.holesInRecord();
+            {
+                std::vector<size_t> order(rr.song.gaps.size());
+                for (size_t g = 0; g < order.size(); ++g)
+                    order[g] = g;
+                std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rr.song.gaps[a] > rr.song.gaps[b]; });
+                for (size_t g = 0; g < std::min<size_t>(5, order.size()); ++g) {
+                    const auto& at = rr.song.gapAt[order[g]];
+                    const size_t k = size_t(at.after);
+                    if (k + 1 >= speech.calls.size() || k >= speech.dones.size())
+                        continue;
+                    rr.longGaps.push_back({at.after, rr.song.gaps[order[g]], ms(speech.dones[k] - rec.timeOfSample(at.from)),
+                                           ms(speech.calls[k + 1] - speech.dones[k]),
+                                           ms(rec.timeOfSample(at.to) - speech.calls[k + 1])});
+                }
+            }
             for (Hole& h : rr.song.where)
                 h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
             {
@@ -490,7 +524,7 @@ int main(int argc, char** argv)
 
     auto report = [](const char* what, const RunResult& r) {
         std::printf("%-6s song %4.1f s: syllables %2d, holes %d (%.1f ms), gaps median %5.1f worst %5.1f ms "
-                    "(under 2 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
+                    "(none over 1 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
                     "sample %5.1f ms, tick to first sample %5.1f ms; call to first sample median %4.1f worst "
                     "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
                     "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms; "
@@ -502,6 +536,10 @@ int main(int argc, char** argv)
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
         if (r.recordHoles > 0)
             std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
+        for (const RunResult::LongGap& g : r.longGaps)
+            std::printf("       gap of %.1f ms after syllable %d: it was back %.1f ms after its end, the next called %.1f ms "
+                        "later and heard %.1f ms after its call\n",
+                        g.gap, g.after, g.back, g.next, g.heard);
         for (const Hole& h : r.song.where)
             std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s\n", h.ms, h.intoMs,
                         h.syllable, kSong[h.syllable % kSyllables].words, h.clock);
