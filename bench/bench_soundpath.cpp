@@ -3,13 +3,17 @@
 // too), call to first sample, how soon velmora-say returns after its sound has ended, and
 // whether any stream of ours still plays two seconds after the last sound.
 // Three runs idle and three with the machine loaded (stress-ng --cpu, one worker a core).
-//   bench_soundpath [--runs N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load] [--server ADDRESS]
+//   bench_soundpath [--runs N] [--syllables N] [--say N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load]
+//                   [--server ADDRESS]
+//     --syllables   the song sung on (it starts again from the top) until N syllables, once through unless given
+//     --say         velmora-say calls a run (20)
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
 //     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed)
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
+//     --record-rate its monitor recorded at this rate (the rate the server mixes at)
 #include "app/app.h"
 #include "platform/audioout.h"
 #include "platform/engine.h"
@@ -41,7 +45,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 constexpr int kRate = PrivateServer::kRate;
-constexpr size_t kHole = size_t(kRate * 0.002); // a hole is exact silence longer than 2 ms
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
@@ -51,11 +54,14 @@ public:
     bool forwardPrepare = true;
     int sung = 0;
     Clock::time_point firstCall{};
+    std::vector<Clock::time_point> calls, dones; // of each syllable
     bool sayThen(const QString& voice, const QString& text, std::function<void()> done) override
     {
         if (firstCall == Clock::time_point{})
             firstCall = Clock::now();
+        calls.push_back(Clock::now());
         platform::speech().sayThen(voice, text, [this, done] {
+            dones.push_back(Clock::now());
             ++sung;
             done();
         });
@@ -111,29 +117,47 @@ Span soundingSpan(const std::vector<float>& s, size_t from = 0, size_t to = size
     return sp;
 }
 
-// Runs of exact silence longer than a hole, as (start, length).
-std::vector<std::pair<size_t, size_t>> zeroRuns(const std::vector<float>& s, size_t from, size_t to)
+// Runs of exact silence longer than a hole (1 ms at `rate`), as (start, length).
+std::vector<std::pair<size_t, size_t>> zeroRuns(const std::vector<float>& s, size_t from, size_t to, int rate = kRate)
 {
-    return soundtest::holes(s, from, to, kHole);
+    return soundtest::holes(s, from, to, size_t(rate / 1000));
 }
+
+struct Hole {
+    int syllable;  // which one sung, from 0
+    double intoMs; // how far into it
+    double ms;
+    size_t sample = 0;  // where it starts in the record
+    double clock = 0;   // when it was heard, in seconds of the monotonic clock (as servers log)
+};
 
 struct SongResult {
     int found = 0;
     int holes = 0;
     double holeMs = 0;
+    std::vector<Hole> where;
     std::vector<double> gaps;    // ms, between consecutive syllables
+    struct Gap {
+        int after;                 // the syllable it follows
+        size_t from, to;           // in the record
+    };
+    std::vector<Gap> gapAt;      // where each of `gaps` lies
     std::vector<double> lowGaps; // ms, before a low whole note
-    int merged = 0;              // gaps under 2 ms
+    int merged = 0;              // gaps with no silence over 1 ms (the next syllable right behind)
     double silentShare = 0;      // exact zeros from the song's first sounding sample to its last
 };
 
-// Walks the song in the record: each syllable is as long as its own render (what it sounds
-// from first to last sample); exact silence that starts before that length is up is a hole
-// (and delays the rest), the first that starts after it is the gap to the next syllable.
-SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count)
+// Walks the song in the record (at `rate`): each syllable is as long as its own render (what
+// it sounds from first to last sample, in record samples); exact silence that starts before
+// that length is up is a hole, the first that starts after it is the gap to the next syllable.
+// A hole is taken to keep the length (a server cycle that played silence instead of the sound
+// moves on over that much of it); one that put the rest off instead shows its gap a hole's
+// length later, within what the search allows. The song starts again from the top after its
+// last syllable.
+SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count, int rate)
 {
     SongResult r;
-    const size_t margin = size_t(kRate * 0.001);
+    const size_t margin = size_t(rate * 0.001);
     size_t pos = soundingSpan(rec).first;
     {
         const Span all = soundingSpan(rec);
@@ -141,10 +165,12 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
             r.silentShare = double(std::count(rec.begin() + long(all.first), rec.begin() + long(all.last), 0.0f))
                             / double(all.last - all.first);
     }
-    const auto runs = zeroRuns(rec, pos, rec.size());
+    const auto runs = zeroRuns(rec, pos, rec.size(), rate);
     size_t ri = 0;
     for (int k = 0; k < count && pos < rec.size(); ++k) {
-        size_t end = pos + core[size_t(k)];
+        const int cell = k % kSyllables, next = (k + 1) % kSyllables;
+        const size_t begin = pos;
+        size_t end = pos + core[size_t(cell)];
         ++r.found;
         for (;;) {
             while (ri < runs.size() && runs[ri].first < pos)
@@ -155,12 +181,12 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                 break;
             if (ri < runs.size() && start + margin < end) { // inside the note
                 ++r.holes;
-                r.holeMs += 1000.0 * double(len) / kRate;
-                end += len;
+                r.holeMs += 1000.0 * double(len) / rate;
+                r.where.push_back({k, 1000.0 * double(start - begin) / rate, 1000.0 * double(len) / rate, start});
                 ++ri;
                 continue;
             }
-            if (start > end + 10 * margin) { // the next one followed within 2 ms: the silence between
+            if (start > end + 10 * margin) { // the next one followed within 1 ms: the silence between
                 size_t best = 0, bestEnd = end, run = 0;
                 for (size_t i = end > margin ? end - margin : 0; i < std::min(rec.size(), end + 10 * margin); ++i) {
                     run = rec[i] == 0.0f ? run + 1 : 0;
@@ -169,19 +195,21 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                         bestEnd = i + 1;
                     }
                 }
-                const double gap = 1000.0 * double(best) / kRate;
+                const double gap = 1000.0 * double(best) / rate;
                 if (k + 1 < count)
                     ++r.merged;
                 r.gaps.push_back(gap);
-                if (k + 1 < count && lowWhole(kSong[k + 1]))
+                r.gapAt.push_back({k, bestEnd - best, bestEnd});
+                if (k + 1 < count && lowWhole(kSong[next]))
                     r.lowGaps.push_back(gap);
                 pos = bestEnd;
                 break;
             }
-            const double gap = 1000.0 * double(len) / kRate;
+            const double gap = 1000.0 * double(len) / rate;
             if (k + 1 < count) {
                 r.gaps.push_back(gap);
-                if (lowWhole(kSong[k + 1]))
+                r.gapAt.push_back({k, start, start + len});
+                if (lowWhole(kSong[next]))
                     r.lowGaps.push_back(gap);
             }
             pos = start + len;
@@ -229,6 +257,14 @@ struct RunResult {
     int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
+    size_t recordHoles = 0; // samples the server sent the song's record as holes
+    // The longest gaps, taken apart: the syllable before heard to its return, the return to
+    // the next call, and that call to its first sample heard (ms).
+    struct LongGap {
+        int after;
+        double gap, back, next, heard;
+    };
+    std::vector<LongGap> longGaps;
     double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
 };
 
@@ -245,6 +281,9 @@ int main(int argc, char** argv)
         runs = args.at(i + 1).toInt();
     const bool alsa = args.contains(QStringLiteral("--alsa"));
     const bool load = !args.contains(QStringLiteral("--no-load"));
+    int syllables = kSyllables;
+    if (const int i = int(args.indexOf(QStringLiteral("--syllables"))); i > 0 && i + 1 < args.size())
+        syllables = std::max(1, args.at(i + 1).toInt());
     int sayTries = 20;
     if (const int i = int(args.indexOf(QStringLiteral("--say"))); i > 0 && i + 1 < args.size())
         sayTries = args.at(i + 1).toInt();
@@ -253,6 +292,11 @@ int main(int argc, char** argv)
     if (const int i = int(args.indexOf(QStringLiteral("--server"))); i > 0 && i + 1 < args.size())
         address = args.at(i + 1);
     PrivateServer server(!args.contains(QStringLiteral("--no-rewinds")));
+    // The monitor is recorded at the rate the server mixes at, where a lost cycle is exact
+    // silence (resampled once more, its edges would ring into it).
+    int recordRate = kRate;
+    if (const int i = int(args.indexOf(QStringLiteral("--record-rate"))); i > 0 && i + 1 < args.size())
+        recordRate = args.at(i + 1).toInt();
     soundtest::PrivatePipeWire pipewire;
     if (address.isEmpty() && args.contains(QStringLiteral("--pipewire"))) {
         if (!soundtest::PrivatePipeWire::installed()) {
@@ -265,6 +309,7 @@ int main(int argc, char** argv)
         }
         address = pipewire.address();
         pipewire.pointClientsHere();
+        recordRate = pipewire.recordRate();
     }
     if (address.isEmpty()) {
         if (PrivateServer::program().isEmpty()) {
@@ -305,7 +350,7 @@ int main(int argc, char** argv)
         const Span s = soundingSpan(a.samples), t = soundingSpan(b.samples);
         lengthSpread = std::max(lengthSpread, s.last - s.first > t.last - t.first ? s.last - s.first - (t.last - t.first)
                                                                                    : t.last - t.first - (s.last - s.first));
-        core.push_back(s.last - s.first + 1);
+        core.push_back(size_t(double(s.last - s.first + 1) * recordRate / kRate));
         ownHoles += int(zeroRuns(a.samples, s.first, s.last + 1).size());
         ownZeros += size_t(std::count(a.samples.begin() + long(s.first), a.samples.begin() + long(s.last) + 1, 0.0f));
         ownLength += s.last - s.first + 1;
@@ -316,13 +361,13 @@ int main(int argc, char** argv)
         if (peak > 0 && n >= 2)
             for (float e : {a.samples[0], a.samples[1], a.samples[n - 2], a.samples[n - 1]})
                 worstEdge = std::max(worstEdge, 20 * std::log10(std::max(1e-9, double(std::fabs(e)) / peak)));
-        renderLength.push_back(s.last - s.first + 1);
+        renderLength.push_back(size_t(double(s.last - s.first + 1) * recordRate / kRate));
         songAudio += a.seconds();
     }
     std::printf("renders: %.2f%% exact silence of their own; edges (first and last two samples) at worst %.1f dB "
                 "of the syllable's peak\n",
                 100.0 * double(ownZeros) / double(std::max<size_t>(1, ownLength)), worstEdge);
-    std::printf("song: %d syllables, %.1f s of audio, exact silence of their own over 2 ms: %d, renders of one "
+    std::printf("song: %d syllables, %.1f s of audio, exact silence of their own over 1 ms: %d, renders of one "
                 "text differ by up to %zu samples\n",
                 kSyllables, songAudio, ownHoles, lengthSpread);
 
@@ -346,19 +391,39 @@ int main(int argc, char** argv)
         // The song, once through, from the window's play button.
         {
             MonitorRecorder rec;
-            rec.start(address);
+            rec.start(address, recordRate);
             waitMs(300);
             speech.sung = 0;
             speech.firstCall = {};
+            speech.calls.clear();
+            speech.dones.clear();
             EventArgs press;
             const auto t0 = Clock::now();
             w->PlayCV(0)->fire(Event::MouseDown, press);
-            runLoop([&] { return speech.sung >= kSyllables; }, 120000);
+            runLoop([&] { return speech.sung >= syllables; }, 120000 + 3000 * syllables);
             rr.songSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
             w->PlayCV(1)->fire(Event::MouseDown, press);
-            runLoop([&] { return speech.sung > kSyllables; }, 10000); // the one already begun ends
+            runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
-            rr.song = analyseSong(rec.samples(), core, kSyllables);
+            rr.song = analyseSong(rec.samples(), core, syllables, recordRate);
+            rr.recordHoles = rec.holesInRecord();
+            {
+                std::vector<size_t> order(rr.song.gaps.size());
+                for (size_t g = 0; g < order.size(); ++g)
+                    order[g] = g;
+                std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rr.song.gaps[a] > rr.song.gaps[b]; });
+                for (size_t g = 0; g < std::min<size_t>(5, order.size()); ++g) {
+                    const auto& at = rr.song.gapAt[order[g]];
+                    const size_t k = size_t(at.after);
+                    if (k + 1 >= speech.calls.size() || k >= speech.dones.size())
+                        continue;
+                    rr.longGaps.push_back({at.after, rr.song.gaps[order[g]], ms(speech.dones[k] - rec.timeOfSample(at.from)),
+                                           ms(speech.calls[k + 1] - speech.dones[k]),
+                                           ms(rec.timeOfSample(at.to) - speech.calls[k + 1])});
+                }
+            }
+            for (Hole& h : rr.song.where)
+                h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
             {
                 const std::vector<float> v = rec.samples();
                 const Span sp = soundingSpan(v);
@@ -382,7 +447,7 @@ int main(int argc, char** argv)
         // Call to first sample and last sample to return, on plain tones.
         {
             MonitorRecorder rec;
-            rec.start(address);
+            rec.start(address, recordRate);
             waitMs(300);
             std::vector<Clock::time_point> called, returned;
             std::thread t([&] {
@@ -407,15 +472,15 @@ int main(int argc, char** argv)
                     break;
                 // A tone ends at the first long silence.
                 size_t last = soundingSpan(s, sp.first).last;
-                for (const auto& [start, len] : zeroRuns(s, sp.first, s.size()))
-                    if (len > size_t(kRate / 20)) {
+                for (const auto& [start, len] : zeroRuns(s, sp.first, s.size(), recordRate))
+                    if (len > size_t(recordRate / 20)) {
                         last = start - 1;
                         break;
                     }
                 rr.firstSample.push_back(ms(rec.timeOfSample(sp.first) - called[j]));
                 if (qEnvironmentVariableIsSet("BENCH_DUMP"))
                     std::printf("tone %zu: %zu..%zu (%zu of %zu, begins %.4f %.4f) first %.1f return %.1f\n", j, sp.first,
-                                last, last - sp.first + 1, size_t(kRate * 0.25) - 1, s[sp.first], s[sp.first + 1],
+                                last, last - sp.first + 1, size_t(recordRate * 0.25) - 1, s[sp.first], s[sp.first + 1],
                                 ms(rec.timeOfSample(sp.first) - called[j]), ms(returned[j] - rec.timeOfSample(last + 1)));
                 rr.returnAfter.push_back(ms(returned[j] - rec.timeOfSample(last + 1)));
                 from = last + 1;
@@ -424,7 +489,7 @@ int main(int argc, char** argv)
         // velmora-say, as a command: heard whole, and how soon it is back after its sound has ended.
         for (int j = 0; j < sayTries; ++j) {
             MonitorRecorder rec;
-            rec.start(address);
+            rec.start(address, recordRate);
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PULSE_SERVER"), address);
@@ -440,10 +505,10 @@ int main(int argc, char** argv)
             if (sp.first >= s.size())
                 continue;
             const size_t heard = sp.last - sp.first + 1;
-            if (heard + kRate / 200 >= renderLength[size_t(k)] && zeroRuns(s, sp.first, sp.last + 1).empty())
+            if (heard + size_t(recordRate / 200) >= renderLength[size_t(k)] && zeroRuns(s, sp.first, sp.last + 1, recordRate).empty())
                 ++rr.sayWhole;
             rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
-            rr.sayBack.push_back(ms(exited - rec.timeOfSample(sp.first)) - 1000.0 * double(renderLength[size_t(k)]) / kRate);
+            rr.sayBack.push_back(ms(exited - rec.timeOfSample(sp.first)) - 1000.0 * double(renderLength[size_t(k)]) / recordRate);
         }
         // Two seconds after the last sound, as the server tells it: every stream of ours
         // corked or gone.
@@ -460,7 +525,7 @@ int main(int argc, char** argv)
 
     auto report = [](const char* what, const RunResult& r) {
         std::printf("%-6s song %4.1f s: syllables %2d, holes %d (%.1f ms), gaps median %5.1f worst %5.1f ms "
-                    "(under 2 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
+                    "(none over 1 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
                     "sample %5.1f ms, tick to first sample %5.1f ms; call to first sample median %4.1f worst "
                     "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
                     "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms; "
@@ -470,11 +535,49 @@ int main(int argc, char** argv)
                     r.clickToFirst, r.tickToFirst, median(r.firstSample), worst(r.firstSample),
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
+        if (r.recordHoles > 0)
+            std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
+        for (const RunResult::LongGap& g : r.longGaps)
+            std::printf("       gap of %.1f ms after syllable %d: it was back %.1f ms after its end, the next called %.1f ms "
+                        "later and heard %.1f ms after its call\n",
+                        g.gap, g.after, g.back, g.next, g.heard);
+        for (const Hole& h : r.song.where)
+            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s\n", h.ms, h.intoMs,
+                        h.syllable, kSong[h.syllable % kSyllables].words, h.clock);
+        std::fflush(stdout);
+    };
+    // All runs of one load together.
+    auto summary = [](const char* what, const std::vector<RunResult>& rs) {
+        RunResult all;
+        std::vector<double> ticks;
+        int found = 0, holes = 0, playing = 0;
+        for (const RunResult& r : rs) {
+            found += r.song.found;
+            holes += r.song.holes;
+            all.song.gaps.insert(all.song.gaps.end(), r.song.gaps.begin(), r.song.gaps.end());
+            all.firstSample.insert(all.firstSample.end(), r.firstSample.begin(), r.firstSample.end());
+            all.sayAfter.insert(all.sayAfter.end(), r.sayAfter.begin(), r.sayAfter.end());
+            all.sayWhole += r.sayWhole;
+            all.sayTries += r.sayTries;
+            ticks.push_back(r.tickToFirst);
+            playing = std::max(playing, r.playingAfterRest);
+        }
+        std::printf("%-6s all %zu runs: syllables %d, holes %d, gaps median %5.1f worst %5.1f ms; tick to first sample "
+                    "median %5.1f worst %5.1f ms; call to first sample median %4.1f worst %4.1f ms; velmora-say whole "
+                    "%d/%d, after end median %5.1f worst %5.1f ms; streams playing 2 s after, at most %d\n",
+                    what, rs.size(), found, holes, median(all.song.gaps), worst(all.song.gaps), median(ticks),
+                    worst(ticks), median(all.firstSample), worst(all.firstSample), all.sayWhole, all.sayTries,
+                    median(all.sayAfter), worst(all.sayAfter), playing);
         std::fflush(stdout);
     };
 
-    for (int i = 0; i < runs; ++i)
-        report("idle", oneRun());
+    std::vector<RunResult> idle, loaded;
+    for (int i = 0; i < runs; ++i) {
+        idle.push_back(oneRun());
+        report("idle", idle.back());
+    }
+    if (runs > 1)
+        summary("idle", idle);
     if (load) {
         const QString stress = QStandardPaths::findExecutable(QStringLiteral("stress-ng"));
         if (stress.isEmpty()) {
@@ -484,11 +587,15 @@ int main(int argc, char** argv)
             s.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             s.setStandardOutputFile(QProcess::nullDevice());
             s.start(stress, {QStringLiteral("--cpu"), QString::number(std::thread::hardware_concurrency()), QStringLiteral("--timeout"),
-                             QStringLiteral("900")});
+                             QString::number(runs * (300 + 3 * syllables))});
             s.waitForStarted();
             waitMs(1000);
-            for (int i = 0; i < runs; ++i)
-                report("loaded", oneRun());
+            for (int i = 0; i < runs; ++i) {
+                loaded.push_back(oneRun());
+                report("loaded", loaded.back());
+            }
+            if (runs > 1)
+                summary("loaded", loaded);
             s.terminate();
             s.waitForFinished(10000);
         }

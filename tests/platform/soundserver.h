@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -493,6 +494,12 @@ public:
                               std::chrono::duration<double>(double(i) / m_rate));
     }
     int rate() const { return m_rate; }
+    // Silence the server sent as a hole in the record (nothing of the sink's own), in samples.
+    size_t holesInRecord() const
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_recordHoles;
+    }
     size_t size() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -560,6 +567,7 @@ private:
                 self->m_samples.insert(self->m_samples.end(), f, f + frames);
             } else {
                 self->m_samples.insert(self->m_samples.end(), frames, 0.0f); // a hole in the record
+                self->m_recordHoles += frames;
             }
             const auto origin = now - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(
                                           double(self->m_samples.size()) / self->m_rate));
@@ -576,6 +584,7 @@ private:
     int m_rate = PrivateServer::kRate;
     mutable std::mutex m_mutex;
     std::vector<float> m_samples;
+    size_t m_recordHoles = 0;
     Clock::time_point m_origin{};
     bool m_haveOrigin = false;
 };
@@ -676,40 +685,39 @@ inline double correlation(const std::vector<float>& a, long long at, const std::
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
 }
 
-// Where `sound` (written at `rate`) lies in the record `heard` (at `heardRate`), searched from
-// `from`, by correlation against the sound resampled to the record's rate: over the whole sound
-// (its worst 5 ms) and over its first millisecond.
+// How well a sound was found in a record: where, over the whole sound (its worst 5 ms), and
+// over its first millisecond.
 struct Match {
     long long at = -1;
     double whole = 0, head = 0;
 };
-inline Match findCorrelated(const std::vector<float>& heard, int heardRate, const std::vector<float>& sound, int rate,
-                            size_t from = 0)
+
+// What a record is compared against: the sound as the record would have it, laid `shift`
+// samples later (a fraction), compared below `band` Hz; its first millisecond starts at `head`.
+struct Reference {
+    std::function<std::vector<float>(double shift)> laid;
+    size_t head = 0;
+    double band = 0;
+    long long reach = 0; // how far the fine search goes either way of the rough place
+};
+
+// Where `ref` lies in `heard` (at `heardRate`), searched from `from`.
+inline Match findReference(const std::vector<float>& heard, int heardRate, const Reference& reference, size_t from)
 {
     Match m;
-    float peak = 0;
-    for (float x : sound)
-        peak = std::max(peak, std::fabs(x));
-    if (peak == 0)
-        return m;
-    const double ratio = double(heardRate) / rate;
-    // Both are compared below what any resampler keeps: where one cuts off between that and
-    // the Nyquist frequency is no fault.
-    const double band = 0.4 * std::min(rate, heardRate);
+    const double band = reference.band;
     // Laid a twentieth of a sample apart: a burst's noise reaches the top of the band, where a
     // tenth of a sample is already a part in a thousand.
     std::vector<std::vector<float>> refs;
-    for (int f = 0; f < 20; ++f) {
-        // A sound slower than the record was cut off by a longer filter than the record is
-        // below: through the record's too, so that both fall off alike at the band's top.
-        std::vector<float> ref = resampled(sound, rate, heardRate, f / 20.0, band);
-        refs.push_back(rate < heardRate ? resampled(ref, heardRate, heardRate, 0, band) : ref);
-    }
-    // Roughly, by the first sample over a third of the peak, in the band both keep (a lone
-    // spike above it is no landmark).
+    for (int f = 0; f < 20; ++f)
+        refs.push_back(reference.laid(f / 20.0));
     float refPeak = 0;
     for (float x : refs[0])
         refPeak = std::max(refPeak, std::fabs(x));
+    if (refPeak == 0)
+        return m;
+    // Roughly, by the first sample over a third of the peak, in the band both keep (a lone
+    // spike above it is no landmark).
     size_t a = 0;
     while (std::fabs(refs[0][a]) < 0.3f * refPeak)
         ++a;
@@ -745,13 +753,8 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
             zeros = 0;
         }
     }
-    // The head from where the sound rises out of what resamplers ring ahead of it (60 dB
-    // under its peak), which differs from one resampler to another.
-    size_t first = 0;
-    while (first < sound.size() && std::fabs(sound[first]) < 1e-3f * peak)
-        ++first;
-    const size_t head0 = size_t(double(first) * ratio), head1 = head0 + size_t(heardRate / 1000);
-    const long long reach = (long long)std::ceil(4 * ratio) + 2;
+    const size_t head0 = reference.head, head1 = head0 + size_t(heardRate / 1000);
+    const long long reach = reference.reach;
     // A rise found a little late or early (the loudest sample differs from one resampler to
     // another) is put right by the sound's first 20 ms against the record, a few ms either way.
     const long long coarse = heardRate * 3 / 1000;
@@ -770,8 +773,7 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
         long long rough = (long long)rise - (long long)a;
         const long long earliest = rough - spread - coarse, latest = rough + lead + coarse;
         const long long start = std::max(0LL, earliest - reach - 64);
-        const size_t end = std::min(heard.size(), size_t(start) + size_t(double(sound.size()) * ratio)
-                                                      + size_t(latest - earliest + 2 * reach + 256));
+        const size_t end = std::min(heard.size(), size_t(start) + refs[0].size() + size_t(latest - earliest + 2 * reach + 256));
         const std::vector<float> low
             = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
         double best = 0;
@@ -781,24 +783,36 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
                 rough = at;
             }
         best = 0;
-        for (const std::vector<float>& ref : refs)
+        double shift = 0;
+        const auto place = [&](const std::vector<float>& ref, double laid) {
             for (long long at = rough - reach; at <= rough + reach; ++at) {
                 const double r = correlation(low, at - start, ref, 0, ref.size());
                 if (r > best) {
                     best = r;
                     c.at = at;
+                    shift = laid;
                 }
             }
+        };
+        for (size_t f = 0; f < refs.size(); ++f)
+            place(refs[f], f / 20.0);
         if (c.at < 0)
             continue;
+        // And to an eightieth of a sample between those nearest.
+        std::vector<std::vector<float>> near;
+        for (const double d : {-0.0375, -0.025, -0.0125, 0.0125, 0.025, 0.0375}) {
+            near.push_back(reference.laid(shift + d));
+            place(near.back(), shift + d);
+        }
         // A server that matches rates bends time a little, a fraction of a sample either way
         // over a sound: each stretch is compared where it lies best near there. The whole is its
         // worst stretch among those that sound (within 40 dB of the loudest).
         const auto local = [&](size_t a, size_t b) {
             double r = -1;
-            for (const std::vector<float>& ref : refs)
-                for (long long at = c.at - 3; at <= c.at + 3; ++at)
-                    r = std::max(r, correlation(low, at - start, ref, a, b));
+            for (const auto* set : {&refs, &near})
+                for (const std::vector<float>& ref : *set)
+                    for (long long at = c.at - 3; at <= c.at + 3; ++at)
+                        r = std::max(r, correlation(low, at - start, ref, a, b));
             return r;
         };
         c.head = local(head0, head1);
@@ -810,6 +824,153 @@ inline Match findCorrelated(const std::vector<float>& heard, int heardRate, cons
             m = c;
     }
     return m;
+}
+
+// Where `sound` (written at `rate`) lies in the record `heard` (at `heardRate`), searched from
+// `from`, by correlation against the sound resampled to the record's rate.
+inline Match findCorrelated(const std::vector<float>& heard, int heardRate, const std::vector<float>& sound, int rate,
+                            size_t from = 0)
+{
+    float peak = 0;
+    for (float x : sound)
+        peak = std::max(peak, std::fabs(x));
+    if (peak == 0)
+        return {};
+    const double ratio = double(heardRate) / rate;
+    Reference ref;
+    // Both are compared below what any resampler keeps: where one cuts off between that and
+    // the Nyquist frequency is no fault.
+    ref.band = 0.4 * std::min(rate, heardRate);
+    ref.laid = [&](double shift) {
+        // A sound slower than the record was cut off by a longer filter than the record is
+        // below: through the record's too, so that both fall off alike at the band's top.
+        std::vector<float> r = resampled(sound, rate, heardRate, shift, ref.band);
+        return rate < heardRate ? resampled(r, heardRate, heardRate, 0, ref.band) : r;
+    };
+    // The head from where the sound rises out of what resamplers ring ahead of it (60 dB
+    // under its peak), which differs from one resampler to another.
+    size_t first = 0;
+    while (first < sound.size() && std::fabs(sound[first]) < 1e-3f * peak)
+        ++first;
+    ref.head = size_t(double(first) * ratio);
+    ref.reach = (long long)std::ceil(4 * ratio) + 2;
+    return findReference(heard, heardRate, ref, from);
+}
+
+// Where the record `played` of `sound` (written at `rate`), played whole through the same
+// server (as playWhole does), lies in the record `heard` (both at `heardRate`). Both went
+// through the server's own resampler: only a fraction of a sample tells them apart, where the
+// sound fell between the server's samples.
+inline Match findRecorded(const std::vector<float>& heard, int heardRate, const std::vector<float>& played,
+                          const std::vector<float>& sound, int rate, size_t from = 0)
+{
+    float peak = 0, playedPeak = 0;
+    for (float x : sound)
+        peak = std::max(peak, std::fabs(x));
+    for (float x : played)
+        playedPeak = std::max(playedPeak, std::fabs(x));
+    if (peak == 0 || playedPeak == 0)
+        return {};
+    // The sound's first sample 60 dB under its peak, there and in the record; from there the
+    // record is as long as the sound (one cut short ends where it was cut, not in the ringing
+    // after the cut).
+    const double ratio = double(heardRate) / rate;
+    size_t first = 0, rise = 0;
+    while (std::fabs(sound[first]) < 1e-3f * peak)
+        ++first;
+    while (std::fabs(played[rise]) < 1e-3f * playedPeak)
+        ++rise;
+    const size_t lead = size_t(heardRate / 1000);
+    const size_t begin = rise > lead ? rise - lead : 0;
+    const size_t end = std::min(played.size(), rise + size_t(double(sound.size() - first) * ratio));
+    if (end <= rise)
+        return {};
+    const std::vector<float> own(played.begin() + long(begin), played.begin() + long(end));
+    Reference ref;
+    // Below what the server's resampler keeps of the sound, where a fraction of a sample
+    // is laid right by a short filter.
+    ref.band = 0.4 * std::min(rate, heardRate);
+    ref.laid = [&](double shift) { return resampled(own, heardRate, heardRate, shift, ref.band); };
+    ref.head = rise - begin;
+    ref.reach = 6;
+    return findReference(heard, heardRate, ref, from);
+}
+
+// Plays `sound` (mono, at `rate`) on the server at `address` through a stream of its own that
+// holds the whole sound before it starts, and returns once it has been played out: what the
+// server makes of a sound nothing could have cut short. A little silence either side keeps
+// its resampler's ringing. False when the server would not take it.
+inline bool playWhole(const QString& address, const std::vector<float>& sound, int rate)
+{
+    std::vector<float> padded(size_t(rate / 50), 0.0f);
+    padded.insert(padded.end(), sound.begin(), sound.end());
+    padded.resize(padded.size() + size_t(rate / 10), 0.0f);
+    const size_t bytes = padded.size() * sizeof(float);
+    struct State {
+        bool done = false, drained = false;
+    } st;
+    pa_mainloop* ml = pa_mainloop_new();
+    pa_context* c = pa_context_new(pa_mainloop_get_api(ml), "reference");
+    const QByteArray addr = address.toLocal8Bit();
+    pa_stream* s = nullptr;
+    size_t written = 0;
+    bool draining = false, ok = false;
+    if (pa_context_connect(c, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        QElapsedTimer t;
+        t.start();
+        const qint64 limit = 20000 + qint64(padded.size()) * 1000 / rate;
+        while (t.elapsed() < limit) {
+            pa_mainloop_iterate(ml, 0, nullptr);
+            if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
+                break;
+            if (pa_context_get_state(c) == PA_CONTEXT_READY && !s) {
+                const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
+                s = pa_stream_new(c, "reference", &spec, nullptr);
+                // Nothing plays before everything is in.
+                pa_buffer_attr attr{};
+                attr.maxlength = uint32_t(bytes);
+                attr.tlength = uint32_t(bytes);
+                attr.prebuf = uint32_t(bytes);
+                attr.minreq = uint32_t(-1);
+                attr.fragsize = uint32_t(-1);
+                if (!s || pa_stream_connect_playback(s, PrivateServer::kSink, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+                    break;
+            }
+            if (s && !PA_STREAM_IS_GOOD(pa_stream_get_state(s)))
+                break;
+            if (s && pa_stream_get_state(s) == PA_STREAM_READY) {
+                if (written < bytes) {
+                    const size_t n = std::min(bytes - written, pa_stream_writable_size(s));
+                    if (n > 0 && pa_stream_write(s, reinterpret_cast<const char*>(padded.data()) + written, n, nullptr, 0,
+                                                 PA_SEEK_RELATIVE) == 0)
+                        written += n;
+                } else if (!draining) {
+                    draining = true;
+                    pa_operation* o = pa_stream_drain(
+                        s, [](pa_stream*, int success, void* user) {
+                            auto* st = static_cast<State*>(user);
+                            st->done = true;
+                            st->drained = success != 0;
+                        },
+                        &st);
+                    if (o)
+                        pa_operation_unref(o);
+                } else if (st.done) {
+                    ok = st.drained;
+                    break;
+                }
+            }
+            QThread::usleep(500);
+        }
+    }
+    if (s) {
+        pa_stream_disconnect(s);
+        pa_stream_unref(s);
+    }
+    pa_context_disconnect(c);
+    pa_context_unref(c);
+    pa_mainloop_free(ml);
+    return ok;
 }
 
 } // namespace soundtest

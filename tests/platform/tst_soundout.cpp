@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <future>
+#include <list>
 #include <thread>
 
 using namespace platform;
@@ -89,6 +90,7 @@ private slots:
             QSKIP("PipeWire's null sink has no such choice");
         if (!m_server || m_rewinds != rewinds) {
             m_server.reset();
+            m_played.clear();
             m_server = soundtest::makeServer(m_pipewire, rewinds);
             m_rewinds = rewinds;
             // A server that cannot run here (a root without what it needs) is no fault of
@@ -273,7 +275,7 @@ private slots:
             // Heard, and then died away.
             QTRY_VERIFY_WITH_TIMEOUT(sounding(m_rec->samples()) > 0 && quietAtEnd(m_rec->samples(), from), 20000);
             const std::vector<float> heard = m_rec->samples();
-            const long long at = audition ? heardResampled(heard, a.samples, a.sampleRate, from) : heardWhole(heard, a, from);
+            const long long at = audition ? heardResampled(heard, a.samples, a.sampleRate, from, false) : heardWhole(heard, a, from);
             QVERIFY2(at >= 0, round == 0 ? "the first sound was not heard whole" : "the sound after a rest was not heard whole");
             if (round == 1)
                 break;
@@ -332,25 +334,60 @@ private:
     size_t recorded(size_t frames, int rate) const { return size_t(double(frames) * m_rec->rate() / rate); }
 
     // Where the sound lies in the record, heard whole: sample for sample where the route keeps
-    // its rate; where the server resamples, by correlation against it resampled, over the
-    // whole sound and over its first millisecond. -1 when it is not there whole.
-    long long heardWhole(const std::vector<float>& heard, const Audio& a, size_t from = 0) const
+    // its rate; where the server resamples, by correlation against it as the server resamples
+    // it, over the whole sound and over its first millisecond. -1 when it is not there whole.
+    long long heardWhole(const std::vector<float>& heard, const Audio& a, size_t from = 0)
     {
         if (!m_server->resamples(a.sampleRate))
             return soundtest::findWhole(heard, a.samples, from);
         return heardResampled(heard, a.samples, a.sampleRate, from);
     }
+    // `exact`: `sound` is what was written, not another synthesizer's render of the same note.
     long long heardResampled(const std::vector<float>& heard, const std::vector<float>& sound, int rate,
-                             size_t from = 0) const
+                             size_t from = 0, bool exact = true)
     {
-        const soundtest::Match m = soundtest::findCorrelated(heard, m_rec->rate(), sound, rate, from);
-        // The onset to 0.999; each 5 ms of the rest to 0.998, as near as a burst's noise comes
-        // through another resampler than the reference's (a lost cycle there is under 0.8).
-        if (m.at < 0 || m.whole < 0.998 || m.head < 0.999) {
-            qWarning("correlation %.5f whole, %.5f over the first millisecond", m.whole, m.head);
+        // Against the same sound played whole through the same server, whose resampler made
+        // both: to 0.999 over its first millisecond and over each 5 ms of the rest. Where it
+        // could not be played so, against the sound resampled here, whose resampler is not the
+        // server's, and where the sound is another synthesizer's render of the note: each 5 ms
+        // of the rest to 0.998, as near as a burst's noise comes through another resampler (a
+        // lost cycle there is under 0.8).
+        const std::vector<float>* played = playedWhole(sound, rate);
+        const soundtest::Match m = played ? soundtest::findRecorded(heard, m_rec->rate(), *played, sound, rate, from)
+                                          : soundtest::findCorrelated(heard, m_rec->rate(), sound, rate, from);
+        if (m.at < 0 || m.whole < (played && exact ? 0.999 : 0.998) || m.head < 0.999) {
+            qWarning("correlation %.5f whole, %.5f over the first millisecond, against %s", m.whole, m.head,
+                     played ? "the sound played whole" : "the sound resampled here");
             return -1;
         }
         return m.at;
+    }
+
+    // The record of `sound` played whole through the server (nothing could have cut it short),
+    // made once a sound; null where the server would not play it so.
+    const std::vector<float>* playedWhole(const std::vector<float>& sound, int rate)
+    {
+        for (const auto& [written, record] : m_played)
+            if (written == sound)
+                return &record;
+        for (int tries = 0; tries < 3; ++tries) {
+            const size_t from = m_rec->size();
+            if (!soundtest::playWhole(m_server->address(), sound, rate))
+                break;
+            // The monitor's last fragments come in a moment later.
+            const size_t until = m_rec->size() + size_t(m_rec->rate() / 4);
+            for (int i = 0; i < 500 && m_rec->size() <= until; ++i)
+                QTest::qWait(10);
+            const std::vector<float> all = m_rec->samples();
+            std::vector<float> record(all.begin() + long(from), all.end());
+            const auto [a, b] = soundtest::soundingSpan(record);
+            if (b > a && soundtest::holes(record, a, b, size_t(m_rec->rate() / 1000)).empty()) {
+                m_played.emplace_back(sound, std::move(record));
+                return &m_played.back().second;
+            }
+        }
+        qWarning("the sound could not be played whole for a reference: compared against it resampled here");
+        return nullptr;
     }
 
     bool m_haveServer = false;
@@ -360,6 +397,7 @@ private:
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
+    std::list<std::pair<std::vector<float>, std::vector<float>>> m_played;
 };
 
 QTEST_GUILESS_MAIN(TestSoundOut)
