@@ -6,7 +6,8 @@
 //   bench_soundpath [--runs N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load] [--server ADDRESS]
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
-//     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed)
+//     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed);
+//                   it resamples, so in the song below 1e-6 counts as silence
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
@@ -51,10 +52,12 @@ public:
     bool forwardPrepare = true;
     int sung = 0;
     Clock::time_point firstCall{};
+    std::vector<Clock::time_point> calls;
     bool sayThen(const QString& voice, const QString& text, std::function<void()> done) override
     {
         if (firstCall == Clock::time_point{})
             firstCall = Clock::now();
+        calls.push_back(Clock::now());
         platform::speech().sayThen(voice, text, [this, done] {
             ++sung;
             done();
@@ -111,6 +114,19 @@ Span soundingSpan(const std::vector<float>& s, size_t from = 0, size_t to = size
     return sp;
 }
 
+// Where the server resamples (PipeWire), digital silence comes back as a noise floor near 1e-7:
+// what lies below this counts as silence there.
+constexpr float kResampledFloor = 1e-6f;
+
+// The record with its resampler's noise floor taken as the silence it was.
+std::vector<float> floored(std::vector<float> s, float floor)
+{
+    for (float& x : s)
+        if (std::fabs(x) < floor)
+            x = 0.0f;
+    return s;
+}
+
 // Runs of exact silence longer than a hole, as (start, length).
 std::vector<std::pair<size_t, size_t>> zeroRuns(const std::vector<float>& s, size_t from, size_t to)
 {
@@ -123,6 +139,7 @@ struct SongResult {
     double holeMs = 0;
     std::vector<double> gaps;    // ms, between consecutive syllables
     std::vector<double> lowGaps; // ms, before a low whole note
+    std::vector<size_t> starts;  // each syllable's first sample
     int merged = 0;              // gaps under 2 ms
     double silentShare = 0;      // exact zeros from the song's first sounding sample to its last
 };
@@ -146,6 +163,7 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
     for (int k = 0; k < count && pos < rec.size(); ++k) {
         size_t end = pos + core[size_t(k)];
         ++r.found;
+        r.starts.push_back(pos);
         for (;;) {
             while (ri < runs.size() && runs[ri].first < pos)
                 ++ri;
@@ -230,6 +248,7 @@ struct RunResult {
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
     double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
+    std::vector<double> tickToEach;           // ms, each later syllable's call to its first sample
 };
 
 } // namespace
@@ -244,6 +263,7 @@ int main(int argc, char** argv)
     if (const int i = int(args.indexOf(QStringLiteral("--runs"))); i > 0 && i + 1 < args.size())
         runs = args.at(i + 1).toInt();
     const bool alsa = args.contains(QStringLiteral("--alsa"));
+    const float floor = args.contains(QStringLiteral("--pipewire")) ? kResampledFloor : 0.0f;
     const bool load = !args.contains(QStringLiteral("--no-load"));
     int sayTries = 20;
     if (const int i = int(args.indexOf(QStringLiteral("--say"))); i > 0 && i + 1 < args.size())
@@ -301,6 +321,7 @@ int main(int argc, char** argv)
         platform::Audio a, b;
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &a);
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &b);
+        a.samples = floored(std::move(a.samples), floor);
         const Span s = soundingSpan(a.samples), t = soundingSpan(b.samples);
         lengthSpread = std::max(lengthSpread, s.last - s.first > t.last - t.first ? s.last - s.first - (t.last - t.first)
                                                                                    : t.last - t.first - (s.last - s.first));
@@ -349,6 +370,7 @@ int main(int argc, char** argv)
             waitMs(300);
             speech.sung = 0;
             speech.firstCall = {};
+            speech.calls.clear();
             EventArgs press;
             const auto t0 = Clock::now();
             w->PlayCV(0)->fire(Event::MouseDown, press);
@@ -357,7 +379,7 @@ int main(int argc, char** argv)
             w->PlayCV(1)->fire(Event::MouseDown, press);
             runLoop([&] { return speech.sung > kSyllables; }, 10000); // the one already begun ends
             waitMs(300);
-            rr.song = analyseSong(rec.samples(), core, kSyllables);
+            rr.song = analyseSong(floored(rec.samples(), floor), core, kSyllables);
             {
                 const std::vector<float> v = rec.samples();
                 const Span sp = soundingSpan(v);
@@ -365,6 +387,8 @@ int main(int argc, char** argv)
                     rr.clickToFirst = ms(rec.timeOfSample(sp.first) - t0);
                     rr.tickToFirst = ms(rec.timeOfSample(sp.first) - speech.firstCall);
                 }
+                for (size_t k = 1; k < rr.song.starts.size() && k < speech.calls.size(); ++k)
+                    rr.tickToEach.push_back(ms(rec.timeOfSample(rr.song.starts[k]) - speech.calls[k]));
             }
             if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
                 const auto v = rec.samples();
@@ -460,13 +484,13 @@ int main(int argc, char** argv)
     auto report = [](const char* what, const RunResult& r) {
         std::printf("%-6s song %4.1f s: syllables %2d, holes %d (%.1f ms), gaps median %5.1f worst %5.1f ms "
                     "(under 2 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
-                    "sample %5.1f ms, tick to first sample %5.1f ms; call to first sample median %4.1f worst "
+                    "sample %5.1f ms, tick to first sample %5.1f ms (later syllables median %5.1f worst %5.1f ms); call to first sample median %4.1f worst "
                     "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
                     "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms; "
                     "streams playing 2 s after the last sound %d\n",
                     what, r.songSeconds, r.song.found, r.song.holes, r.song.holeMs, median(r.song.gaps),
                     worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), 100 * r.song.silentShare,
-                    r.clickToFirst, r.tickToFirst, median(r.firstSample), worst(r.firstSample),
+                    r.clickToFirst, r.tickToFirst, median(r.tickToEach), worst(r.tickToEach), median(r.firstSample), worst(r.firstSample),
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
         std::fflush(stdout);
