@@ -173,7 +173,7 @@ public:
         m_state = State::Writing;
         m_cv.notify_all();
         Played result = Played::Whole;
-        while (m_state != State::Heard) {
+        while (m_state != State::HandedBack) {
             if (m_closed) {
                 result = Played::Lost;
                 break;
@@ -204,7 +204,7 @@ public:
     }
 
 private:
-    enum class State { Idle, Writing, Draining, Heard };
+    enum class State { Idle, Writing, Draining, HandedBack };
 
     void run()
     {
@@ -293,7 +293,7 @@ private:
             } else if (state == State::Draining) {
                 // Handed back a little before its end, for the next to follow in time.
                 if (due <= frames(kHandOffMs)) {
-                    next = State::Heard;
+                    next = State::HandedBack;
                     open = true;
                 }
             } else if (open) {
