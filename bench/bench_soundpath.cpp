@@ -9,7 +9,8 @@
 //     --say         velmora-say calls a run (20)
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
-//     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed)
+//     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed);
+//                   it resamples, so in the song below 1e-6 counts as silence
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
@@ -117,6 +118,19 @@ Span soundingSpan(const std::vector<float>& s, size_t from = 0, size_t to = size
     return sp;
 }
 
+// Where the server resamples (PipeWire), digital silence comes back as a noise floor near 1e-7:
+// what lies below this counts as silence there.
+constexpr float kResampledFloor = 1e-6f;
+
+// The record with its resampler's noise floor taken as the silence it was.
+std::vector<float> floored(std::vector<float> s, float floor)
+{
+    for (float& x : s)
+        if (std::fabs(x) < floor)
+            x = 0.0f;
+    return s;
+}
+
 // Runs of exact silence longer than a hole (1 ms at `rate`), as (start, length).
 std::vector<std::pair<size_t, size_t>> zeroRuns(const std::vector<float>& s, size_t from, size_t to, int rate = kRate)
 {
@@ -143,6 +157,7 @@ struct SongResult {
     };
     std::vector<Gap> gapAt;      // where each of `gaps` lies
     std::vector<double> lowGaps; // ms, before a low whole note
+    std::vector<size_t> starts;  // each syllable's first sample
     int merged = 0;              // gaps with no silence over 1 ms (the next syllable right behind)
     double silentShare = 0;      // exact zeros from the song's first sounding sample to its last
 };
@@ -172,6 +187,7 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
         const size_t begin = pos;
         size_t end = pos + core[size_t(cell)];
         ++r.found;
+        r.starts.push_back(pos);
         for (;;) {
             while (ri < runs.size() && runs[ri].first < pos)
                 ++ri;
@@ -266,6 +282,7 @@ struct RunResult {
     };
     std::vector<LongGap> longGaps;
     double clickToFirst = 0, tickToFirst = 0; // ms, the song's first sample
+    std::vector<double> tickToEach;           // ms, each later syllable's call to its first sample
 };
 
 } // namespace
@@ -280,6 +297,7 @@ int main(int argc, char** argv)
     if (const int i = int(args.indexOf(QStringLiteral("--runs"))); i > 0 && i + 1 < args.size())
         runs = args.at(i + 1).toInt();
     const bool alsa = args.contains(QStringLiteral("--alsa"));
+    const float floor = args.contains(QStringLiteral("--pipewire")) ? kResampledFloor : 0.0f;
     const bool load = !args.contains(QStringLiteral("--no-load"));
     int syllables = kSyllables;
     if (const int i = int(args.indexOf(QStringLiteral("--syllables"))); i > 0 && i + 1 < args.size())
@@ -347,6 +365,7 @@ int main(int argc, char** argv)
         platform::Audio a, b;
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &a);
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &b);
+        a.samples = floored(std::move(a.samples), floor);
         const Span s = soundingSpan(a.samples), t = soundingSpan(b.samples);
         lengthSpread = std::max(lengthSpread, s.last - s.first > t.last - t.first ? s.last - s.first - (t.last - t.first)
                                                                                    : t.last - t.first - (s.last - s.first));
@@ -405,7 +424,7 @@ int main(int argc, char** argv)
             w->PlayCV(1)->fire(Event::MouseDown, press);
             runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
-            rr.song = analyseSong(rec.samples(), core, syllables, recordRate);
+            rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
             rr.recordHoles = rec.holesInRecord();
             {
                 std::vector<size_t> order(rr.song.gaps.size());
@@ -431,6 +450,8 @@ int main(int argc, char** argv)
                     rr.clickToFirst = ms(rec.timeOfSample(sp.first) - t0);
                     rr.tickToFirst = ms(rec.timeOfSample(sp.first) - speech.firstCall);
                 }
+                for (size_t k = 1; k < rr.song.starts.size() && k < speech.calls.size(); ++k)
+                    rr.tickToEach.push_back(ms(rec.timeOfSample(rr.song.starts[k]) - speech.calls[k]));
             }
             if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
                 const auto v = rec.samples();
@@ -526,13 +547,13 @@ int main(int argc, char** argv)
     auto report = [](const char* what, const RunResult& r) {
         std::printf("%-6s song %4.1f s: syllables %2d, holes %d (%.1f ms), gaps median %5.1f worst %5.1f ms "
                     "(none over 1 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
-                    "sample %5.1f ms, tick to first sample %5.1f ms; call to first sample median %4.1f worst "
+                    "sample %5.1f ms, tick to first sample %5.1f ms (later syllables median %5.1f worst %5.1f ms); call to first sample median %4.1f worst "
                     "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
                     "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms; "
                     "streams playing 2 s after the last sound %d\n",
                     what, r.songSeconds, r.song.found, r.song.holes, r.song.holeMs, median(r.song.gaps),
                     worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), 100 * r.song.silentShare,
-                    r.clickToFirst, r.tickToFirst, median(r.firstSample), worst(r.firstSample),
+                    r.clickToFirst, r.tickToFirst, median(r.tickToEach), worst(r.tickToEach), median(r.firstSample), worst(r.firstSample),
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
         if (r.recordHoles > 0)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -20,15 +21,21 @@ constexpr int kLeadMs = 10;
 // While a voice PCM has no sound it is kept this far ahead with silence: enough to ride out a
 // late wake-up of its thread, little enough that the next sound is heard soon.
 constexpr int kSilenceAheadMs = 8;
-// Behind a sound's end, more: a server that takes a whole cycle at a time holds back a tail
-// shorter than that (playing silence instead) until more comes.
-constexpr int kTailAheadMs = 25;
-// A sound, though, goes in as far ahead as the buffer takes, so that a thread kept waiting
-// under load does not leave a hole in it.
+// A sound goes in as far ahead as the buffer takes, so that a thread kept waiting under load
+// does not leave a hole in it.
 constexpr unsigned kVoiceLatencyUs = 250000;
-// The delay moves with the clock while the server plays; one that stands still this long while
-// a sound's tail is queued is a server holding that tail until it has more.
-constexpr int kHeldMs = 3;
+// A caller waits for one sound before it hands in the next (a song, syllable after syllable).
+// Its sound is handed back this long before what follows the end is due, and the next one, if
+// it comes in time, is queued this far behind the end: no silence written while waiting lies
+// between them.
+constexpr int kHandOffMs = 20;
+constexpr int kGapMs = 5;
+// Where nothing came in time, silence behind the end, this long before it is due: a server that
+// takes a whole cycle at a time (PipeWire's: 512 samples at 48 kHz for a stream that asks for
+// as little as this one does) holds back a last part shorter than a cycle, playing silence
+// instead, until more comes.
+constexpr int kTailAtMs = 10;
+constexpr int kTailMs = 12;
 constexpr unsigned kVoicePeriodUs = 5000;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
@@ -98,13 +105,41 @@ protected:
     std::thread m_thread;
 };
 
+class Line;
+
+// Every open line, for the wait at exit.
+struct Lines {
+    std::mutex mutex;
+    std::vector<Line*> all;
+};
+Lines& lines()
+{
+    // Never destroyed: lines may still close as the process ends.
+    static auto* l = new Lines;
+    return *l;
+}
+
 // One voice PCM, kept running by its own thread: the sound in hand, or silence while there is
 // none, so that no sound starts a new stream (whose head would be lost). It closes itself
 // after kRestAfter with nothing to play.
 class Line : Fed {
 public:
-    Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate) { m_thread = std::thread([this] { run(); }); }
-    ~Line() { finish(); }
+    Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate)
+    {
+        {
+            std::lock_guard<std::mutex> lock(lines().mutex);
+            lines().all.push_back(this);
+        }
+        m_thread = std::thread([this] { run(); });
+    }
+    ~Line()
+    {
+        {
+            std::lock_guard<std::mutex> lock(lines().mutex);
+            lines().all.erase(std::find(lines().all.begin(), lines().all.end(), this));
+        }
+        finish();
+    }
 
     int rate() const { return m_rate; }
 
@@ -123,6 +158,13 @@ public:
         return m_closed || m_stop;
     }
 
+    // Until the end of the last sound handed back early has been heard (or the line closed).
+    void waitHeard(Clock::time_point deadline)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cv.wait_until(lock, deadline, [&] { return !m_unheard || m_closed; });
+    }
+
     Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -131,7 +173,7 @@ public:
         m_state = State::Writing;
         m_cv.notify_all();
         Played result = Played::Whole;
-        while (m_state != State::Heard) {
+        while (m_state != State::HandedBack) {
             if (m_closed) {
                 result = Played::Lost;
                 break;
@@ -162,50 +204,38 @@ public:
     }
 
 private:
-    enum class State { Idle, Writing, Draining, Heard };
+    enum class State { Idle, Writing, Draining, HandedBack };
 
     void run()
     {
-        const std::vector<float> silence(size_t(m_rate) * kLeadMs / 1000, 0.0f);
+        const auto frames = [&](int ms) { return snd_pcm_sframes_t(m_rate) * ms / 1000; };
+        const std::vector<float> silence(size_t(frames(std::max(kLeadMs, kTailMs))), 0.0f);
         snd_pcm_uframes_t buffer = 0, period = 0;
         if (snd_pcm_get_params(m_h, &buffer, &period) < 0) {
             buffer = snd_pcm_uframes_t(m_rate) * kVoiceLatencyUs / 1000000;
             period = snd_pcm_uframes_t(m_rate) * kVoicePeriodUs / 1000000;
         }
         // Never less than the server takes at a time, or the tail of a sound waits for more.
-        const auto idleAhead = std::max(snd_pcm_sframes_t(m_rate) * kSilenceAheadMs / 1000, snd_pcm_sframes_t(period) * 3 / 2);
-        const auto tailAhead = snd_pcm_sframes_t(m_rate) * kTailAheadMs / 1000;
+        const auto idleAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
+        // Where the last sound ends in the stream; open while that end was handed back and
+        // nothing has been written behind it yet.
         uint64_t written = 0, soundEnd = 0;
-        // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
-        const auto lead = [&] {
-            const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), silence.size());
+        bool open = false;
+        // Writes up to n frames of silence; false when the PCM failed for good.
+        const auto writeSilence = [&](snd_pcm_sframes_t n) {
+            n = std::min<snd_pcm_sframes_t>(n, snd_pcm_sframes_t(silence.size()));
+            const snd_pcm_sframes_t w = n > 0 ? writeSome(m_h, silence.data(), snd_pcm_uframes_t(n)) : 0;
             written += uint64_t(std::max<snd_pcm_sframes_t>(w, 0));
             return w >= 0;
         };
-        // True once the delay has stood still for a while: nothing is being played.
-        snd_pcm_sframes_t lastDelay = -1;
-        Clock::time_point movedAt = Clock::now();
-        const auto held = [&](snd_pcm_sframes_t delay) {
-            const auto now = Clock::now();
-            if (delay != lastDelay) {
-                lastDelay = delay;
-                movedAt = now;
-                return false;
-            }
-            if (now - movedAt < milliseconds(kHeldMs))
-                return false;
-            movedAt = now;
-            return true;
-        };
+        // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
+        const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
         bool failed = !lead();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
-            if (m_state == State::Idle && !m_busy && Clock::now() - m_idleSince >= kRestAfter)
+            if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter)
                 break;
-            // The counters are read before this round's writes: what they tell of the sound
-            // holds once it was all written before.
-            const bool draining = m_state == State::Draining;
             snd_pcm_sframes_t delay = 0, avail = 0;
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
                 avail = r;
@@ -214,52 +244,88 @@ private:
                 lock.unlock();
                 failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
                 lock.lock();
+                open = false;
                 m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
             }
             // What is yet to be heard; the plugin's room for more need not match its buffer.
-            const snd_pcm_sframes_t queued = std::min(snd_pcm_sframes_t(buffer) - avail, delay);
-            if (m_state == State::Writing) {
-                const std::vector<float>& s = *m_sound;
-                const float* from = s.data() + m_at;
-                const auto n = snd_pcm_uframes_t(std::min<size_t>(s.size() - m_at, size_t(avail)));
-                m_inWrite = true;
-                lock.unlock();
-                const snd_pcm_sframes_t w = n > 0 ? writeSome(m_h, from, n) : 0;
-                lock.lock();
-                m_inWrite = false;
+            const snd_pcm_sframes_t queued = std::max<snd_pcm_sframes_t>(std::min(snd_pcm_sframes_t(buffer) - avail, delay), 0);
+            // Frames until the last sound's end is heard (read before this round's writes).
+            const auto toEnd = snd_pcm_sframes_t(soundEnd) - snd_pcm_sframes_t(written) + std::max<snd_pcm_sframes_t>(delay, 0);
+            // A server may take a sound well ahead of playing it, and holds back a last part
+            // shorter than it takes at a time: what follows the end is due by the sooner of
+            // the end being heard and the server having nearly all of it. (The room it tells
+            // lags what it took by up to a request, and some servers never tell it.)
+            const auto left = snd_pcm_sframes_t(soundEnd) - snd_pcm_sframes_t(written) + snd_pcm_sframes_t(buffer) - avail;
+            const auto due = std::min(toEnd, left);
+            if (m_unheard && toEnd <= 0) {
+                m_unheard = false;
                 m_cv.notify_all();
-                if (w < 0) {
-                    failed = true;
-                    break;
-                }
-                m_at += size_t(w);
-                written += uint64_t(w);
-                if (m_at == s.size()) {
-                    soundEnd = written;
-                    m_state = State::Draining;
-                }
-            } else if (const auto ahead = draining ? tailAhead : idleAhead; queued < ahead || (draining && held(delay))) {
-                // A server that holds back a sound's tail until it has more gets more.
-                const snd_pcm_sframes_t want = queued < ahead ? ahead - std::max<snd_pcm_sframes_t>(queued, 0) : ahead;
-                lock.unlock();
-                const auto n = std::min<snd_pcm_uframes_t>(snd_pcm_uframes_t(want),
-                                                           std::min<snd_pcm_uframes_t>(silence.size(), snd_pcm_uframes_t(avail)));
-                const snd_pcm_sframes_t w = writeSome(m_h, silence.data(), n);
-                lock.lock();
-                if (w < 0) {
-                    failed = true;
-                    break;
-                }
-                written += uint64_t(w);
             }
-            if (draining && written - uint64_t(std::max<snd_pcm_sframes_t>(delay, 0)) >= soundEnd) {
-                m_state = State::Heard;
+            const State state = m_state;
+            const std::vector<float>* sound = state == State::Writing ? m_sound : nullptr;
+            const size_t at = m_at;
+            m_inWrite = sound != nullptr; // the sound stays the caller's to keep until this is done
+            lock.unlock();
+            bool ok = true;
+            State next = state;
+            size_t took = 0;
+            if (sound) {
+                snd_pcm_sframes_t room = avail;
+                // Behind a sound handed back early, the gap first.
+                if (open) {
+                    const uint64_t before = written;
+                    ok = writeSilence(std::min(frames(kGapMs) - snd_pcm_sframes_t(written - soundEnd), room));
+                    room -= snd_pcm_sframes_t(written - before);
+                    open = written - soundEnd < uint64_t(frames(kGapMs));
+                }
+                if (ok && !open) {
+                    const auto n = snd_pcm_uframes_t(std::min<size_t>(sound->size() - at, size_t(room)));
+                    const snd_pcm_sframes_t w = n > 0 ? writeSome(m_h, sound->data() + at, n) : 0;
+                    ok = w >= 0;
+                    took = size_t(std::max<snd_pcm_sframes_t>(w, 0));
+                    written += took;
+                    if (at + took == sound->size()) {
+                        soundEnd = written;
+                        next = State::Draining;
+                    }
+                }
+            } else if (state == State::Draining) {
+                // Handed back a little before its end, for the next to follow in time.
+                if (due <= frames(kHandOffMs)) {
+                    next = State::HandedBack;
+                    open = true;
+                }
+            } else if (open) {
+                // Nothing came in time: silence behind the end, before the server's last cycle of it.
+                if (due <= frames(kTailAtMs)) {
+                    ok = writeSilence(std::min(frames(kTailMs), avail));
+                    open = false;
+                }
+            } else if (queued < idleAhead) {
+                ok = writeSilence(std::min(idleAhead - queued, avail));
+            }
+            lock.lock();
+            if (sound) {
+                m_inWrite = false;
+                m_at = at + took;
+                if (next == State::Draining)
+                    m_unheard = true;
+            }
+            if (next != state && m_state == state) {
+                m_state = next;
                 m_cv.notify_all();
+            } else if (sound) {
+                m_cv.notify_all();
+            }
+            if (!ok) {
+                failed = true;
+                break;
             }
             m_cv.wait_until(lock, Clock::now() + milliseconds(1));
         }
         m_closed = true;
+        m_unheard = false;
         m_cv.notify_all();
         lock.unlock();
         snd_pcm_drop(m_h);
@@ -270,11 +336,22 @@ private:
     const int m_rate;
     // Under m_mutex.
     bool m_busy = false, m_closed = false, m_inWrite = false;
+    bool m_unheard = false; // the last sound's end is yet to be heard
     State m_state = State::Idle;
     const std::vector<float>* m_sound = nullptr;
     size_t m_at = 0;
     Clock::time_point m_idleSince{};
 };
+
+// At exit, what was handed back early is heard to its end first (velmora-say ends right after
+// its sound).
+void waitForLines()
+{
+    const auto deadline = Clock::now() + milliseconds(kHandOffMs) + kDrainMargin;
+    std::lock_guard<std::mutex> lock(lines().mutex);
+    for (Line* l : lines().all)
+        l->waitHeard(deadline);
+}
 
 class AlsaBackend : public AudioOut::Backend {
 public:
@@ -282,7 +359,10 @@ public:
     {
         // ALSA names on stderr every card and plugin it cannot find; none of that is ours.
         static std::once_flag once;
-        std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsa); });
+        std::call_once(once, [] {
+            snd_lib_error_set_handler(&quietAlsa);
+            std::atexit(&waitForLines);
+        });
         snd_pcm_t* h = nullptr;
         if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
             return nullptr;

@@ -117,7 +117,8 @@ private slots:
             m_server.reset();
     }
 
-    // Two syllables one after the other: both reach the sink sample for sample, in order.
+    // Two syllables one after the other: both reach the sink sample for sample, in order (and,
+    // through ALSA, close behind each other).
     void syllablesHeardWhole_data()
     {
         QTest::addColumn<QString>("first");
@@ -158,6 +159,18 @@ private slots:
         QVERIFY2(atB >= 0, "the second syllable was not heard whole after the first");
         // Nothing of either was heard twice or cut in between.
         QCOMPARE(heardWhole(heard, b, size_t(atB) + recorded(b.samples.size(), b.sampleRate) / 2), -1LL);
+        // Through ALSA the second follows the first as closely as a song needs: from the first's
+        // last sounding sample to the second's first, under 20 ms of the record.
+        if (m_route == AudioOut::Route::Alsa) {
+            const auto sounds = [](float x) { return x != 0.0f; };
+            const auto lastA = size_t(std::find_if(a.samples.rbegin(), a.samples.rend(), sounds).base() - a.samples.begin());
+            const auto firstB = size_t(std::find_if(b.samples.begin(), b.samples.end(), sounds) - b.samples.begin());
+            const double gapMs = 1000.0
+                                 * (double(size_t(atB) + recorded(firstB, b.sampleRate))
+                                    - double(size_t(atA) + recorded(lastA, a.sampleRate)))
+                                 / m_rec->rate();
+            QVERIFY2(gapMs < 20.0, qPrintable(QStringLiteral("%1 ms between the syllables").arg(gapMs, 0, 'f', 1)));
+        }
     }
 
     // velmora-say, a program that plays one sound and exits: heard whole, not cut at the exit.
