@@ -768,22 +768,10 @@ inline Match findReference(const std::vector<float>& heard, int heardRate, const
         energy.push_back(e);
     }
     const double loudest = *std::max_element(energy.begin(), energy.end());
-    for (const size_t rise : rises) {
+    // The sound placed best within `reach` of `rough` in `low` (the record's part from `start`).
+    const auto placeNear = [&](const std::vector<float>& low, long long start, long long rough) {
         Match c;
-        long long rough = (long long)rise - (long long)a;
-        const long long earliest = rough - spread - coarse, latest = rough + lead + coarse;
-        const long long start = std::max(0LL, earliest - reach - 64);
-        const size_t end = std::min(heard.size(), size_t(start) + refs[0].size() + size_t(latest - earliest + 2 * reach + 256));
-        const std::vector<float> low
-            = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
-        double best = 0;
-        for (long long at = earliest; at <= latest; ++at)
-            if (const double r = correlation(low, at - start, refs[0], near0, near1); r > best) {
-                best = r;
-                rough = at;
-            }
-        best = 0;
-        double shift = 0;
+        double best = 0, shift = 0;
         const auto place = [&](const std::vector<float>& ref, double laid) {
             for (long long at = rough - reach; at <= rough + reach; ++at) {
                 const double r = correlation(low, at - start, ref, 0, ref.size());
@@ -797,7 +785,7 @@ inline Match findReference(const std::vector<float>& heard, int heardRate, const
         for (size_t f = 0; f < refs.size(); ++f)
             place(refs[f], f / 20.0);
         if (c.at < 0)
-            continue;
+            return c;
         // And to an eightieth of a sample between those nearest.
         std::vector<std::vector<float>> near;
         for (const double d : {-0.0375, -0.025, -0.0125, 0.0125, 0.025, 0.0375}) {
@@ -820,8 +808,33 @@ inline Match findReference(const std::vector<float>& heard, int heardRate, const
         for (size_t w = 0; w < energy.size(); ++w)
             if (energy[w] >= loudest * 1e-4)
                 c.whole = std::min(c.whole, local(w * step, std::min(refs[0].size(), (w + 1) * step)));
-        if (m.at < 0 || std::min(c.whole, c.head) > std::min(m.whole, m.head))
-            m = c;
+        return c;
+    };
+    for (const size_t rise : rises) {
+        const long long rough = (long long)rise - (long long)a;
+        const long long earliest = rough - spread - coarse, latest = rough + lead + coarse;
+        const long long start = std::max(0LL, earliest - reach - 64);
+        const size_t end = std::min(heard.size(), size_t(start) + refs[0].size() + size_t(latest - earliest + 2 * reach + 256));
+        const std::vector<float> low
+            = resampled(std::vector<float>(heard.begin() + long(start), heard.begin() + long(end)), heardRate, heardRate, 0, band);
+        std::vector<double> near20;
+        for (long long at = earliest; at <= latest; ++at)
+            near20.push_back(correlation(low, at - start, refs[0], near0, near1));
+        const double top = *std::max_element(near20.begin(), near20.end());
+        if (top <= 0)
+            continue;
+        // A vowel's first 20 ms match it as well a pitch period either way, which the range
+        // searched may hold: each place that matches nearly as well is tried whole.
+        std::vector<long long> candidates;
+        for (size_t k = 0; k < near20.size(); ++k)
+            if (near20[k] >= 0.99 * top && (k == 0 || near20[k] >= near20[k - 1])
+                && (k + 1 == near20.size() || near20[k] > near20[k + 1]))
+                candidates.push_back(earliest + (long long)k);
+        for (const long long place0 : candidates) {
+            const Match c = placeNear(low, start, place0);
+            if (c.at >= 0 && (m.at < 0 || std::min(c.whole, c.head) > std::min(m.whole, m.head)))
+                m = c;
+        }
     }
     return m;
 }

@@ -171,6 +171,22 @@ private slots:
                                  / m_rec->rate();
             QVERIFY2(gapMs < 20.0, qPrintable(QStringLiteral("%1 ms between the syllables").arg(gapMs, 0, 'f', 1)));
         }
+        // And a record that lost a little of the second, a few samples or a cycle, silenced or
+        // cut out, is not heard whole.
+        const size_t afterA = size_t(atA) + recorded(a.samples.size(), a.sampleRate);
+        const size_t mid = size_t(atB) + recorded(b.samples.size(), b.sampleRate) / 2;
+        for (const size_t lost : {size_t(256), size_t(m_rec->rate() / 1000)})
+            for (const bool cutOut : {false, true}) {
+                std::vector<float> damaged = heard;
+                if (cutOut)
+                    damaged.erase(damaged.begin() + long(mid), damaged.begin() + long(mid + lost));
+                else
+                    std::fill(damaged.begin() + long(mid), damaged.begin() + long(mid + lost), 0.0f);
+                QVERIFY2(heardWhole(damaged, b, afterA) < 0,
+                         qPrintable(QStringLiteral("%1 samples %2 in the middle went unnoticed")
+                                        .arg(lost)
+                                        .arg(cutOut ? QStringLiteral("cut out") : QStringLiteral("silenced"))));
+            }
     }
 
     // velmora-say, a program that plays one sound and exits: heard whole, not cut at the exit.
