@@ -284,6 +284,7 @@ int main(int argc, char** argv)
             return 1;
         }
         address = pipewire.address();
+        pipewire.pointClientsHere();
     }
     if (address.isEmpty()) {
         if (PrivateServer::program().isEmpty()) {

@@ -87,10 +87,15 @@ int main(int argc, char** argv)
     std::vector<double> depth(nv * nw * nn);
     std::vector<vowelcheck::Flux> spokenFlux(nv * nw), sungFlux(nv * nw * nn);
     std::vector<bool> spokenStable(nv * nw);
+    // Spoken on one thread, in one order: espeak's speech keeps its flutter and roughness
+    // running from one utterance into the next (a sung note does not).
+    std::vector<Audio> spokenAudio(nv * nw);
+    for (size_t i = 0; i < nv * nw; ++i)
+        spokenAudio[i] = render(voices[int(i / nw)], spoken(kVowels[int(i % nw)]));
     parallel(nv * nw, threads, [&](size_t i) {
         const QString& voice = voices[int(i / nw)];
         const QString& vowel = kVowels[int(i % nw)];
-        const Audio s = render(voice, spoken(vowel));
+        const Audio& s = spokenAudio[i];
         spokenEnv[i] = vowelcheck::meanEnvelope(s.samples, s.sampleRate);
         spokenShape[i] = vowelcheck::waveShape(s.samples, s.sampleRate);
         spokenHarm[i] = vowelcheck::harmonicEnvelope(s.samples, s.sampleRate);
@@ -334,10 +339,13 @@ int main(int argc, char** argv)
     };
     const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}};
     std::vector<double> levelOff(nv * onsetCases.size()), tiltOff(nv * onsetCases.size());
+    std::vector<Audio> spokenNAA(nv * onsetCases.size()); // one thread, one order, as above
+    for (size_t i = 0; i < spokenNAA.size(); ++i)
+        spokenNAA[i] = render(voices[int(i / onsetCases.size())], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
+                                                                 .arg(onsetCases[i % onsetCases.size()].rate));
     parallel(nv, threads, [&](size_t v) {
         for (size_t c = 0; c < onsetCases.size(); ++c) {
-            const Audio s = render(voices[int(v)], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
-                                                       .arg(onsetCases[c].rate));
+            const Audio& s = spokenNAA[v * onsetCases.size() + c];
             const Audio a = render(voices[int(v)], sung(onsetCases[c].midi, QStringLiteral("nAA"), onsetCases[c].rate));
             const vowelcheck::Onset os = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
             const vowelcheck::Onset oa = vowelcheck::onset(a.samples, a.sampleRate, 0.03);

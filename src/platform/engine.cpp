@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <mutex>
 
 #include <QHash>
@@ -147,7 +148,9 @@ public:
         ok = true;
     }
 
-    // Writes (once) the voice file of a voice at a pitch, and selects it.
+    // Writes (once) the voice file of a voice at a pitch, and selects it. Selected again for
+    // every utterance, even where it is the one in use: loading a voice is what clears the
+    // echo and breath that espeak would otherwise carry from the last utterance into the next.
     bool selectVoice(const VoiceInfo& v, const QString& language, int pitchB)
     {
         // espeak lists every voice file it can see and stops at a few hundred, so each
@@ -165,8 +168,6 @@ public:
             vs.pitch[slot] = pitchB;
         }
         const QString name = language + QLatin1Char('+') + slotName(v, slot);
-        if (name == currentVoice)
-            return true;
         if (espeak_SetVoiceByName(name.toLatin1().constData()) != EE_OK) {
             currentVoice.clear();
             return false;
@@ -201,7 +202,8 @@ private:
                 static const QStringList dropped = {"name", "language", "pitch", "flutter", "gender", "intonation"};
                 const QString word = t.section(QLatin1Char(' '), 0, 0);
                 // Roughness alternates the size of successive periods: a note sung with it is
-                // heard, and read, an octave low.
+                // heard, and read, an octave low. It is set to none below, as espeak's default
+                // has some, and which period it starts on follows from every utterance before.
                 const bool sung = pitchB > 0;
                 if (t.isEmpty() || t.startsWith(QLatin1String("//")) || dropped.contains(word) ||
                     (sung && word == QLatin1String("roughness")))
@@ -212,7 +214,7 @@ private:
         QString text = QStringLiteral("language variant\nname %1\n").arg(QFileInfo(path).fileName());
         text += body + v.extra;
         if (pitchB > 0)
-            text += QStringLiteral("flutter 0\npitch %1 %1\n").arg(pitchB);
+            text += QStringLiteral("flutter 0\nroughness 0\npitch %1 %1\n").arg(pitchB);
         else
             text += QStringLiteral("pitch %1 %2\n").arg(v.speakingHz * 82 / 100).arg(v.speakingHz * 135 / 100);
         QSaveFile out(path);
@@ -379,15 +381,33 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
     return true;
 }
 
-struct Synthesized {
-    std::vector<float> x;
-    size_t voicedFrom = 0; // first sample of the first vowel
-};
+// espeak reads past the end of what it is saying into what the utterance before left: the
+// phonemes after the end of its list (a one-syllable note lasts longer after one of several
+// syllables), and the last vowel it said (a syllable with none of its own sounds of it).
+// Pauses said first, more of them than this text can hold, and where it is asked, a short
+// quiet vowel in one voice before them, leave the same there every time. A clause holds at
+// most this many phonemes.
+constexpr qsizetype kEspeakMaxClausePhonemes = 1000;
+void sayAhead(qsizetype textLength, bool vowel)
+{
+    const qsizetype n = std::min(textLength, kEspeakMaxClausePhonemes) + 8;
+    QByteArray text(vowel ? "[[a" : "[[");
+    for (qsizetype i = 0; i < n; ++i)
+        text += (i % 50 == 49) ? ' ' : '_'; // words within espeak's bound
+    text += "]]";
+    if (vowel) {
+        espeak_SetVoiceByName("ja");
+        espeak_SetParameter(espeakRATE, 450, 0);
+        espeak_SetParameter(espeakVOLUME, 10, 0); // far from clipping, which espeak remembers too
+    }
+    g_collector = nullptr;
+    espeak_Synth(text.constData(), size_t(text.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES,
+                 nullptr, nullptr);
+    espeak_Synchronize();
+}
 
-// espeak, under the engine's lock: the text at the plan's flat pitch, the pauses around it cut,
-// no more than `most` samples from its first sound. False when espeak cannot run, or cancelled.
-bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, size_t most,
-                const VoiceEngine::Cancelled& cancelled, Synthesized* out)
+// espeak's part of one utterance, into `col`. False when espeak cannot run.
+bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, Collector& col)
 {
     if (!es.selectVoice(voice, plan.language, plan.pitchB))
         return false;
@@ -398,20 +418,51 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     const int range = plan.targetHz > 0 ? 0 : (pmod < 0 ? 50 : std::clamp(int(std::lround(pmod * 2.5)), 0, 100));
     espeak_SetParameter(espeakRANGE, range, 0);
 
-    Collector col;
-    col.most = most;
-    col.cancelled = &cancelled;
-    g_collector = &col;
     const QByteArray utf8 = plan.espeakText.toUtf8();
+    // espeak's breath noise comes from rand(): seeded from the utterance itself, the same
+    // utterance breathes the same whatever was rendered before it.
+    uint32_t seed = 2166136261u ^ uint32_t(plan.pitchB * 1000 + plan.espeakRate); // FNV-1a: the same in every run
+    for (const char c : utf8)
+        seed = (seed ^ uint8_t(c)) * 16777619u;
+    std::srand(seed);
+    g_collector = &col;
     const unsigned flags = espeakCHARS_UTF8 | (plan.phonemes ? espeakPHONEMES : 0);
     const espeak_ERROR err = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0, POS_CHARACTER, 0,
                                           flags, nullptr, nullptr);
     espeak_Synchronize();
     g_collector = nullptr;
+    // Stopped by us, espeak reports the utterance as ended early.
+    return err == EE_OK || col.stopped;
+}
+
+struct Synthesized {
+    std::vector<float> x;
+    size_t voicedFrom = 0; // first sample of the first vowel
+};
+
+// espeak, under the engine's lock: the text at the plan's flat pitch, the pauses around it cut,
+// no more than `most` samples from its first sound. False when espeak cannot run, or cancelled.
+bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, double pmod, size_t most,
+                const VoiceEngine::Cancelled& cancelled, Synthesized* out)
+{
+    const auto collector = [&] {
+        Collector c;
+        c.most = most;
+        c.cancelled = &cancelled;
+        return c;
+    };
+    Collector col = collector();
+    sayAhead(plan.espeakText.size(), false);
+    bool ok = speak(es, voice, plan, pmod, col);
+    const auto vowel = [](const Collector::Ph& p) { return isVowelName(p.name); };
+    if (ok && !(cancelled && cancelled()) && std::none_of(col.phonemes.begin(), col.phonemes.end(), vowel)) {
+        col = collector();
+        sayAhead(plan.espeakText.size(), true);
+        ok = speak(es, voice, plan, pmod, col);
+    }
     if (cancelled && cancelled())
         return false;
-    // Stopped by us, espeak reports the utterance as ended early.
-    if (err != EE_OK && !col.stopped)
+    if (!ok)
         return false;
 
     size_t begin = 0, end = col.pcm.size();

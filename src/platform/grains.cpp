@@ -268,6 +268,12 @@ constexpr double kHarmonicsToHz = 7000.0;
 // which every note of the staff (down to 23 Hz) has whole; only notes below it lose their top.
 constexpr int kMostHarmonics = 320;
 constexpr double kFundamentalShare = 0.2;
+// A note with no more harmonics than this (from 700 Hz up) has its period found in them
+// alone (PeriodCheck, at kHighMargin); a lower one's fundamental keeps its share, and is
+// checked on top of that with a lesser margin.
+constexpr int kCheckedHarmonics = 10;
+constexpr double kHighMargin = 0.3;
+constexpr double kLowMargin = 0.2;
 // A formant's peak between two of the note's harmonics goes to the nearer when it lies
 // within kPeakReach of half their spacing from it, less kPeakEdgeLoss of it at half.
 constexpr double kPeakReach = 0.7;
@@ -484,6 +490,105 @@ void harmonicLevels(const InputFrame& f, double inPeriod, double hz, int sr, int
     }
 }
 
+// A high note's few harmonics are its vowel, and its period has to be found in them too. A
+// reader of the waveform (YIN and its kind) sees, by the harmonics' powers alone, the
+// difference of a lag u (in periods), d(u) = sum P_h (1 - cos 2 pi h u), over its running
+// mean; a dip of it short of the period (one harmonic standing alone, or only every second or
+// third one loud) is a period too. Where there is one, the harmonic that needs the fewest dB
+// to fill it is raised, and only as far as that needs: the fundamental, or the second beside
+// a lone third, whichever keeps the vowel the more.
+class PeriodCheck {
+public:
+    PeriodCheck(int harmonics, double margin) : margin_(margin), harmonics_(harmonics)
+    {
+        lagCos_.resize(size_t(kLags * harmonics));
+        lagMean_.resize(lagCos_.size());
+        // cos and sin of h a by a phasor turned h times: two trigonometric calls a lag.
+        for (int i = 0; i < kLags; ++i) {
+            const double a = 2 * M_PI * lag(i);
+            const std::complex<double> step = std::polar(1.0, a);
+            std::complex<double> z = 1;
+            for (int h = 1; h <= harmonics; ++h) {
+                z *= step;
+                lagCos_[size_t((h - 1) * kLags + i)] = float(1 - z.real());
+                lagMean_[size_t((h - 1) * kLags + i)] = float(1 - z.imag() / (a * h));
+            }
+        }
+    }
+    // Raises amp's harmonics, one at a time, as far as the period needs, none past the loudest.
+    void fill(float* amp) const
+    {
+        for (int pass = 0; pass < 3 && fillOnce(amp); ++pass) {
+        }
+    }
+
+private:
+    // Raises one harmonic; false when the period needed none.
+    bool fillOnce(float* amp) const
+    {
+        // Harmonic by harmonic, every lag at once: the inner loop runs along a row.
+        float n[kLags] = {}, d[kLags] = {};
+        for (int h = 0; h < harmonics_; ++h) {
+            const float p = amp[h] * amp[h];
+            const float* c = &lagCos_[size_t(h * kLags)];
+            const float* m = &lagMean_[size_t(h * kLags)];
+            for (int i = 0; i < kLags; ++i) {
+                n[i] += p * c[i];
+                d[i] += p * m[i];
+            }
+        }
+        // The period's own dip: the lags falling into it from below.
+        int basin = kLags - 1;
+        while (basin > 0 && n[basin - 1] >= n[basin])
+            --basin;
+        bool short_ = false;
+        for (int i = 0; i < basin && !short_; ++i)
+            short_ = n[i] < margin_ * d[i];
+        if (!short_)
+            return false;
+        const double loudest = *std::max_element(amp, amp + harmonics_);
+        int best = -1;
+        double bestNeed = 0, bestRatio = 0;
+        for (int k = 0; k < harmonics_; ++k) {
+            const double pk = double(amp[k]) * amp[k];
+            // Raising harmonic k fills a lag whose own term outweighs its share of the mean, and
+            // deepens one where it does not: between those bounds lies its power, or nowhere.
+            double need = pk, most = 1e300;
+            for (int i = 0; i < basin; ++i) {
+                const double ck = lagCos_[size_t(k * kLags + i)], mk = lagMean_[size_t(k * kLags + i)];
+                const double lack = margin_ * (d[i] - pk * mk) - (n[i] - pk * ck);
+                const double gain = ck - margin_ * mk;
+                if (gain > 1e-9)
+                    need = std::max(need, lack / gain);
+                else if (gain < -1e-9)
+                    most = std::min(most, lack / gain);
+                else if (lack > 0)
+                    most = -1;
+            }
+            if (need > most)
+                continue;
+            const double ratio = std::sqrt(need) / std::max(1e-9, double(amp[k])) + (need > loudest * loudest ? 1e6 : 0);
+            if (best < 0 || ratio < bestRatio) {
+                best = k;
+                bestNeed = need;
+                bestRatio = ratio;
+            }
+        }
+        if (best < 0)
+            best = 0, bestNeed = loudest * loudest;
+        amp[best] = float(std::max(double(amp[best]), std::min(loudest, std::sqrt(bestNeed))));
+        return true;
+    }
+
+    static constexpr int kLags = 128;
+    double margin_; // over a reader's 0.1
+    // Lags from a tenth of the period up, closer near the period, where a low note's loud upper
+    // harmonics leave dips a cycle of theirs short of it.
+    static double lag(int i) { return i < 96 ? 0.1 + 0.8 * i / 96.0 : 0.9 + 0.096 * (i - 96) / 31.0; }
+    int harmonics_;
+    std::vector<float> lagCos_, lagMean_; // [harmonic][lag]
+};
+
 // The phase of each harmonic of a glottal pulse (the flow's derivative, opening over 40 % of
 // the period and closing over `closing` of it), harmonic h at [h - 1]: the harmonics of a voice
 // do not start in one phase, which would add up to a click a period.
@@ -517,41 +622,40 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const size_t n = time.length;
     const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
     const int harmonics = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / outHz), 1, kMostHarmonics);
-    // A high note's few harmonics are its vowel: the fundamental's share eases off above 700 Hz,
-    // where its neighbours are too far apart to be heard as its octave.
-    const double share = kFundamentalShare * std::clamp(1.0 - (outHz - 700.0) / 700.0, 0.5, 1.0);
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
     std::vector<float> amp(frames.size() * size_t(harmonics));
+    const bool periodAlone = harmonics <= kCheckedHarmonics; // no share kept for the fundamental
+    const PeriodCheck period(harmonics, periodAlone ? kHighMargin : kLowMargin);
     size_t loudest = 0;
     for (size_t f = 0; f < frames.size(); ++f) {
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
+        float* a = &amp[f * size_t(harmonics)];
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit, a);
+        if (!periodAlone) {
+            // A low voice whose fundamental is weak beside harmonics two or three apart is heard
+            // (and read) an octave or a twelfth up: the fundamental keeps a share of the note's
+            // power. So is one whose loudest harmonic stands high above it, the fourth or
+            // higher: a lag of one cycle less of it looks like a period. The fundamental comes
+            // within 4 dB of it.
+            double rest = 0;
+            for (int h = 1; h < harmonics; ++h)
+                rest += double(a[h]) * a[h];
+            const float* loudestAt = std::max_element(a, a + harmonics);
+            const float loudestHarmonic = loudestAt - a >= 3 ? *loudestAt : 0.0f;
+            if (double(a[0]) * a[0] < kFundamentalShare / (1 - kFundamentalShare) * rest)
+                a[0] = float(std::sqrt(kFundamentalShare / (1 - kFundamentalShare) * rest));
+            a[0] = std::max(a[0], kFundamentalToLoudest * loudestHarmonic);
+        }
+        if (frames[f].voiced > 0) // an unvoiced frame is the grains'
+            period.fill(a);
         double sum = 0;
-        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit,
-                       &amp[f * size_t(harmonics)]);
         for (int h = 0; h < harmonics; ++h)
-            sum += double(amp[f * size_t(harmonics) + size_t(h)]) * amp[f * size_t(harmonics) + size_t(h)];
-        // A voice whose fundamental is weak beside harmonics two or three apart is heard (and
-        // read) an octave or a twelfth up: the fundamental keeps a share of the note's power.
-        // So is one whose loudest harmonic stands high above it, the fourth or higher: a lag of
-        // one cycle less of it looks like a period. The fundamental comes within 4 dB of it.
-        float& first = amp[f * size_t(harmonics)];
-        const float* loudestAt = std::max_element(&first, &first + harmonics);
-        const float loudestHarmonic = loudestAt - &first >= 3 ? *loudestAt : 0.0f;
-        const double rest = sum - double(first) * first;
-        if (double(first) * first < share * sum) {
-            first = float(std::sqrt(share / (1 - share) * rest));
-            sum = rest / (1 - share);
-        }
-        if (first < kFundamentalToLoudest * loudestHarmonic) {
-            sum += double(kFundamentalToLoudest * loudestHarmonic) * (kFundamentalToLoudest * loudestHarmonic) -
-                   double(first) * first;
-            first = float(kFundamentalToLoudest * loudestHarmonic);
-        }
+            sum += double(a[h]) * a[h];
         const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
-            amp[f * size_t(harmonics) + size_t(h)] *= float(scale);
+            a[h] *= float(scale);
     }
     const std::vector<double> inverse = inverseFilter(x, long(loudest) * kFrameHop);
     // A note an octave or more below the voice's own pitch closes its pulse slowly: its long

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,6 +41,15 @@ public:
     // the sound's own, what is heard is the sound resampled.
     virtual int recordRate() const = 0;
     bool resamples(int rate) const { return recordRate() != rate; }
+    // The socket a PipeWire client is pointed at (ALSA's default device on a PipeWire desktop
+    // is one): this server's own, or one that is not there.
+    virtual QString pipewireRemote() const = 0;
+    // This process's clients, and the programs it starts, reach this server and no other.
+    void pointClientsHere() const
+    {
+        qputenv("PULSE_SERVER", address().toLocal8Bit());
+        qputenv("PIPEWIRE_REMOTE", pipewireRemote().toLocal8Bit());
+    }
 };
 
 class PrivateServer : public SoundServer {
@@ -66,6 +76,7 @@ public:
         return m_log;
     }
     int recordRate() const override { return kRate; }
+    QString pipewireRemote() const override { return m_dir.path() + QStringLiteral("/pipewire-0"); }
     qint64 pid() const { return m_proc.processId(); }
 
     // Starts the server and waits until it takes connections; false (with the server's own
@@ -194,12 +205,25 @@ public:
     ~PrivatePipeWire() override { stop(); }
 
     QString address() const override { return QStringLiteral("unix:") + m_dir.path() + QStringLiteral("/pulse/native"); }
-    QString log() const override { return m_log; }
+    // What each program has said, and why the start gave up.
+    QString log() const override
+    {
+        QString out;
+        for (const QString& name : kPrograms) {
+            QFile f(logPath(name));
+            if (f.open(QIODevice::ReadOnly))
+                if (const QString said = QString::fromLocal8Bit(f.readAll()).trimmed(); !said.isEmpty())
+                    out += name + QStringLiteral(": ") + said + QLatin1Char('\n');
+        }
+        return out + m_log;
+    }
     int recordRate() const override { return kGraphRate; }
+    QString pipewireRemote() const override { return m_dir.path() + QStringLiteral("/pipewire-0"); }
 
     bool start() override
     {
         stop();
+        m_log.clear();
         if (!m_dir.isValid() || !installed())
             return false;
         const QString dir = m_dir.path();
@@ -214,37 +238,52 @@ public:
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + dir + QStringLiteral("/bus"));
         env.insert(QStringLiteral("PULSE_SERVER"), address());
         m_env = env;
-        const QList<QPair<QString, QStringList>> programs = {
-            {QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                             QStringLiteral("--address=unix:path=") + dir + QStringLiteral("/bus")}},
-            {QStringLiteral("pipewire"), {}},
-            {QStringLiteral("wireplumber"), {}},
-            {QStringLiteral("pipewire-pulse"), {}},
-        };
-        for (const auto& [name, args] : programs) {
+        // The session manager looks after the null sink alone: no sound cards, cameras or
+        // Bluetooth of the machine's. Bluetooth would also need logind, without which (a root
+        // or container with no systemd) wireplumber gives up and nothing sets a default sink.
+        const QString wp = dir + QStringLiteral("/xdg_config_home/wireplumber/");
+        if (!writeFile(wp + QStringLiteral("main.lua.d/60-private.lua"),
+                       "alsa_monitor.enabled = false\nv4l2_monitor.enabled = false\nlibcamera_monitor.enabled = false\n")
+            || !writeFile(wp + QStringLiteral("bluetooth.lua.d/60-private.lua"), "bluez_monitor.enabled = false\n")) {
+            m_log = QStringLiteral("cannot write wireplumber's configuration in ") + wp;
+            return false;
+        }
+        const QStringList busArgs = {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                     QStringLiteral("--address=unix:path=") + dir + QStringLiteral("/bus")};
+        for (const QString& name : kPrograms) {
             auto* p = new QProcess;
             m_procs.push_back(p);
             p->setProcessEnvironment(env);
+            // To a file: nothing reads a pipe while the test waits, and a full one would stall it.
             p->setProcessChannelMode(QProcess::MergedChannels);
-            p->start(QStandardPaths::findExecutable(name), args);
+            p->setStandardOutputFile(logPath(name));
+            p->start(QStandardPaths::findExecutable(name), name == kPrograms[0] ? busArgs : QStringList());
             if (!p->waitForStarted(10000)) {
                 m_log = name + QStringLiteral(": ") + p->errorString();
                 stop();
                 return false;
             }
         }
-        // The sink, once the PulseAudio server answers; then it is the default.
+        // The sink, once the PulseAudio server answers; then it is the default, once the
+        // session manager keeps one.
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < 20000) {
-            if (pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
-                       QStringLiteral("sink_name=%1").arg(PrivateServer::kSink), QStringLiteral("format=float32le"),
-                       QStringLiteral("rate=%1").arg(PrivateServer::kRate), QStringLiteral("channels=1")}))
-                return pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(PrivateServer::kSink)});
+        bool loaded = false;
+        QString said;
+        while (t.elapsed() < 20000 && running(&m_log)) {
+            if (!loaded)
+                loaded = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                QStringLiteral("sink_name=%1").arg(PrivateServer::kSink), QStringLiteral("format=float32le"),
+                                QStringLiteral("rate=%1").arg(PrivateServer::kRate), QStringLiteral("channels=1")},
+                               &said);
+            if (loaded && pactl({QStringLiteral("set-default-sink"), QString::fromLatin1(PrivateServer::kSink)}, &said))
+                return true;
             QThread::msleep(100);
         }
-        for (QProcess* p : m_procs)
-            m_log += QString::fromLocal8Bit(p->readAll());
+        if (m_log.isEmpty())
+            m_log = loaded ? QStringLiteral("the null sink was not made the default within 20 s")
+                           : QStringLiteral("the null sink was not loaded within 20 s");
+        m_log += QStringLiteral("; pactl ") + said;
         stop();
         return false;
     }
@@ -270,12 +309,45 @@ public:
     }
 
 private:
-    bool pactl(const QStringList& args) const
+    static inline const QStringList kPrograms = {QStringLiteral("dbus-daemon"), QStringLiteral("pipewire"),
+                                                 QStringLiteral("wireplumber"), QStringLiteral("pipewire-pulse")};
+
+    QString logPath(const QString& name) const { return m_dir.path() + QLatin1Char('/') + name + QStringLiteral(".log"); }
+
+    static bool writeFile(const QString& path, const char* text)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text) == qint64(qstrlen(text));
+    }
+
+    // False, with which one went and how, once any of the programs has gone.
+    bool running(QString* why) const
+    {
+        for (size_t i = 0; i < m_procs.size(); ++i)
+            if (m_procs[i]->state() != QProcess::Running) {
+                *why = QStringLiteral("%1 exited (%2 %3)")
+                           .arg(kPrograms[qsizetype(i)],
+                                m_procs[i]->exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed,")
+                                                                                 : QStringLiteral("status"))
+                           .arg(m_procs[i]->exitCode());
+                return false;
+            }
+        return true;
+    }
+
+    bool pactl(const QStringList& args, QString* said = nullptr) const
     {
         QProcess p;
         p.setProcessEnvironment(m_env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
         p.start(QStandardPaths::findExecutable(QStringLiteral("pactl")), args);
-        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        const bool ok = p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+        if (said)
+            *said = args.first() + QStringLiteral(": ") + (p.state() == QProcess::NotRunning
+                                                               ? QString::fromLocal8Bit(p.readAll()).trimmed()
+                                                               : QStringLiteral("no answer within 10 s"));
+        return ok;
     }
 
     QTemporaryDir m_dir;

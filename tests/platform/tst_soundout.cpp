@@ -49,6 +49,9 @@ private slots:
     {
         m_pipewire = qgetenv("VELMORA_TEST_SERVER") == "pipewire";
         m_haveServer = m_pipewire ? PrivatePipeWire::installed() : !PrivateServer::program().isEmpty();
+        // Where the machine is known to run this kind of server (scripts/fresh-test's roots),
+        // one that is missing or does not start fails the tests instead of skipping them.
+        m_required = qgetenv("VELMORA_REQUIRE_SOUND_SERVER") == (m_pipewire ? "pipewire" : "pulseaudio");
         // Run again through ALSA's pulse plugin, as a program on ALSA reaches a desktop's server.
         m_route = qgetenv("VELMORA_TEST_ROUTE") == "alsa" ? AudioOut::Route::Alsa : AudioOut::Route::Server;
         AudioOut::preferRoute(m_route);
@@ -60,6 +63,7 @@ private slots:
     void withoutServer()
     {
         qputenv("PULSE_SERVER", "unix:/nonexistent/velmora/native");
+        qputenv("PIPEWIRE_REMOTE", "/nonexistent/velmora/pipewire-0");
         QVERIFY(AudioOut::instance().route() != AudioOut::Route::Server);
         QVERIFY(AudioOut::instance().playAndWait(tone(440, 0.1), PrivateServer::kRate));
         NoteSynth notes;
@@ -71,9 +75,13 @@ private slots:
     {
         if (QByteArray(QTest::currentTestFunction()) == "withoutServer")
             return;
-        if (!m_haveServer)
-            QSKIP(m_pipewire ? "PipeWire (pipewire, wireplumber, pipewire-pulse, dbus-daemon) is not installed"
-                             : "pulseaudio is not installed: the live sound path is not tested");
+        if (!m_haveServer) {
+            const char* why = m_pipewire ? "PipeWire (pipewire, wireplumber, pipewire-pulse, dbus-daemon) is not installed"
+                                         : "pulseaudio is not installed: the live sound path is not tested";
+            if (m_required)
+                QFAIL(why);
+            QSKIP(why);
+        }
         // Rows tagged "no rewinds" run on a sink without; everything else on one with. A server
         // serves the tests after it until one ends it or wants the other sink.
         const bool rewinds = !QByteArray(QTest::currentDataTag()).startsWith("no rewinds");
@@ -86,12 +94,14 @@ private slots:
             // A server that cannot run here (a root without what it needs) is no fault of
             // the program's: skipped with its own words, and tried again for the next test.
             if (!m_server->start()) {
-                const QString why = m_server->log();
+                const QString why = QStringLiteral("the private sound server did not start here: ") + m_server->log();
                 m_server.reset();
-                QSKIP(qPrintable(QStringLiteral("the private sound server did not start here: ") + why));
+                if (m_required)
+                    QFAIL(qPrintable(why));
+                QSKIP(qPrintable(why));
             }
         }
-        qputenv("PULSE_SERVER", m_server->address().toLocal8Bit());
+        m_server->pointClientsHere();
         // The output looks for the server again once it has found none for a moment.
         QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
@@ -358,6 +368,7 @@ private:
 
     bool m_haveServer = false;
     bool m_pipewire = false;
+    bool m_required = false;
     bool m_rewinds = true;
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;

@@ -9,6 +9,7 @@
 #include "vowelcheck.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <thread>
 
 using namespace platform;
 
@@ -37,7 +39,7 @@ static double standardHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.
 
 static const QStringList kVowels = {"AA", "IY", "UW", "EH", "OW"};
 
-static QString spokenVowel(const QString& vowel) { return QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + vowel; }
+static QString spokenVowelText(const QString& vowel) { return QStringLiteral("[[inpt PHON;volm 4;rate 75;pmod 0]]") + vowel; }
 
 static Audio render(const QString& voice, const QString& text)
 {
@@ -45,6 +47,21 @@ static Audio render(const QString& voice, const QString& text)
     if (!VoiceEngine::instance().render(voice, text, &a))
         qWarning("render failed");
     return a;
+}
+
+// Every voice's spoken vowels, spoken once, first and in one order: espeak's speech keeps its
+// flutter and roughness running from one utterance into the next, so a vowel spoken later
+// would differ with the tests run before it.
+static const Audio& spokenVowel(const QString& voice, const QString& vowel)
+{
+    static const QHash<QString, Audio> spoken = [] {
+        QHash<QString, Audio> all;
+        for (const VoiceInfo& v : voiceTable())
+            for (const QString& vowel : kVowels)
+                all.insert(v.name + QLatin1Char(' ') + vowel, render(v.name, spokenVowelText(vowel)));
+        return all;
+    }();
+    return spoken.find(voice + QLatin1Char(' ') + vowel).value();
 }
 
 static float peak(const Audio& a)
@@ -55,6 +72,26 @@ static float peak(const Audio& a)
     return p;
 }
 
+// Empty where the two are the same sample for sample; else where and how they differ.
+static QString differences(const Audio& a, const Audio& b)
+{
+    if (a.samples.size() != b.samples.size())
+        return QStringLiteral("%1 samples against %2").arg(b.samples.size()).arg(a.samples.size());
+    size_t first = a.samples.size(), count = 0;
+    double most = 0;
+    for (size_t i = 0; i < a.samples.size(); ++i) {
+        const double d = std::abs(double(a.samples[i]) - double(b.samples[i]));
+        if (d > 0) {
+            first = std::min(first, i);
+            ++count;
+            most = std::max(most, d);
+        }
+    }
+    if (count == 0)
+        return {};
+    return QStringLiteral("%1 samples differ from sample %2 on, by %3 at most").arg(count).arg(first).arg(most);
+}
+
 // A plain syllable, sung before and after an odd text, to show that the odd one left espeak
 // as it found it.
 static QString neighbour() { return sung(60, 0, QStringLiteral("lAA")); }
@@ -62,12 +99,8 @@ static QString neighbour() { return sung(60, 0, QStringLiteral("lAA")); }
 static void checkNeighbourAsBefore(const Audio& before)
 {
     const Audio after = render(QStringLiteral("Agnes"), neighbour());
-    // espeak carries some state into the next utterance: a neighbour may come out up to a
-    // sixth longer after a long syllable, as it does after kAA x30.
-    QVERIFY2(after.seconds() > before.seconds() * 0.75 && after.seconds() < before.seconds() * 1.25,
-             qPrintable(QStringLiteral("%1 s, %2 s before").arg(after.seconds()).arg(before.seconds())));
-    const double target = 261.626; // note 60
-    QVERIFY(std::abs(centsBetween(sungPitch(after.samples, after.sampleRate, target), target)) < 5);
+    const QString why = differences(before, after);
+    QVERIFY2(why.isEmpty(), qPrintable(why));
 }
 
 // In place of the engine and the sound out of a speech service: a text starting "long"
@@ -143,6 +176,7 @@ private slots:
     {
         AudioOut::forceSilent(true);
         QVERIFY2(VoiceEngine::instance().available(), "espeak-ng and its data are needed");
+        spokenVowel(QStringLiteral("Agnes"), kVowels.front());
     }
 
     void pitchOnTheNote_data()
@@ -235,6 +269,15 @@ private slots:
         QTest::newRow("Fred 61 kIY") << "Fred" << 61 << "kIY" << 180;
         QTest::newRow("Kathy 59 kIY") << "Kathy" << 59 << "kIY" << 180;
         QTest::newRow("Cellos 69 kIY") << "Cellos" << 69 << "kIY" << 180;
+        // a low voice's i, one formant's harmonics standing far above the rest
+        QTest::newRow("Ralph 44 kIY") << "Ralph" << 44 << "kIY" << 180;
+        QTest::newRow("Ralph 52 kIY") << "Ralph" << 52 << "kIY" << 180;
+        QTest::newRow("Ralph 53 kIY") << "Ralph" << 53 << "kIY" << 180;
+        QTest::newRow("whole, Ralph 48 kIY") << "Ralph" << 48 << "kIY" << 75;
+        QTest::newRow("sixteenth, Ralph 56 kIY") << "Ralph" << 56 << "kIY" << 500;
+        // a high i whose fundamental is weak: its period carried by the harmonics it has
+        QTest::newRow("Agnes 82 kIY") << "Agnes" << 82 << "kIY" << 180;
+        QTest::newRow("Vicki 86 kIY") << "Vicki" << 86 << "kIY" << 180;
         // sixteenths: low notes whose consonant took half the note, and a hurried l-a
         QTest::newRow("sixteenth, Victoria 40 lAA") << "Victoria" << 40 << "lAA" << 500;
         QTest::newRow("sixteenth, Vicki 45 nOW") << "Vicki" << 45 << "nOW" << 500;
@@ -343,7 +386,8 @@ private slots:
         QFETCH(int, midi);
         std::vector<double> crest, tenth;
         for (const QString& v : kVowels) {
-            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(midi, 0, v, 75));
+            const Audio& s = spokenVowel(voice, v);
+            const Audio a = render(voice, sung(midi, 0, v, 75));
             const vowelcheck::Shape spoken = vowelcheck::waveShape(s.samples, s.sampleRate);
             const vowelcheck::Shape sungShape = vowelcheck::waveShape(a.samples, a.sampleRate);
             crest.push_back(sungShape.crestDb - spoken.crestDb);
@@ -373,7 +417,8 @@ private slots:
         const double hz = standardHz(72);
         std::vector<double> depth;
         for (const QString& v : kVowels) {
-            const Audio s = render(voice, spokenVowel(v)), a = render(voice, sung(72, 0, v, 75));
+            const Audio& s = spokenVowel(voice, v);
+            const Audio a = render(voice, sung(72, 0, v, 75));
             depth.push_back(vowelcheck::formantDepth(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz), hz,
                                                      vowelcheck::harmonicEnvelope(s.samples, s.sampleRate)));
         }
@@ -392,7 +437,7 @@ private slots:
         for (const VoiceInfo& voice : voiceTable()) {
             std::vector<std::vector<double>> spoken;
             for (const QString& v : kVowels) {
-                const Audio a = render(voice.name, spokenVowel(v));
+                const Audio& a = spokenVowel(voice.name, v);
                 spoken.push_back(vowelcheck::harmonicEnvelope(a.samples, a.sampleRate));
             }
             for (int i = 0; i < int(kVowels.size()); ++i) {
@@ -413,6 +458,29 @@ private slots:
         }
         QVERIFY2(missed.isEmpty(), qPrintable(missed.join(QStringLiteral("; "))));
         qInfo("closest: %s, %.3f over the next", qPrintable(nearest), closest);
+    }
+
+    // IY two octaves above middle C is still IY: with a harmonic every kilohertz, its few
+    // harmonics correlate best with its own spoken vowel's, not with EH's or OW's, which a
+    // fundamental held near the loudest harmonic makes of it.
+    void topNoteKeepsItsIY_data()
+    {
+        QTest::addColumn<QString>("voice");
+        for (const char* v : {"Agnes", "Alex", "Kathy", "Kyoko", "Otoya", "Junior", "Princess", "Vicki", "Victoria"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void topNoteKeepsItsIY()
+    {
+        QFETCH(QString, voice);
+        const double hz = standardHz(84);
+        std::vector<std::vector<double>> spoken;
+        for (const QString& v : kVowels) {
+            const Audio& s = spokenVowel(voice, v);
+            spoken.push_back(vowelcheck::harmonicEnvelope(s.samples, s.sampleRate));
+        }
+        const Audio a = render(voice, sung(84, 0, QStringLiteral("IY"), 75));
+        const int heard = vowelcheck::bestCorrelated(vowelcheck::harmonicLevels(a.samples, a.sampleRate, hz), hz, spoken);
+        QVERIFY2(heard == 1, qPrintable(QStringLiteral("heard as ") + kVowels[heard]));
     }
 
     // Voices whose names promise different people differ by their envelopes more than one
@@ -441,6 +509,68 @@ private slots:
         };
         const double d = vowelcheck::envelopeDistance(envelope(a), envelope(b));
         QVERIFY2(d >= 2.5, qPrintable(QStringLiteral("%1 dB").arg(d)));
+    }
+
+    // The same syllable, sung again after something else, is the same samples: espeak keeps
+    // what it last said in more places than its parameters (the echo and breath of a voice,
+    // the phase of its roughness, its noise, the phonemes past the end of its list, its last
+    // vowel).
+    void syllableTheSameWhateverCameBefore_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("syllable");
+        QTest::addColumn<QString>("otherVoice"); // what is rendered in between
+        QTest::addColumn<QString>("other");
+        const QString kIY = sung(72, 10, QStringLiteral("kIY"));
+        QTest::newRow("after another voice") << "Alex" << kIY << "Zarvox" << sung(60, 10, QStringLiteral("lOW"));
+        QTest::newRow("after the slowest rate") << "Good News" << kIY << "Good News"
+                                                << sung(48, 10, QStringLiteral("nAA"), 75);
+        QTest::newRow("after the fastest rate") << "Boing" << sung(55, 10, QStringLiteral("sAA"), 75) << "Boing"
+                                                << sung(84, 10, QStringLiteral("sUW"), 500);
+        QTest::newRow("echo, after itself") << "Cellos" << kIY << "Cellos" << kIY;
+        QTest::newRow("breath, after another voice") << "Bad News" << kIY << "Victoria" << sung(60, 10, QStringLiteral("kAA"));
+        QTest::newRow("after several syllables") << "Agnes" << kIY << "Agnes"
+                                                 << sung(67, 10, QStringLiteral("kAA rAA sUW nAA zEH"), 120);
+        QTest::newRow("after speech") << "Princess" << sung(60, 10, QStringLiteral("nAA")) << "Princess"
+                                      << QStringLiteral("[[inpt TEXT]]ことば");
+        QTest::newRow("no vowel of its own, after speech") << "Agnes" << sung(60, 10, QStringLiteral("kr")) << "Agnes"
+                                                           << QStringLiteral("[[inpt TEXT]]words");
+    }
+    void syllableTheSameWhateverCameBefore()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, syllable);
+        QFETCH(QString, otherVoice);
+        QFETCH(QString, other);
+        const Audio first = render(voice, syllable);
+        QVERIFY(peak(first) > 0.02);
+        render(otherVoice, other);
+        const QString why = differences(first, render(voice, syllable));
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+    }
+
+    // Two syllables sung over and over from two threads at once, each as when sung alone.
+    void syllablesTheSameFromTwoThreadsAtOnce()
+    {
+        const QString voices[2] = {QStringLiteral("Agnes"), QStringLiteral("Zarvox")};
+        const QString texts[2] = {sung(72, 10, QStringLiteral("kIY")), sung(48, 10, QStringLiteral("nAA"), 75)};
+        Audio alone[2];
+        for (int t = 0; t < 2; ++t)
+            alone[t] = render(voices[t], texts[t]);
+        std::mutex mutex;
+        QStringList found;
+        const auto sing = [&](int t) {
+            for (int i = 0; i < 6; ++i) {
+                const QString why = differences(alone[t], render(voices[t], texts[t]));
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!why.isEmpty())
+                    found << QStringLiteral("%1 #%2: %3").arg(voices[t]).arg(i).arg(why);
+            }
+        };
+        std::thread a(sing, 0), b(sing, 1);
+        a.join();
+        b.join();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
     }
 
     void higherRateIsShorter()
