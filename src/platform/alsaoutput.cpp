@@ -38,10 +38,11 @@ constexpr int kTailAtMs = 10;
 constexpr int kTailMs = 12;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
-// down to a power of two frames). A 5 ms one would run the graph at 128 frames (2.7 ms), where
-// a server woken late under load runs its missed cycles back to back, faster than a client in
-// another process can follow: a whole cycle of the sound is lost. 8 ms gives 256 frames at
-// 44.1 or 48 kHz, what its PulseAudio server asks for its own streams.
+// down to a power of two frames). The voice period's 5 ms would run the graph at 128 frames
+// (2.7 ms), where a server woken late under load runs its missed cycles back to back, faster
+// than a client in another process can follow: a whole cycle of the sound is lost. 8 ms gives
+// 256 frames at 44.1 or 48 kHz, the least its PulseAudio server asks for its own streams.
+// (The pulse plugin does not read avail_min.)
 constexpr unsigned kMinCycleUs = 8000;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
