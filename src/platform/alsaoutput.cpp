@@ -37,6 +37,13 @@ constexpr int kGapMs = 5;
 constexpr int kTailAtMs = 10;
 constexpr int kTailMs = 12;
 constexpr unsigned kVoicePeriodUs = 5000;
+// PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
+// down to a power of two frames). The voice period's 5 ms would run the graph at 128 frames
+// (2.7 ms), where a server woken late under load runs its missed cycles back to back, faster
+// than a client in another process can follow: a whole cycle of the sound is lost. 8 ms gives
+// 256 frames at 44.1 or 48 kHz, the least its PulseAudio server asks for its own streams.
+// (The pulse plugin does not read avail_min.)
+constexpr unsigned kMinCycleUs = 8000;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -52,6 +59,7 @@ snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs, unsigned periodUs
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     unsigned r = unsigned(rate), buffer = latencyUs, period = periodUs;
+    snd_pcm_uframes_t periodFrames = 0;
     int dir = 0;
     // The period is what the pulse plugin asks the server to take at a time: a server that
     // holds back less than that keeps a sound's tail until more comes.
@@ -64,6 +72,8 @@ snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs, unsigned periodUs
         || snd_pcm_hw_params_set_buffer_time_near(h, hw, &buffer, &dir) < 0
         || snd_pcm_hw_params_set_period_time_near(h, hw, &period, &dir) < 0 || snd_pcm_hw_params(h, hw) < 0
         || snd_pcm_sw_params_current(h, sw) < 0 || snd_pcm_sw_params_set_start_threshold(h, sw, 1) < 0
+        || snd_pcm_hw_params_get_period_size(hw, &periodFrames, &dir) < 0
+        || snd_pcm_sw_params_set_avail_min(h, sw, std::max(periodFrames, snd_pcm_uframes_t(rate) * kMinCycleUs / 1000000)) < 0
         || snd_pcm_sw_params(h, sw) < 0) {
         snd_pcm_close(h);
         return nullptr;
