@@ -937,8 +937,8 @@ inline bool playWhole(const QString& address, const std::vector<float>& sound, i
             if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(c)))
                 break;
             if (pa_context_get_state(c) == PA_CONTEXT_READY && !s) {
-                const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
-                s = pa_stream_new(c, "reference", &spec, nullptr);
+                const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
+                s = pa_stream_new(c, "reference", &format, nullptr);
                 // Nothing plays before everything is in.
                 pa_buffer_attr attr{};
                 attr.maxlength = uint32_t(bytes);
