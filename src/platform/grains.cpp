@@ -287,6 +287,13 @@ constexpr double kMurmurBandHz = 1000.0; // a nasal's murmur below, its formants
 constexpr double kSharpClosing = 0.16;
 constexpr double kSlowClosing = 0.30;
 constexpr double kEnvelopePhaseAbove = 0.25;
+// A note's period is damped to the voice's own shape from an octave above the voice's pitch
+// (from kDampedFromOctaves on, in part) and up to kDampedFullToHz, and less up to kDampedToHz;
+// exp(-2 kMostDamping) is the least it leaves between two pulses.
+constexpr double kDampedFromOctaves = 0.5;
+constexpr double kDampedFullToHz = 330.0;
+constexpr double kDampedToHz = 440.0;
+constexpr double kMostDamping = 3.0;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles from one table: std::complex's checked product is most of the cost otherwise.
@@ -652,6 +659,99 @@ std::vector<std::complex<double>> glottalPhases(double closing)
     return out;
 }
 
+// The phases of harmonics of hz: `envelopeShare` of the envelope's own (unwrapped along them)
+// on the glottal pulse's.
+std::vector<std::complex<double>> harmonicPhases(const std::vector<double>& inverse, double hz, int sr, int harmonics,
+                                                 double envelopeShare,
+                                                 const std::vector<std::complex<double>>& glottal)
+{
+    std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
+    double unwrapped = 0, last = 0;
+    for (int h = 1; h <= harmonics; ++h) {
+        const double a = std::arg(envelopeAt(inverse, 2 * M_PI * h * hz / sr));
+        unwrapped += std::remainder(a - last, 2 * M_PI);
+        last = a;
+        phase[size_t(h - 1)] = std::polar(1.0, envelopeShare * unwrapped) * glottal[size_t(h - 1) % glottal.size()];
+    }
+    return phase;
+}
+
+// One period of harmonics at levels `a` and `phase`, at kShapePoints points.
+constexpr int kShapePoints = 256;
+std::vector<double> periodWave(const float* a, const std::vector<std::complex<double>>& phase)
+{
+    std::vector<double> p(kShapePoints, 0.0);
+    for (int i = 0; i < kShapePoints; ++i) {
+        const std::complex<double> z = std::polar(1.0, 2 * M_PI * i / kShapePoints);
+        std::complex<double> zh = 1;
+        for (size_t h = 0; h < phase.size(); ++h) {
+            zh *= z;
+            p[size_t(i)] += a[h] * (zh * phase[h]).real();
+        }
+    }
+    return p;
+}
+
+// The share of a period's energy in its loudest tenth of points, optionally weighted by w: a
+// pulse that stands apart is high on it, a wave the formants' ringing fills is low.
+double loudestTenth(const std::vector<double>& p, const std::vector<double>* w = nullptr)
+{
+    std::vector<double> e(p.size());
+    double all = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
+        const double v = w ? p[i] * (*w)[i] : p[i];
+        all += e[i] = v * v;
+    }
+    const size_t tenth = std::max<size_t>(1, p.size() / 10);
+    std::partial_sort(e.begin(), e.begin() + long(tenth), e.end(), std::greater<>());
+    double top = 0;
+    for (size_t i = 0; i < tenth; ++i)
+        top += e[i];
+    return all > 0 ? top / all : 0.0;
+}
+
+// A gain over one period that is 1 at the pulse (the loudest stretch of p) and falls off either
+// side, exp(depth (cos - 1)), and keeps p's power: the formants' ringing, which at a note above
+// the voice's own pitch fills its short period, dies out before the next pulse as it does at
+// the voice's own. In the spectrum this widens each formant over the harmonics beside it, and
+// the least that brings p's loudest tenth up to `tenth` is taken. kShapePoints + 1 points.
+std::vector<double> dampingOver(const std::vector<double>& p, double tenth)
+{
+    std::vector<double> w(kShapePoints + 1, 1.0);
+    if (loudestTenth(p) >= tenth)
+        return w;
+    int at = 0;
+    double best = -1;
+    for (int i = 0; i < kShapePoints; ++i) {
+        double e = 0;
+        for (int d = -kShapePoints / 32; d <= kShapePoints / 32; ++d) {
+            const double v = p[size_t((i + d + kShapePoints) % kShapePoints)];
+            e += v * v;
+        }
+        if (e > best)
+            best = e, at = i;
+    }
+    auto make = [&](double depth) {
+        for (int i = 0; i <= kShapePoints; ++i)
+            w[size_t(i)] = std::exp(depth * (std::cos(2 * M_PI * (i - at) / kShapePoints) - 1));
+    };
+    double lo = 0, hi = kMostDamping;
+    for (int step = 0; step < 12; ++step) {
+        make(0.5 * (lo + hi));
+        (loudestTenth(p, &w) < tenth ? lo : hi) = 0.5 * (lo + hi);
+    }
+    make(hi);
+    double before = 0, after = 0;
+    for (int i = 0; i < kShapePoints; ++i) {
+        before += p[size_t(i)] * p[size_t(i)];
+        after += p[size_t(i)] * p[size_t(i)] * w[size_t(i)] * w[size_t(i)];
+    }
+    const double gain = std::sqrt(before / std::max(1e-30, after));
+    for (double& v : w)
+        v *= gain;
+    return w;
+}
+
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
 // at the level the input's own harmonics give it there, the whole at the input's loudness.
 // `voicing` receives how much of each output sample this is to be.
@@ -711,14 +811,27 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // phase (unwrapped along them), so that the pulse keeps the voice's shape; their levels, and
     // so the vowel, stay.
     const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
-    std::vector<std::complex<double>> phase(static_cast<size_t>(harmonics));
-    double unwrapped = 0, last = 0;
-    for (int h = 1; h <= harmonics; ++h) {
-        const double a = std::arg(envelopeAt(inverse, 2 * M_PI * h * outHz / sr));
-        unwrapped += std::remainder(a - last, 2 * M_PI);
-        last = a;
-        phase[size_t(h - 1)] = std::polar(1.0, envelopeShare * unwrapped) * glottal[size_t(h - 1) % glottal.size()];
+    const std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
+    // A note well above the voice's own pitch, and low enough to have harmonics to spare, is damped
+    // within its period to the loudest tenth the voice's own period has there: the same frame's
+    // levels at the voice's pitch, in the envelope's whole phase. A high note's few harmonics are
+    // its vowel, and are left as they are.
+    const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
+    const double dampShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
+                             std::clamp((octaves - kDampedFromOctaves) / (1 - kDampedFromOctaves), 0.0, 1.0);
+    std::vector<double> damping;
+    if (dampShare > 0) {
+        const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
+        std::vector<float> levels(static_cast<size_t>(own));
+        harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
+        const double ownTenth = loudestTenth(
+            periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, glottalPhases(kSharpClosing))));
+        const std::vector<double> sung = periodWave(&amp[loudest * size_t(harmonics)], phase);
+        const double now = loudestTenth(sung);
+        damping = dampingOver(sung, now + dampShare * (ownTenth - now));
     }
+    // The damping comes in over the consonant's last 20 ms: a voiced consonant is left as it is.
+    const double dampFrom = time.outSplit - 0.02 * sr;
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);
     // Each harmonic a rotating phasor, its step set afresh every block of samples at the pitch
@@ -758,6 +871,13 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 const float r = pr[h] * sr_[h] - pi[h] * si[h];
                 pi[h] = pr[h] * si[h] + pi[h] * sr_[h];
                 pr[h] = r;
+            }
+            if (!damping.empty() && double(t) > dampFrom) {
+                double turn = cycle + double(t - b) * hz / sr;
+                turn = (turn - std::floor(turn)) * kShapePoints;
+                const size_t i = std::min(size_t(turn), size_t(kShapePoints - 1));
+                const double d = damping[i] + (turn - double(i)) * (damping[i + 1] - damping[i]);
+                s *= float(1 + std::min(1.0, (double(t) - dampFrom) / (0.02 * sr)) * (d - 1));
             }
             out[t] = s;
             (*voicing)[t] = float(frames[f0].voiced + u * (frames[f1].voiced - frames[f0].voiced));
