@@ -2,11 +2,12 @@
 // own), how far apart the eighteen voices sound, the cost of singing, latency and gaps.
 //   bench_voice [--quick] [--detail] [--threads N] [--rates 75,180,500] [--device]
 //   bench_voice --track VOICE MIDI SYLLABLE RATE PMOD [OUT.wav]
-//   bench_voice --render-only RATE
+//   bench_voice --render-only RATE [--digest]
 // --quick steps the notes by 6 semitones instead of 1; the figures to report are the full run's.
 // --track prints aubio's frames for one note (and writes the note), to see why it is off.
 // --render-only sings every voice, note (by 3) and syllable at one rate on one thread and reads
-// nothing back: the run to profile (perf record -g), and its CPU per sung second.
+// nothing back: the run to profile (perf record -g), and its CPU per sung second. --digest adds
+// a SHA-1 of every sample sung, to show that a change made it cheaper and left the sound alone.
 #include "parallel.h"
 #include "voicecheck.h"
 
@@ -18,6 +19,7 @@
 #include "platform/voices.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QStringList>
 
@@ -135,6 +137,7 @@ int main(int argc, char** argv)
     if (const qsizetype i = args.indexOf(QStringLiteral("--render-only")); i >= 0 && i + 1 < args.size()) {
         const int rate = args.at(i + 1).toInt();
         double cpu = 0, sung = 0;
+        QCryptographicHash digest(QCryptographicHash::Sha1);
         for (const QString& v : voices)
             for (int midi = 36; midi <= 96; midi += 3)
                 for (const QString& syl : {QStringLiteral("lAA"), QStringLiteral("kIY"), QStringLiteral("sUW"),
@@ -144,8 +147,13 @@ int main(int argc, char** argv)
                     engine.render(v, note(midi, 10, syl, rate), &a);
                     cpu += threadCpuSeconds() - c0;
                     sung += a.seconds();
+                    digest.addData(QByteArrayView(reinterpret_cast<const char*>(a.samples.data()),
+                                                  qsizetype(a.samples.size() * sizeof(float))));
                 }
-        std::printf("rate %d: %.1f ms CPU per sung second (%.0f s sung)\n", rate, 1000 * cpu / sung, sung);
+        std::printf("rate %d: %.1f ms CPU per sung second (%.0f s sung)", rate, 1000 * cpu / sung, sung);
+        if (args.contains(QStringLiteral("--digest")))
+            std::printf(", samples %s", digest.result().toHex().constData());
+        std::printf("\n");
         return 0;
     }
     for (const QString& v : voices) { // every voice file written once before the clock runs
