@@ -308,7 +308,16 @@ void fft(std::vector<std::complex<double>>& a)
         if (i < j)
             std::swap(a[i], a[j]);
     }
-    thread_local std::vector<double> cosines, sines;
+    // One table per size: a note's frames and its glottal pulse take turns.
+    struct Twiddles {
+        std::vector<double> cosines, sines;
+    };
+    thread_local std::vector<Twiddles> tables(sizeof(size_t) * 8);
+    size_t bits = 0;
+    while ((size_t(1) << bits) < n)
+        ++bits;
+    std::vector<double>& cosines = tables[bits].cosines;
+    std::vector<double>& sines = tables[bits].sines;
     if (cosines.size() != n / 2) {
         cosines.resize(n / 2);
         sines.resize(n / 2);
@@ -365,6 +374,9 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     const Cubic later(inPeriod - double(whole));
     const long length = long(x.size());
     auto at = [&](long k) { return k >= 0 && k < length ? double(x[size_t(k)]) : 0.0; };
+    // How much of a harmonic's power its neighbours 1, 2 and 3 away share (below).
+    const double spread = std::exp(-0.5 * std::pow(sr / inPeriod / kPeakSpreadHz, 2));
+    const double spreadBy[4] = {1, std::pow(spread, 1.0), std::pow(spread, 4.0), std::pow(spread, 9.0)};
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         InputFrame f;
         double power = 0, xx = 0, yy = 0, xy = 0;
@@ -397,14 +409,13 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         // Where the input's harmonics lie close (a low voice), a formant narrower than a few of
         // them shares its peak with its neighbours, as a voice's does: one harmonic standing
         // alone far above the rest makes a pitch reader take a period one of its cycles short.
-        const double spread = std::exp(-0.5 * std::pow(sr / inPeriod / kPeakSpreadHz, 2));
         const long count = long(harmonicPower.size());
         for (long k = 0; k < count; ++k) {
             double p = harmonicPower[size_t(k)];
             if (spread > 1e-3)
                 for (long j = std::max(0L, k - 3); j < std::min(count, k + 4); ++j)
                     if (j != k)
-                        p += harmonicPower[size_t(j)] * std::pow(spread, double((j - k) * (j - k)));
+                        p += harmonicPower[size_t(j)] * spreadBy[size_t(std::abs(j - k))];
             f.harmonics.push_back(float(std::sqrt(p)));
         }
         frames.push_back(std::move(f));
@@ -804,7 +815,9 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // periods would otherwise ring out as a pulse train where the spoken vowel's overlap.
     const double octaves = std::log2(outHz / (note.voiceHz > 0 ? note.voiceHz : sr / inPeriod)); // above the voice
     const double below = std::clamp(-octaves, 0.0, 1.0), above = std::clamp(octaves, 0.0, 1.0);
-    const std::vector<std::complex<double>> glottal = glottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing));
+    static const std::vector<std::complex<double>> sharpGlottal = glottalPhases(kSharpClosing);
+    const std::vector<std::complex<double>> glottal =
+        below > 0 ? glottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing)) : sharpGlottal;
     // The formants' ringing spreads each pulse over the period, and at a note above the voice's
     // own pitch it fills the whole of it: a smoother wave than the voice's, whose pulses stand
     // apart. From an octave above, the harmonics take only kEnvelopePhaseAbove of the envelope's
@@ -825,7 +838,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         std::vector<float> levels(static_cast<size_t>(own));
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
         const double ownTenth = loudestTenth(
-            periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, glottalPhases(kSharpClosing))));
+            periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
         const std::vector<double> sung = periodWave(&amp[loudest * size_t(harmonics)], phase);
         const double now = loudestTenth(sung);
         damping = dampingOver(sung, now + dampShare * (ownTenth - now));
