@@ -140,11 +140,23 @@ double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
-        for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod)
-            for (long d = -long(inPeriod / 8); d <= long(inPeriod / 8); ++d) {
+        const long reach = long(inPeriod / 8);
+        for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod) {
+            // Whole samples apart within one binade, c + d is exact: the same cubic throughout.
+            const long i = long(std::floor(c));
+            if (i - reach >= 1 && c - double(reach) >= std::exp2(std::floor(std::log2(c + double(reach))))) {
+                const Cubic cubic(c - double(i));
+                for (long d = -reach; d <= reach; ++d) {
+                    const double v = cubic(x.data() + i + d);
+                    e += v * v;
+                }
+                continue;
+            }
+            for (long d = -reach; d <= reach; ++d) {
                 const double v = sampleAt(x, c + double(d));
                 e += v * v;
             }
+        }
         if (e > loudest) {
             loudest = e;
             phase = ph;
@@ -377,6 +389,18 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     // How much of a harmonic's power its neighbours 1, 2 and 3 away share (below).
     const double spread = std::exp(-0.5 * std::pow(sr / inPeriod / kPeakSpreadHz, 2));
     const double spreadBy[4] = {1, std::pow(spread, 1.0), std::pow(spread, 4.0), std::pow(spread, 9.0)};
+    // Where each harmonic falls among the bins, the same in every frame.
+    struct HarmonicBin {
+        size_t i;
+        double u, lobe;
+    };
+    std::vector<HarmonicBin> bins;
+    const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
+    for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
+        const size_t i = size_t(bin);
+        const double u = bin - double(i);
+        bins.push_back({i, u, lobe(u)});
+    }
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         InputFrame f;
         double power = 0, xx = 0, yy = 0, xy = 0;
@@ -397,13 +421,10 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
         fft(spectrum);
-        const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
         std::vector<double> harmonicPower;
-        for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
-            const size_t i = size_t(bin);
-            const double u = bin - double(i);
-            const double m = ((1 - u) * magnitude(i) + u * magnitude(i + 1)) / lobe(u);
+        for (const HarmonicBin& b : bins) {
+            const double m = ((1 - b.u) * magnitude(b.i) + b.u * magnitude(b.i + 1)) / b.lobe;
             harmonicPower.push_back(m * m);
         }
         // Where the input's harmonics lie close (a low voice), a formant narrower than a few of
