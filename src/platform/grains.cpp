@@ -4,6 +4,10 @@
 #include <cmath>
 #include <complex>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 
 namespace {
@@ -338,18 +342,32 @@ void fft(std::vector<std::complex<double>>& a)
             sines[k] = -std::sin(2 * M_PI * double(k) / double(n));
         }
     }
+    // A butterfly's real and imaginary parts side by side in one register, each lane worked as
+    // the plain arithmetic would: v w = (v0 wr + -(v1 wi), v1 wr + v0 wi).
     double* p = reinterpret_cast<double*>(a.data());
+#ifdef __SSE2__
+    const __m128d negateReal = _mm_set_pd(1.0, -1.0);
+#endif
     for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
         for (size_t i = 0; i < n; i += len)
             for (size_t k = 0; k < len / 2; ++k) {
                 double* u = p + 2 * (i + k);
                 double* v = p + 2 * (i + k + len / 2);
+#ifdef __SSE2__
+                const __m128d vv = _mm_loadu_pd(v), swapped = _mm_shuffle_pd(vv, vv, 1);
+                const __m128d t = _mm_add_pd(_mm_mul_pd(vv, _mm_set1_pd(cosines[k * stride])),
+                                             _mm_mul_pd(_mm_mul_pd(swapped, _mm_set1_pd(sines[k * stride])), negateReal));
+                const __m128d uu = _mm_loadu_pd(u);
+                _mm_storeu_pd(v, _mm_sub_pd(uu, t));
+                _mm_storeu_pd(u, _mm_add_pd(uu, t));
+#else
                 const double wr = cosines[k * stride], wi = sines[k * stride];
                 const double tr = v[0] * wr - v[1] * wi, ti = v[0] * wi + v[1] * wr;
                 v[0] = u[0] - tr;
                 v[1] = u[1] - ti;
                 u[0] += tr;
                 u[1] += ti;
+#endif
             }
 }
 
