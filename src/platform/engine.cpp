@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 #include <espeak-ng/speak_lib.h>
@@ -18,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <mutex>
@@ -217,11 +217,20 @@ private:
             text += QStringLiteral("flutter 0\nroughness 0\npitch %1 %1\n").arg(pitchB);
         else
             text += QStringLiteral("pitch %1 %2\n").arg(v.speakingHz * 82 / 100).arg(v.speakingHz * 135 / 100);
-        QSaveFile out(path);
-        if (!out.open(QIODevice::WriteOnly))
+        // Written whole under another name and renamed over the old, so that no espeak listing
+        // the folder reads half of it; not synced to disk, as no run after this one reads it.
+        const QString part = path + QStringLiteral(".new");
+        QFile out(part);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
-        out.write(text.toUtf8());
-        return out.commit();
+        const QByteArray bytes = text.toUtf8();
+        const bool written = out.write(bytes) == bytes.size() && out.flush();
+        out.close();
+        if (!written || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(path).constData()) != 0) {
+            QFile::remove(part);
+            return false;
+        }
+        return true;
     }
 };
 
