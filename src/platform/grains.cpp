@@ -68,6 +68,15 @@ inline double sampleAt(const std::vector<float>& x, double pos)
     return cubic(v(i - 1), v(i), v(i + 1), v(i + 2));
 }
 
+// Whether x read from `first` to `last` one whole sample apart (each position worked out as
+// first + a whole number) lies between its second and its last two samples and within one
+// binade: then every position is exact, its fraction the same, and one cubic reads them all as
+// sampleAt would.
+inline bool oneCubicReads(const std::vector<float>& x, double first, double last)
+{
+    return first >= 1 && last + 3 < double(x.size()) && std::ilogb(first) == std::ilogb(last);
+}
+
 // Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
 // steady pace of their own.
 struct TimeMap {
@@ -146,9 +155,8 @@ double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
         double e = 0;
         const long reach = long(inPeriod / 8);
         for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod) {
-            // Whole samples apart within one binade, c + d is exact: the same cubic throughout.
             const long i = long(std::floor(c));
-            if (i - reach >= 1 && c - double(reach) >= std::exp2(std::floor(std::log2(c + double(reach))))) {
+            if (oneCubicReads(x, c - double(reach), c + double(reach))) {
                 const Cubic cubic(c - double(i));
                 for (long d = -reach; d <= reach; ++d) {
                     const double v = cubic(x.data() + i + d);
@@ -225,12 +233,27 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
         const double d0 = double(g.from) - g.centre;
         std::complex<double> win = std::polar(1.0, M_PI * d0 / reach), tone = std::polar(1.0, 2 * M_PI * d0 / period);
         const std::complex<double> winStep = std::polar(1.0, M_PI / reach), toneStep = std::polar(1.0, 2 * M_PI / period);
+        // k - centre is exact where k is within a factor of two of the centre: then each of the
+        // four reads may take one cubic for the whole grain.
+        bool whole = double(g.from) >= g.centre / 2 && double(to) <= 2 * g.centre;
+        Cubic cubics[4] = {Cubic(0), Cubic(0), Cubic(0), Cubic(0)};
+        long firsts[4] = {};
+        for (int i = 0; i < 4 && whole; ++i) {
+            const double first = starts[i] + d0;
+            whole = oneCubicReads(x, first, starts[i] + (double(to) - g.centre));
+            firsts[i] = long(std::floor(first));
+            cubics[i] = Cubic(first - double(firsts[i]));
+        }
         for (long k = g.from; k <= to; ++k, win *= winStep, tone *= toneStep) {
             const double d = double(k) - g.centre;
             const double w = 0.5 + 0.5 * win.real();
             double v = 0;
-            for (int i = 0; i < 4; ++i)
-                v += weights[i] * sampleAt(x, starts[i] + d);
+            if (whole)
+                for (int i = 0; i < 4; ++i)
+                    v += weights[i] * cubics[i](x.data() + firsts[i] + (k - g.from));
+            else
+                for (int i = 0; i < 4; ++i)
+                    v += weights[i] * sampleAt(x, starts[i] + d);
             g.v.push_back(float(v));
             g.w.push_back(float(w));
             energy += w * v * v;
