@@ -20,6 +20,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 using namespace platform;
 
@@ -62,6 +63,24 @@ static const Audio& spokenVowel(const QString& voice, const QString& vowel)
         return all;
     }();
     return spoken.find(voice + QLatin1Char(' ') + vowel).value();
+}
+
+// A note's waveform shape against its spoken vowel's, sung less spoken, the median of the five
+// vowels: the crest factor (dB) and the loudest tenth's share of a period's energy (points).
+static std::pair<double, double> shapeOffSpoken(const QString& voice, int midi)
+{
+    std::vector<double> crest, tenth;
+    for (const QString& v : kVowels) {
+        const Audio& s = spokenVowel(voice, v);
+        const Audio a = render(voice, sung(midi, 0, v, 75));
+        const vowelcheck::Shape spoken = vowelcheck::waveShape(s.samples, s.sampleRate);
+        const vowelcheck::Shape sungShape = vowelcheck::waveShape(a.samples, a.sampleRate);
+        crest.push_back(sungShape.crestDb - spoken.crestDb);
+        tenth.push_back(100 * (sungShape.loudestTenth - spoken.loudestTenth));
+    }
+    std::sort(crest.begin(), crest.end());
+    std::sort(tenth.begin(), tenth.end());
+    return {crest[2], tenth[2]};
 }
 
 static float peak(const Audio& a)
@@ -369,8 +388,8 @@ private slots:
     // A low note is shaped like its spoken vowel: harmonics laid down in one phase add up to a
     // pulse a period, a buzz, which shows as a higher crest factor and more of each period's
     // energy in its loudest tenth; a note well above a low voice's own pitch, whose formants ring
-    // through the whole of its short period, is smoother than the voice instead. The median of
-    // the five vowels, sung less spoken.
+    // through the whole of its short period, comes out smoother than the voice instead (Bad
+    // News, the darkest, at middle C).
     void lowNoteShapedLikeItsSpokenVowel_data()
     {
         QTest::addColumn<QString>("voice");
@@ -379,27 +398,34 @@ private slots:
             for (const char* v : {"Kyoko", "Victoria", "Otoya", "Fred", "Zarvox", "Agnes"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(v)).arg(midi)))
                     << QString::fromLatin1(v) << midi;
+        QTest::newRow("Bad News 60") << QStringLiteral("Bad News") << 60;
     }
     void lowNoteShapedLikeItsSpokenVowel()
     {
         QFETCH(QString, voice);
         QFETCH(int, midi);
-        std::vector<double> crest, tenth;
-        for (const QString& v : kVowels) {
-            const Audio& s = spokenVowel(voice, v);
-            const Audio a = render(voice, sung(midi, 0, v, 75));
-            const vowelcheck::Shape spoken = vowelcheck::waveShape(s.samples, s.sampleRate);
-            const vowelcheck::Shape sungShape = vowelcheck::waveShape(a.samples, a.sampleRate);
-            crest.push_back(sungShape.crestDb - spoken.crestDb);
-            tenth.push_back(100 * (sungShape.loudestTenth - spoken.loudestTenth));
-        }
-        std::sort(crest.begin(), crest.end());
-        std::sort(tenth.begin(), tenth.end());
-        const QString got = QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's")
-                                .arg(crest[2])
-                                .arg(tenth[2]);
-        QVERIFY2(crest[2] <= 1.5 && crest[2] >= -2.5, qPrintable(got));
-        QVERIFY2(tenth[2] <= 10 && tenth[2] >= -12, qPrintable(got));
+        const auto [crest, tenth] = shapeOffSpoken(voice, midi);
+        const QString got = QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's").arg(crest).arg(tenth);
+        QVERIFY2(crest <= 1.5 && crest >= -2.5, qPrintable(got));
+        QVERIFY2(tenth <= 10 && tenth >= -12, qPrintable(got));
+    }
+
+    // A low voice's middle C, more than an octave above its own pitch, where its formants'
+    // ringing would fill the short period: its pulses stand apart as far as the spoken vowel's,
+    // the crest factor within 1 dB and the loudest tenth within 5 points of it.
+    void lowVoiceMiddleCShapedLikeItsSpokenVowel_data()
+    {
+        QTest::addColumn<QString>("voice");
+        for (const char* v : {"Bruce", "Ralph", "Zarvox", "Pipe Organ", "Fred"})
+            QTest::newRow(v) << QString::fromLatin1(v);
+    }
+    void lowVoiceMiddleCShapedLikeItsSpokenVowel()
+    {
+        QFETCH(QString, voice);
+        const auto [crest, tenth] = shapeOffSpoken(voice, 60);
+        const QString got = QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's").arg(crest).arg(tenth);
+        QVERIFY2(std::abs(crest) <= 1, qPrintable(got));
+        QVERIFY2(std::abs(tenth) <= 5, qPrintable(got));
     }
 
     // A high note's formants are as deep as the spoken vowel's: its harmonics' levels rise and
