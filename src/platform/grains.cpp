@@ -326,10 +326,12 @@ constexpr double kMurmurBandHz = 1000.0; // a nasal's murmur below, its formants
 constexpr double kSharpClosing = 0.16;
 constexpr double kSlowClosing = 0.30;
 constexpr double kEnvelopePhaseAbove = 0.25;
-// A note's period is damped to the voice's own shape from an octave above the voice's pitch
-// (from kDampedFromOctaves on, in part) and up to kDampedFullToHz, and less up to kDampedToHz;
-// exp(-2 kMostDamping) is the least it leaves between two pulses.
-constexpr double kDampedFromOctaves = 0.5;
+// A note's period is damped to the voice's own shape from kDampedFullOctaves above the voice's
+// pitch (from kDampedFromOctaves, in part), where the formants' ringing fills it, and up to
+// kDampedFullToHz, and less up to kDampedToHz; exp(-2 kMostDamping) is the least it leaves
+// between two pulses.
+constexpr double kDampedFromOctaves = 0.8;
+constexpr double kDampedFullOctaves = 1.3;
 constexpr double kDampedFullToHz = 330.0;
 constexpr double kDampedToHz = 440.0;
 constexpr double kMostDamping = 3.0;
@@ -893,7 +895,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // its vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
     const double dampShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
-                             std::clamp((octaves - kDampedFromOctaves) / (1 - kDampedFromOctaves), 0.0, 1.0);
+                             std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
     std::vector<double> damping;
     if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
