@@ -219,6 +219,8 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
         t += period;
         if (to < g.from || unvoicedBefore[size_t(to) + 1] == unvoicedBefore[size_t(g.from)])
             continue;
+        g.v.reserve(size_t(to - g.from + 1));
+        g.w.reserve(size_t(to - g.from + 1));
         // Each grain is a blend of the four input periods about its place, weighted by a
         // triangle two periods wide: a note raised repeats no grain pattern of its own, and a
         // syllable hurried through no pattern of pure and half-blended grains in turn (either
