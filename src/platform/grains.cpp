@@ -791,12 +791,13 @@ double loudestTenth(const std::vector<double>& p, const std::vector<double>* w =
 // side, exp(depth (cos - 1)), and keeps p's power: the formants' ringing, which at a note above
 // the voice's own pitch fills its short period, dies out before the next pulse as it does at
 // the voice's own. In the spectrum this widens each formant over the harmonics beside it, and
-// the least that brings p's loudest tenth up to `tenth` is taken. kShapePoints + 1 points.
+// the least that brings p's loudest tenth up to `tenth` is taken. kShapePoints + 1 points, or
+// none where p has that already.
 std::vector<double> dampingOver(const std::vector<double>& p, double tenth)
 {
-    std::vector<double> w(kShapePoints + 1, 1.0);
     if (loudestTenth(p) >= tenth)
-        return w;
+        return {};
+    std::vector<double> w(kShapePoints + 1, 1.0);
     int at = 0;
     double best = -1;
     for (int i = 0; i < kShapePoints; ++i) {
@@ -896,15 +897,16 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // levels at the voice's pitch, in the envelope's whole phase. A high note's few harmonics are
     // its vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
-    const double dampShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
-                             std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
+    const double dampShare =
+        std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
+        std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
     std::vector<double> damping;
     if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
         std::vector<float> levels(static_cast<size_t>(own));
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
-        const double ownTenth = loudestTenth(
-            periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
+        const double ownTenth =
+            loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
         const std::vector<double> sung = periodWave(&amp[loudest * size_t(harmonics)], phase);
         const double now = loudestTenth(sung);
         damping = dampingOver(sung, now + dampShare * (ownTenth - now));
