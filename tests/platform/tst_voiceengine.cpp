@@ -20,7 +20,6 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
-#include <utility>
 
 using namespace platform;
 
@@ -67,7 +66,14 @@ static const Audio& spokenVowel(const QString& voice, const QString& vowel)
 
 // A note's waveform shape against its spoken vowel's, sung less spoken, the median of the five
 // vowels: the crest factor (dB) and the loudest tenth's share of a period's energy (points).
-static std::pair<double, double> shapeOffSpoken(const QString& voice, int midi)
+struct ShapeOff {
+    double crest = 0, tenth = 0;
+    QString text() const
+    {
+        return QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's").arg(crest).arg(tenth);
+    }
+};
+static ShapeOff shapeOffSpoken(const QString& voice, int midi)
 {
     std::vector<double> crest, tenth;
     for (const QString& v : kVowels) {
@@ -404,10 +410,9 @@ private slots:
     {
         QFETCH(QString, voice);
         QFETCH(int, midi);
-        const auto [crest, tenth] = shapeOffSpoken(voice, midi);
-        const QString got = QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's").arg(crest).arg(tenth);
-        QVERIFY2(crest <= 1.5 && crest >= -2.5, qPrintable(got));
-        QVERIFY2(tenth <= 10 && tenth >= -12, qPrintable(got));
+        const ShapeOff off = shapeOffSpoken(voice, midi);
+        QVERIFY2(off.crest <= 1.5 && off.crest >= -2.5, qPrintable(off.text()));
+        QVERIFY2(off.tenth <= 10 && off.tenth >= -12, qPrintable(off.text()));
     }
 
     // A low voice's middle C, more than an octave above its own pitch, where its formants'
@@ -422,10 +427,9 @@ private slots:
     void lowVoiceMiddleCShapedLikeItsSpokenVowel()
     {
         QFETCH(QString, voice);
-        const auto [crest, tenth] = shapeOffSpoken(voice, 60);
-        const QString got = QStringLiteral("crest %1 dB, loudest tenth %2 points from the spoken vowel's").arg(crest).arg(tenth);
-        QVERIFY2(std::abs(crest) <= 1, qPrintable(got));
-        QVERIFY2(std::abs(tenth) <= 5, qPrintable(got));
+        const ShapeOff off = shapeOffSpoken(voice, 60);
+        QVERIFY2(std::abs(off.crest) <= 1, qPrintable(off.text()));
+        QVERIFY2(std::abs(off.tenth) <= 5, qPrintable(off.text()));
     }
 
     // A high note's formants are as deep as the spoken vowel's: its harmonics' levels rise and
