@@ -337,6 +337,8 @@ constexpr double kDampedFullOctaves = 1.3;
 constexpr double kDampedFullToHz = 330.0;
 constexpr double kDampedToHz = 440.0;
 constexpr double kMostDamping = 3.0;
+// What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
+constexpr double kMostLevelChangeDb = 1.5;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles from one table: std::complex's checked product is most of the cost otherwise.
@@ -787,17 +789,9 @@ double loudestTenth(const std::vector<double>& p, const std::vector<double>* w =
     return all > 0 ? top / all : 0.0;
 }
 
-// A gain over one period that is 1 at the pulse (the loudest stretch of p) and falls off either
-// side, exp(depth (cos - 1)), and keeps p's power: the formants' ringing, which at a note above
-// the voice's own pitch fills its short period, dies out before the next pulse as it does at
-// the voice's own. In the spectrum this widens each formant over the harmonics beside it, and
-// the least that brings p's loudest tenth up to `tenth` is taken. kShapePoints + 1 points, or
-// none where p has that already.
-std::vector<double> dampingOver(const std::vector<double>& p, double tenth)
+// Where in a period (of kShapePoints) its pulse lies: the loudest sixteenth of it.
+int pulseAt(const std::vector<double>& p)
 {
-    if (loudestTenth(p) >= tenth)
-        return {};
-    std::vector<double> w(kShapePoints + 1, 1.0);
     int at = 0;
     double best = -1;
     for (int i = 0; i < kShapePoints; ++i) {
@@ -809,25 +803,112 @@ std::vector<double> dampingOver(const std::vector<double>& p, double tenth)
         if (e > best)
             best = e, at = i;
     }
-    auto make = [&](double depth) {
+    return at;
+}
+
+// A period weighted by exp(depth (cos - 1)) about its pulse: 1 there and less either side, so
+// that the formants' ringing, which at a note above the voice's own pitch fills its short
+// period, dies out before the next pulse as it does at the voice's own. In the spectrum each
+// harmonic becomes the weighted sum of its neighbours (the weights e^-depth I_m(depth)), which
+// widens each formant over the harmonics beside it.
+class PeriodDamping {
+public:
+    PeriodDamping(const float* levels, const std::vector<std::complex<double>>& phase, int at)
+        : levels_(levels), phase_(phase), at_(at)
+    {
+    }
+    // The harmonics of the period so damped, complex.
+    std::vector<std::complex<double>> harmonics(double depth) const
+    {
+        std::complex<double> weight[2 * kReach + 1];
+        for (int m = 0; m <= kReach; ++m) {
+            // I_m(depth) by its series, which for depths this small ends within a few terms
+            double term = std::pow(depth / 2, m), sum = 0;
+            for (int k = 1; k <= m; ++k)
+                term /= k;
+            for (int k = 0; k < 40 && term > 1e-17 * std::max(sum, 1e-300); ++k) {
+                sum += term;
+                term *= depth * depth / 4 / ((k + 1) * (k + 1 + m));
+            }
+            const double w = std::exp(-depth) * sum;
+            weight[kReach + m] = std::polar(w, -2 * M_PI * m * at_ / kShapePoints);
+            weight[kReach - m] = std::conj(weight[kReach + m]);
+        }
+        const int count = int(phase_.size());
+        auto c = [&](int k) -> std::complex<double> {
+            if (k == 0 || std::abs(k) > count)
+                return 0;
+            const std::complex<double> v = double(levels_[std::abs(k) - 1]) * phase_[size_t(std::abs(k) - 1)];
+            return k > 0 ? v : std::conj(v);
+        };
+        std::vector<std::complex<double>> out(phase_.size());
+        for (int h = 1; h <= count; ++h)
+            for (int m = -kReach; m <= kReach; ++m)
+                out[size_t(h - 1)] += weight[m + kReach] * c(h - m);
+        return out;
+    }
+    // The damped period's phases alone, on the levels as they were.
+    std::vector<std::complex<double>> phases(double depth) const
+    {
+        std::vector<std::complex<double>> out = harmonics(depth);
+        for (size_t h = 0; h < out.size(); ++h)
+            out[h] = std::abs(out[h]) > 0 ? out[h] / std::abs(out[h]) : phase_[h];
+        return out;
+    }
+    // How far the damping moves the levels, dB RMS with the loudness kept, each held 40 dB under
+    // the loudest: what it takes from the vowel.
+    double levelChangeDb(double depth) const
+    {
+        const std::vector<std::complex<double>> d = harmonics(depth);
+        const size_t count = phase_.size();
+        double before = 0, after = 0, top = 0;
+        for (size_t h = 0; h < count; ++h) {
+            before += double(levels_[h]) * levels_[h];
+            after += std::norm(d[h]);
+            top = std::max(top, double(levels_[h]));
+        }
+        const double gain = std::sqrt(before / std::max(1e-30, after));
+        double sq = 0;
+        for (size_t h = 0; h < count; ++h) {
+            const double x = std::max(double(levels_[h]), 0.01 * top), y = std::max(gain * std::abs(d[h]), 0.01 * top);
+            sq += std::pow(20 * std::log10(y / x), 2);
+        }
+        return std::sqrt(sq / double(count));
+    }
+    // The gain itself over one period, kShapePoints + 1 points, keeping p's power.
+    std::vector<double> gain(const std::vector<double>& p, double depth) const
+    {
+        std::vector<double> w(kShapePoints + 1);
         for (int i = 0; i <= kShapePoints; ++i)
-            w[size_t(i)] = std::exp(depth * (std::cos(2 * M_PI * (i - at) / kShapePoints) - 1));
-    };
-    double lo = 0, hi = kMostDamping;
-    for (int step = 0; step < 12; ++step) {
-        make(0.5 * (lo + hi));
-        (loudestTenth(p, &w) < tenth ? lo : hi) = 0.5 * (lo + hi);
+            w[size_t(i)] = std::exp(depth * (std::cos(2 * M_PI * (i - at_) / kShapePoints) - 1));
+        double before = 0, after = 0;
+        for (int i = 0; i < kShapePoints; ++i) {
+            before += p[size_t(i)] * p[size_t(i)];
+            after += p[size_t(i)] * p[size_t(i)] * w[size_t(i)] * w[size_t(i)];
+        }
+        const double g = std::sqrt(before / std::max(1e-30, after));
+        for (double& v : w)
+            v *= g;
+        return w;
     }
-    make(hi);
-    double before = 0, after = 0;
-    for (int i = 0; i < kShapePoints; ++i) {
-        before += p[size_t(i)] * p[size_t(i)];
-        after += p[size_t(i)] * p[size_t(i)] * w[size_t(i)] * w[size_t(i)];
+
+private:
+    static constexpr int kReach = 16; // neighbours each side
+    const float* levels_;
+    const std::vector<std::complex<double>>& phase_;
+    int at_;
+};
+
+// The least depth in [0, most] for which `reaches` holds (most where none does), by halving.
+template <typename Reaches>
+double leastDepth(double most, Reaches reaches)
+{
+    double lo = 0, hi = most;
+    for (int step = 0; step < 10; ++step) {
+        const double mid = 0.5 * (lo + hi);
+        (reaches(mid) ? hi : lo) = mid;
     }
-    const double gain = std::sqrt(before / std::max(1e-30, after));
-    for (double& v : w)
-        v *= gain;
-    return w;
+    return hi;
 }
 
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
@@ -891,7 +972,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // phase (unwrapped along them), so that the pulse keeps the voice's shape; their levels, and
     // so the vowel, stay.
     const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
-    const std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
+    std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
     // A note well above the voice's own pitch, and low enough to have harmonics to spare, is damped
     // within its period to the loudest tenth the voice's own period has there: the same frame's
     // levels at the voice's pitch, in the envelope's whole phase. A high note's few harmonics are
@@ -907,9 +988,28 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
-        const std::vector<double> sung = periodWave(&amp[loudest * size_t(harmonics)], phase);
-        const double now = loudestTenth(sung);
-        damping = dampingOver(sung, now + dampShare * (ownTenth - now));
+        const float* a = &amp[loudest * size_t(harmonics)];
+        const double now = loudestTenth(periodWave(a, phase));
+        const double target = now + dampShare * (ownTenth - now);
+        if (now < target) {
+            // First the phases the damping gives, which cost the vowel nothing; then, as far as
+            // the levels may move, the damping itself.
+            const std::vector<std::complex<double>> before = phase;
+            const PeriodDamping toPhases(a, before, pulseAt(periodWave(a, phase)));
+            phase = toPhases.phases(
+                leastDepth(kMostDamping, [&](double d) { return loudestTenth(periodWave(a, toPhases.phases(d))) >= target; }));
+            const std::vector<double> sung = periodWave(a, phase);
+            const PeriodDamping damped(a, phase, pulseAt(sung));
+            const double most =
+                leastDepth(kMostDamping, [&](double d) { return damped.levelChangeDb(d) > kMostLevelChangeDb; });
+            std::vector<double> w;
+            const double depth = leastDepth(most, [&](double d) {
+                w = damped.gain(sung, d);
+                return loudestTenth(sung, &w) >= target;
+            });
+            if (loudestTenth(sung) < target)
+                damping = damped.gain(sung, depth);
+        }
     }
     // The damping comes in over the consonant's last 20 ms: a voiced consonant is left as it is.
     const double dampFrom = time.outSplit - 0.02 * sr;

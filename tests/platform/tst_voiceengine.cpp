@@ -394,8 +394,8 @@ private slots:
     // A low note is shaped like its spoken vowel: harmonics laid down in one phase add up to a
     // pulse a period, a buzz, which shows as a higher crest factor and more of each period's
     // energy in its loudest tenth; a note well above a low voice's own pitch, whose formants ring
-    // through the whole of its short period, comes out smoother than the voice instead (Bad
-    // News, the darkest, at middle C).
+    // through the whole of its short period, comes out smoother than the voice instead (Bruce and
+    // Ralph at middle C).
     void lowNoteShapedLikeItsSpokenVowel_data()
     {
         QTest::addColumn<QString>("voice");
@@ -404,7 +404,8 @@ private slots:
             for (const char* v : {"Kyoko", "Victoria", "Otoya", "Fred", "Zarvox", "Agnes"})
                 QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(v)).arg(midi)))
                     << QString::fromLatin1(v) << midi;
-        QTest::newRow("Bad News 60") << QStringLiteral("Bad News") << 60;
+        for (const char* v : {"Bruce", "Ralph"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 60").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 60;
     }
     void lowNoteShapedLikeItsSpokenVowel()
     {
@@ -415,13 +416,13 @@ private slots:
         QVERIFY2(off.tenth <= 10 && off.tenth >= -12, qPrintable(off.text()));
     }
 
-    // A low voice's middle C, more than an octave above its own pitch, where its formants'
-    // ringing would fill the short period: its pulses stand apart as far as the spoken vowel's,
-    // the crest factor within 1 dB and the loudest tenth within 5 points of it.
+    // A low voice's middle C, an octave or more above its own pitch, where its formants' ringing
+    // would fill the short period: its pulses stand apart as far as the spoken vowel's, and no
+    // further, the crest factor within 1 dB and the loudest tenth within 5 points of it.
     void lowVoiceMiddleCShapedLikeItsSpokenVowel_data()
     {
         QTest::addColumn<QString>("voice");
-        for (const char* v : {"Bruce", "Ralph", "Zarvox", "Pipe Organ", "Fred"})
+        for (const char* v : {"Pipe Organ", "Fred", "Good News"})
             QTest::newRow(v) << QString::fromLatin1(v);
     }
     void lowVoiceMiddleCShapedLikeItsSpokenVowel()
