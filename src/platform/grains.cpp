@@ -974,9 +974,9 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
     std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
     // A note well above the voice's own pitch, and low enough to have harmonics to spare, is damped
-    // within its period to the loudest tenth the voice's own period has there: the same frame's
-    // levels at the voice's pitch, in the envelope's whole phase. A high note's few harmonics are
-    // its vowel, and are left as they are.
+    // within its period toward the loudest tenth the voice's own period has there (the same
+    // frame's levels at the voice's pitch, in the envelope's whole phase), as far as its vowel
+    // allows. A high note's few harmonics are its vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
     const double dampShare =
         std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
@@ -996,19 +996,19 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             // the levels may move, the damping itself.
             const std::vector<std::complex<double>> before = phase;
             const PeriodDamping toPhases(a, before, pulseAt(periodWave(a, phase)));
-            phase = toPhases.phases(
-                leastDepth(kMostDamping, [&](double d) { return loudestTenth(periodWave(a, toPhases.phases(d))) >= target; }));
+            phase = toPhases.phases(leastDepth(kMostDamping, [&](double d) {
+                return loudestTenth(periodWave(a, toPhases.phases(d))) >= target;
+            }));
             const std::vector<double> sung = periodWave(a, phase);
-            const PeriodDamping damped(a, phase, pulseAt(sung));
-            const double most =
-                leastDepth(kMostDamping, [&](double d) { return damped.levelChangeDb(d) > kMostLevelChangeDb; });
-            std::vector<double> w;
-            const double depth = leastDepth(most, [&](double d) {
-                w = damped.gain(sung, d);
-                return loudestTenth(sung, &w) >= target;
-            });
-            if (loudestTenth(sung) < target)
-                damping = damped.gain(sung, depth);
+            if (loudestTenth(sung) < target) {
+                const PeriodDamping damped(a, phase, pulseAt(sung));
+                const double most =
+                    leastDepth(kMostDamping, [&](double d) { return damped.levelChangeDb(d) > kMostLevelChangeDb; });
+                damping = damped.gain(sung, leastDepth(most, [&](double d) {
+                    const std::vector<double> w = damped.gain(sung, d);
+                    return loudestTenth(sung, &w) >= target;
+                }));
+            }
         }
     }
     // The damping comes in over the consonant's last 20 ms: a voiced consonant is left as it is.
