@@ -41,6 +41,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -147,7 +148,8 @@ struct Hole {
     double intoMs; // how far into it
     double ms;
     size_t sample = 0;  // where it starts in the record
-    double clock = 0;   // when it was heard, in seconds of the monotonic clock (as servers log)
+    double clock = 0;   // when it was heard, in seconds of the monotonic clock (as PulseAudio logs)
+    double raw = 0;     // the same on the raw monotonic clock (as PipeWire logs; it drifts apart)
     int second = -1;    // in the second record too (1), there sound instead (0), not placed there (-1)
 };
 
@@ -548,8 +550,16 @@ int main(int argc, char** argv)
                                            ms(rec.timeOfSample(at.to) - speech.calls[k + 1])});
                 }
             }
-            for (Hole& h : rr.song.where)
-                h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
+            {
+                timespec mono, raw;
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+                const double rawAhead = double(raw.tv_sec - mono.tv_sec) + 1e-9 * double(raw.tv_nsec - mono.tv_nsec);
+                for (Hole& h : rr.song.where) {
+                    h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
+                    h.raw = h.clock + rawAhead;
+                }
+            }
             {
                 const std::vector<float> v = rec.samples();
                 const Span sp = soundingSpan(v);
@@ -682,15 +692,16 @@ int main(int argc, char** argv)
             std::printf("       velmora-say: %d more whole in PipeWire's own record, with holes in the other record alone\n",
                         r.sayRecorderHoles);
         if (r.secondHoles >= 0)
-            std::printf("       holes in PipeWire's own record of the song: %d; of the first record's, in both: %d\n", r.secondHoles,
+            std::printf("       holes in PipeWire's own record of the song: %d; of the first record's %d, in both: %d\n",
+                        r.secondHoles, r.song.holes,
                         int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.second == 1; })));
         for (const RunResult::LongGap& g : r.longGaps)
             std::printf("       gap of %.1f ms after syllable %d: it was back %.1f ms after its end, the next called %.1f ms "
                         "later and heard %.1f ms after its call\n",
                         g.gap, g.after, g.back, g.next, g.heard);
         for (const Hole& h : r.song.where)
-            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s; %s\n", h.ms, h.intoMs,
-                        h.syllable, kSong[h.syllable % kSyllables].words, h.clock,
+            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s (raw clock %.3f s); %s\n",
+                        h.ms, h.intoMs, h.syllable, kSong[h.syllable % kSyllables].words, h.clock, h.raw,
                         h.second == 1   ? "in PipeWire's own record too"
                         : h.second == 0 ? "PipeWire's own record has sound there"
                                         : "not placed in PipeWire's own record");
