@@ -10,12 +10,14 @@
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
 //     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed);
-//                   it resamples, so in the song below 1e-6 counts as silence
+//                   it resamples, so in the song below 1e-6 counts as silence. The monitor is also
+//                   recorded by pw-record, in a process of its own, to tell which holes the sink played
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
 //     --record-rate its monitor recorded at this rate (the rate the server mixes at)
 #include "app/app.h"
+#include "platform/audiofile.h"
 #include "platform/audioout.h"
 #include "platform/engine.h"
 #include "platform/services.h"
@@ -28,14 +30,18 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <thread>
 #include <vector>
 
@@ -142,7 +148,94 @@ struct Hole {
     double intoMs; // how far into it
     double ms;
     size_t sample = 0;  // where it starts in the record
-    double clock = 0;   // when it was heard, in seconds of the monotonic clock (as servers log)
+    double clock = 0;   // when it was heard, in seconds of the monotonic clock (as PulseAudio logs)
+    double raw = 0;     // the same on the raw monotonic clock (as PipeWire logs; it drifts apart)
+    int second = -1;    // in the second record too (1), there sound instead (0), not placed there (-1)
+};
+
+// Whether a hole of the record `a` is in `b` too, a record of the same monitor made beside it.
+// The two are laid side by side by a stretch of sound a little before the hole (or after it),
+// found in `b` sample for sample near where their first sounds put them; `b` has the hole too when
+// it has exact silence over 1 ms within a cycle or two of that place (a recorder that was late
+// itself may have shifted what it got by a cycle). 1: in both, 0: `b` has sound there, -1: the
+// records could not be laid side by side there.
+int inSecondRecord(const std::vector<float>& a, size_t start, size_t len, const std::vector<float>& b, long long shift,
+                   int rate)
+{
+    constexpr size_t kStretch = 96;
+    const size_t away = size_t(rate / 50), near = size_t(rate / 80); // 20 ms; 12.5 ms, two cycles and more
+    auto place = [&](size_t from) -> long long { // where a's sample `from` lies in b
+        if (from + kStretch > a.size())
+            return -1;
+        const std::vector<float> stretch(a.begin() + long(from), a.begin() + long(from + kStretch));
+        const long long expect = (long long)from + shift;
+        // Within a second: a record may have gained or lost cycles on the way.
+        const long long lo = std::clamp(expect - rate, 0LL, (long long)b.size());
+        const long long hi = std::clamp(expect + rate + (long long)kStretch, lo, (long long)b.size());
+        const long long at = soundtest::findWhole(std::vector<float>(b.begin() + long(lo), b.begin() + long(hi)), stretch, 0, 1e-6f);
+        return at < 0 ? -1 : lo + at;
+    };
+    long long p = start >= away + kStretch ? place(start - away - kStretch) : -1;
+    if (p >= 0)
+        p += (long long)(away + kStretch);
+    else if ((p = place(start + len + away)) >= 0)
+        p -= (long long)(len + away);
+    if (p < 0)
+        return -1;
+    const size_t from = size_t(std::max(0LL, p - (long long)near)), to = std::min(b.size(), size_t(p) + len + near);
+    return soundtest::holes(b, from, to, size_t(rate / 1000)).empty() ? 0 : 1;
+}
+
+// The sink's monitor recorded by PipeWire's own recorder, a process of its own. The record
+// through its PulseAudio server is made in that server's process, whose recording stream,
+// when the process is held up for a cycle or more, fills what it missed with silence: a hole
+// the sink never played. A hole in both records is the sink's.
+class NativeRecorder {
+public:
+    ~NativeRecorder()
+    {
+        if (m_proc.state() != QProcess::NotRunning) {
+            m_proc.terminate();
+            m_proc.waitForFinished(5000);
+        }
+    }
+    bool start(int rate)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("pw-record"));
+        if (program.isEmpty() || !m_dir.isValid())
+            return false;
+        m_path = m_dir.filePath(QStringLiteral("monitor.wav"));
+        m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        m_proc.setStandardOutputFile(QProcess::nullDevice());
+        m_proc.start(program, {QStringLiteral("--target"), QString::fromLatin1(PrivateServer::kSink), QStringLiteral("-P"),
+                               QStringLiteral("{ stream.capture.sink=true }"), QStringLiteral("--rate"), QString::number(rate),
+                               QStringLiteral("--channels"), QStringLiteral("1"), QStringLiteral("--format"),
+                               QStringLiteral("f32"), m_path});
+        if (!m_proc.waitForStarted(5000))
+            return false;
+        // Recording once a tenth of a second has come in.
+        for (int i = 0; i < 150; ++i) {
+            if (QFileInfo(m_path).size() > 44 + rate / 10 * 4)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    std::vector<float> stop()
+    {
+        m_proc.terminate();
+        m_proc.waitForFinished(5000);
+        platform::AudioFileInfo info;
+        std::vector<float> samples;
+        if (!platform::readAudioFile(m_path, &info, &samples))
+            samples.clear();
+        return samples;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_path;
+    QProcess m_proc;
 };
 
 struct SongResult {
@@ -271,9 +364,11 @@ struct RunResult {
     std::vector<double> sayAfter;    // ms from the last sample heard to velmora-say's exit
     std::vector<double> sayBack;     // ms from velmora-say's first sample heard to its exit, less its length
     int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
+    int sayRecorderHoles = 0;        // whole in PipeWire's own record, with holes in the other alone
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
     size_t recordHoles = 0; // samples the server sent the song's record as holes
+    int secondHoles = -1;   // holes in PipeWire's own record of the song (-1: none made)
     // The longest gaps, taken apart: the syllable before heard to its return, the return to
     // the next call, and that call to its first sample heard (ms).
     struct LongGap {
@@ -410,7 +505,9 @@ int main(int argc, char** argv)
         // The song, once through, from the window's play button.
         {
             MonitorRecorder rec;
+            NativeRecorder rec2;
             rec.start(address, recordRate);
+            const bool second = floor > 0 && rec2.start(recordRate);
             waitMs(300);
             speech.sung = 0;
             speech.firstCall = {};
@@ -426,6 +523,18 @@ int main(int argc, char** argv)
             waitMs(300);
             rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
             rr.recordHoles = rec.holesInRecord();
+            if (second) {
+                const std::vector<float> a = floored(rec.samples(), floor), b = floored(rec2.stop(), floor);
+                const long long shift = (long long)soundingSpan(b).first - (long long)soundingSpan(a).first;
+                for (Hole& h : rr.song.where)
+                    h.second = inSecondRecord(a, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), b, shift, recordRate);
+                const SongResult other = analyseSong(b, core, syllables, recordRate);
+                rr.secondHoles = other.holes;
+                for (const Hole& h : other.where)
+                    if (inSecondRecord(b, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), a, -shift, recordRate) == 0)
+                        std::printf("       PipeWire's own record alone has a hole of %.2f ms %.1f ms into syllable %d\n",
+                                    h.ms, h.intoMs, h.syllable);
+            }
             {
                 std::vector<size_t> order(rr.song.gaps.size());
                 for (size_t g = 0; g < order.size(); ++g)
@@ -441,8 +550,16 @@ int main(int argc, char** argv)
                                            ms(rec.timeOfSample(at.to) - speech.calls[k + 1])});
                 }
             }
-            for (Hole& h : rr.song.where)
-                h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
+            {
+                timespec mono, raw;
+                clock_gettime(CLOCK_MONOTONIC, &mono);
+                clock_gettime(CLOCK_MONOTONIC_RAW, &raw);
+                const double rawAhead = double(raw.tv_sec - mono.tv_sec) + 1e-9 * double(raw.tv_nsec - mono.tv_nsec);
+                for (Hole& h : rr.song.where) {
+                    h.clock = std::chrono::duration<double>(rec.timeOfSample(h.sample).time_since_epoch()).count();
+                    h.raw = h.clock + rawAhead;
+                }
+            }
             {
                 const std::vector<float> v = rec.samples();
                 const Span sp = soundingSpan(v);
@@ -510,7 +627,9 @@ int main(int argc, char** argv)
         // velmora-say, as a command: heard whole, and how soon it is back after its sound has ended.
         for (int j = 0; j < sayTries; ++j) {
             MonitorRecorder rec;
+            NativeRecorder rec2;
             rec.start(address, recordRate);
+            const bool second = floor > 0 && rec2.start(recordRate);
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PULSE_SERVER"), address);
@@ -526,8 +645,19 @@ int main(int argc, char** argv)
             if (sp.first >= s.size())
                 continue;
             const size_t heard = sp.last - sp.first + 1;
-            if (heard + size_t(recordRate / 200) >= renderLength[size_t(k)] && zeroRuns(s, sp.first, sp.last + 1, recordRate).empty())
-                ++rr.sayWhole;
+            const auto holes = zeroRuns(s, sp.first, sp.last + 1, recordRate);
+            if (heard + size_t(recordRate / 200) >= renderLength[size_t(k)]) {
+                if (holes.empty()) {
+                    ++rr.sayWhole;
+                } else if (second) {
+                    const std::vector<float> b = rec2.stop();
+                    const long long shift = (long long)soundingSpan(b).first - (long long)sp.first;
+                    if (std::all_of(holes.begin(), holes.end(), [&](const std::pair<size_t, size_t>& h) {
+                            return inSecondRecord(s, h.first, h.second, b, shift, recordRate) == 0;
+                        }))
+                        ++rr.sayRecorderHoles;
+                }
+            }
             rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
             rr.sayBack.push_back(ms(exited - rec.timeOfSample(sp.first)) - 1000.0 * double(renderLength[size_t(k)]) / recordRate);
         }
@@ -558,37 +688,50 @@ int main(int argc, char** argv)
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
         if (r.recordHoles > 0)
             std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
+        if (r.sayRecorderHoles > 0)
+            std::printf("       velmora-say: %d more whole in PipeWire's own record, with holes in the other record alone\n",
+                        r.sayRecorderHoles);
+        if (r.secondHoles >= 0)
+            std::printf("       holes in PipeWire's own record of the song: %d; of the first record's %d, in both: %d\n",
+                        r.secondHoles, r.song.holes,
+                        int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.second == 1; })));
         for (const RunResult::LongGap& g : r.longGaps)
             std::printf("       gap of %.1f ms after syllable %d: it was back %.1f ms after its end, the next called %.1f ms "
                         "later and heard %.1f ms after its call\n",
                         g.gap, g.after, g.back, g.next, g.heard);
         for (const Hole& h : r.song.where)
-            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s\n", h.ms, h.intoMs,
-                        h.syllable, kSong[h.syllable % kSyllables].words, h.clock);
+            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s (raw clock %.3f s); %s\n",
+                        h.ms, h.intoMs, h.syllable, kSong[h.syllable % kSyllables].words, h.clock, h.raw,
+                        h.second == 1   ? "in PipeWire's own record too"
+                        : h.second == 0 ? "PipeWire's own record has sound there"
+                                        : "not placed in PipeWire's own record");
         std::fflush(stdout);
     };
     // All runs of one load together.
     auto summary = [](const char* what, const std::vector<RunResult>& rs) {
         RunResult all;
         std::vector<double> ticks;
-        int found = 0, holes = 0, playing = 0;
+        int found = 0, holes = 0, both = 0, playing = 0;
         for (const RunResult& r : rs) {
             found += r.song.found;
             holes += r.song.holes;
+            both += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.second == 1; }));
             all.song.gaps.insert(all.song.gaps.end(), r.song.gaps.begin(), r.song.gaps.end());
             all.firstSample.insert(all.firstSample.end(), r.firstSample.begin(), r.firstSample.end());
             all.sayAfter.insert(all.sayAfter.end(), r.sayAfter.begin(), r.sayAfter.end());
             all.sayWhole += r.sayWhole;
+            all.sayRecorderHoles += r.sayRecorderHoles;
             all.sayTries += r.sayTries;
             ticks.push_back(r.tickToFirst);
             playing = std::max(playing, r.playingAfterRest);
         }
-        std::printf("%-6s all %zu runs: syllables %d, holes %d, gaps median %5.1f worst %5.1f ms; tick to first sample "
+        std::printf("%-6s all %zu runs: syllables %d, holes %d (in both records %d), gaps median %5.1f worst %5.1f ms; tick to first sample "
                     "median %5.1f worst %5.1f ms; call to first sample median %4.1f worst %4.1f ms; velmora-say whole "
-                    "%d/%d, after end median %5.1f worst %5.1f ms; streams playing 2 s after, at most %d\n",
-                    what, rs.size(), found, holes, median(all.song.gaps), worst(all.song.gaps), median(ticks),
+                    "%d/%d (and %d with holes in the first record alone), after end median %5.1f worst %5.1f ms; streams "
+                    "playing 2 s after, at most %d\n",
+                    what, rs.size(), found, holes, both, median(all.song.gaps), worst(all.song.gaps), median(ticks),
                     worst(ticks), median(all.firstSample), worst(all.firstSample), all.sayWhole, all.sayTries,
-                    median(all.sayAfter), worst(all.sayAfter), playing);
+                    all.sayRecorderHoles, median(all.sayAfter), worst(all.sayAfter), playing);
         std::fflush(stdout);
     };
 
