@@ -1,6 +1,7 @@
 #include "platform/grains.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <complex>
 
@@ -333,10 +334,12 @@ struct InputFrame {
     std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
-// The input's frames, every kFrameHop samples: loudness, voicing and harmonics.
-// With `cells`, each harmonic takes the whole of its cell, what lies between the harmonics
-// too: a breathy murmur's noise is heard in its brightness.
-std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false)
+// The input's frames, every kFrameHop samples: loudness, voicing and harmonics, these only for
+// frames centred in [harmonicsFrom, harmonicsTo). With `cells`, each harmonic takes the whole of
+// its cell, what lies between the harmonics too: a breathy murmur's noise is heard in its
+// brightness.
+std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false,
+                                    long harmonicsFrom = 0, long harmonicsTo = LONG_MAX)
 {
     std::vector<InputFrame> frames;
     std::vector<double> w(size_t(2 * kFrameHalf));
@@ -380,6 +383,10 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         }
         f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
+        if (c < harmonicsFrom || c >= harmonicsTo) {
+            frames.push_back(std::move(f));
+            continue;
+        }
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
         fft(spectrum);
@@ -677,13 +684,16 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const int sr = note.sr;
     const TimeMap& time = note.time;
     const size_t n = time.length;
-    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
     // espeak's harmonics sample a nasal's narrow murmur peak, so its n is as dark and as loud as
     // its pitch happens to fall on that peak: the murmur's spectrum is taken from the nasal said
-    // at the voice's own pitch, as in its speech.
+    // at the voice's own pitch, as in its speech; the input's own is not needed there.
+    const long split = long(std::ceil(time.inSplit));
     const std::vector<InputFrame> murmur =
-        !note.murmur || note.murmur->empty() || note.murmurHz <= 0 ? std::vector<InputFrame>{}
-                                                                   : inputFrames(*note.murmur, sr / note.murmurHz, sr, true);
+        !note.murmur || note.murmur->empty() || note.murmurHz <= 0
+            ? std::vector<InputFrame>{}
+            : inputFrames(*note.murmur, sr / note.murmurHz, sr, true, 0, split);
+    const std::vector<InputFrame> frames =
+        inputFrames(x, inPeriod, sr, false, std::min(split, long(murmur.size()) * kFrameHop));
     // Its level beside the vowel's is its own too: brought to the input's by the vowel's first
     // frames, which both hold whole.
     double murmurGain = 0, vowelPower = 0, murmurVowelPower = 0;
