@@ -428,15 +428,18 @@ private slots:
 
     // A high note's n is as dull as the spoken one: its murmur lies under the note's fundamental
     // and its upper formants thin between the note's wide harmonics, which sampled as they fall
-    // make it brighter for one voice and duller for another. Its first 30 ms, sung less spoken:
-    // the energy above 1 kHz against below, and the level against the syllable's loudest 10 ms.
+    // make it brighter for one voice and duller for another; and espeak's own n is darker or
+    // brighter at the flat pitch it sings at than at the voice's speaking pitch (Princess's much
+    // louder too, Cellos's brighter). Its onset (the first half of its murmur, at most 30 ms),
+    // sung less spoken: the energy above 1 kHz against below, and the level against the
+    // syllable's loudest 10 ms.
     void highNoteNasalAsBrightAsSpoken_data()
     {
         QTest::addColumn<QString>("voice");
         QTest::addColumn<int>("rate");
-        for (const char* v : {"Kyoko", "Ralph", "Victoria", "Agnes", "Pipe Organ"})
+        for (const char* v : {"Kyoko", "Ralph", "Victoria", "Agnes", "Pipe Organ", "Princess", "Cellos"})
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 75").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 75;
-        for (const char* v : {"Kyoko", "Ralph"})
+        for (const char* v : {"Kyoko", "Ralph", "Princess", "Cellos"})
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 180").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 180;
     }
     void highNoteNasalAsBrightAsSpoken()
@@ -445,8 +448,8 @@ private slots:
         QFETCH(int, rate);
         const Audio s = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA").arg(rate));
         const Audio a = render(voice, sung(72, 0, QStringLiteral("nAA"), rate));
-        const vowelcheck::Onset spoken = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
-        const vowelcheck::Onset sungOnset = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
+        const vowelcheck::Onset spoken = vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03);
+        const vowelcheck::Onset sungOnset = vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03);
         const QString got = QStringLiteral("tilt %1 dB sung, %2 spoken; level %3 dB sung, %4 spoken")
                                 .arg(sungOnset.tiltDb)
                                 .arg(spoken.tiltDb)
