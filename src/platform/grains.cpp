@@ -335,11 +335,10 @@ struct InputFrame {
 };
 
 // The input's frames, every kFrameHop samples: loudness, voicing and harmonics, these only for
-// frames centred in [harmonicsFrom, harmonicsTo). With `cells`, each harmonic takes the whole of
-// its cell, what lies between the harmonics too: a breathy murmur's noise is heard in its
-// brightness.
+// frames centred before `harmonicsTo`. With `cells`, each harmonic takes the whole of its cell,
+// what lies between the harmonics too: a breathy murmur's noise is heard in its brightness.
 std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false,
-                                    long harmonicsFrom = 0, long harmonicsTo = LONG_MAX)
+                                    long harmonicsTo = LONG_MAX)
 {
     std::vector<InputFrame> frames;
     std::vector<double> w(size_t(2 * kFrameHalf));
@@ -383,7 +382,7 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         }
         f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
-        if (c < harmonicsFrom || c >= harmonicsTo) {
+        if (c >= harmonicsTo) {
             frames.push_back(std::move(f));
             continue;
         }
@@ -685,17 +684,16 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const TimeMap& time = note.time;
     const size_t n = time.length;
     // espeak's harmonics sample a nasal's narrow murmur peak, so its n is as dark and as loud as
-    // its pitch happens to fall on that peak: the murmur's spectrum is taken from the nasal said
-    // at the voice's own pitch, as in its speech; the input's own is not needed there.
-    const long split = long(std::ceil(time.inSplit));
+    // its pitch happens to fall on that peak. The nasal said again at the voice's speaking pitch
+    // gives the murmur its balance of low and high, breath and all, and its level, as in its
+    // speech; the harmonics keep the input's pattern within each side, which a low note's drawn
+    // from the other pitch would smooth into a buzz.
+    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
     const std::vector<InputFrame> murmur =
         !note.murmur || note.murmur->empty() || note.murmurHz <= 0
             ? std::vector<InputFrame>{}
-            : inputFrames(*note.murmur, sr / note.murmurHz, sr, true, 0, split);
-    const std::vector<InputFrame> frames =
-        inputFrames(x, inPeriod, sr, false, std::min(split, long(murmur.size()) * kFrameHop));
-    // Its level beside the vowel's is its own too: brought to the input's by the vowel's first
-    // frames, which both hold whole.
+            : inputFrames(*note.murmur, sr / note.murmurHz, sr, true, long(std::ceil(time.inSplit)));
+    // Its level is brought to the input's by the vowel's first frames, which both hold whole.
     double murmurGain = 0, vowelPower = 0, murmurVowelPower = 0;
     for (size_t f = 0; f < std::min(frames.size(), murmur.size()); ++f) {
         const double centre = double(f) * kFrameHop;
@@ -719,14 +717,11 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         float* a = &amp[f * size_t(harmonics)];
         const bool consonant = double(f) * kFrameHop < time.inSplit;
         double power = frames[f].power;
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, consonant, a);
         if (consonant && f < murmur.size()) {
             if (murmurGain > 0)
                 power = murmurGain * murmur[f].power;
-            harmonicLevels(murmur[f], sr / note.murmurHz, outHz, sr, harmonics, true, a);
-            if (outHz < note.murmurHz) // drawn between its harmonics, not summed: balanced here
-                keepMurmurBalance(murmur[f], note.murmurHz, outHz, harmonics, a);
-        } else {
-            harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, consonant, a);
+            keepMurmurBalance(murmur[f], note.murmurHz, outHz, harmonics, a);
         }
         if (!periodAlone) {
             // A low voice whose fundamental is weak beside harmonics two or three apart is heard
