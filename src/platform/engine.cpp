@@ -357,7 +357,7 @@ struct SegmentPlan {
     int volume = 100;        // espeak's
     double espeakHz = 0;     // the flat pitch espeak sings at
     double voiceHz = 0;      // the voice's own speaking pitch
-    int speechPitchB = 0;    // plain speech's flat pitch, where a nasal is said again
+    int speechPitchB = 0;    // plain speech's flat pitch, where a nasal is said again; 0 for never
 };
 
 // What espeak is asked for, and what is done to its output; false when there is nothing to say.
@@ -399,7 +399,10 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
             synthHz *= 2;
         plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
         plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
-        plan->speechPitchB = flatSpeechPitchB(voice);
+        // Above espeak's sung rates a sung second holds more syllables than saying a nasal
+        // twice can pay for; there the n is a flick of a few hundredths of a second.
+        if (plan->timeRatio >= 1)
+            plan->speechPitchB = flatSpeechPitchB(voice);
     }
     return true;
 }
@@ -552,7 +555,8 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
         out->x[i - begin] = col.pcm[i] / 32768.0f;
     out->voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, out->x.size()) : 0;
     out->murmur.clear();
-    if (plan.targetHz > 0 && out->voicedFrom > 0 && plan.speechPitchB != plan.pitchB && startsWithNasal(col.phonemes)) {
+    if (plan.targetHz > 0 && out->voicedFrom > 0 && plan.speechPitchB > 0 && plan.speechPitchB != plan.pitchB &&
+        startsWithNasal(col.phonemes)) {
         // The nasal again at the pitch of the voice's speech, as far as its frames reach: its
         // phonemes take the same samples at any pitch, so it lines up from the same offset.
         SegmentPlan again = plan;
