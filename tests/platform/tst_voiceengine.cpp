@@ -459,6 +459,34 @@ private slots:
         QVERIFY2(std::abs(sungOnset.levelDb - spoken.levelDb) <= 3, qPrintable(got));
     }
 
+    // The reader above finds where a murmur gives way to a vowel: a tone whose harmonics fall
+    // away fast (all but nothing above 1 kHz), then one as loud whose harmonics reach 4 kHz.
+    void murmurEndFoundWhereTheVowelStarts_data()
+    {
+        QTest::addColumn<double>("f0");
+        QTest::addColumn<double>("murmur"); // seconds
+        QTest::newRow("100 Hz, 30 ms") << 100.0 << 0.03;
+        QTest::newRow("100 Hz, 150 ms") << 100.0 << 0.15;
+        QTest::newRow("300 Hz, 60 ms") << 300.0 << 0.06;
+    }
+    void murmurEndFoundWhereTheVowelStarts()
+    {
+        QFETCH(double, f0);
+        QFETCH(double, murmur);
+        const int sr = 22050;
+        std::vector<float> x(size_t(sr * (murmur + 0.2)));
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double t = double(i) / sr;
+            const bool vowel = t >= murmur;
+            double v = 0;
+            for (int h = 1; h * f0 < 4000; ++h)
+                v += std::sin(2 * M_PI * h * f0 * t) * (vowel ? 1.0 / h : std::pow(0.05, h - 1));
+            x[i] = float(0.2 * v);
+        }
+        const double end = vowelcheck::murmurEnd(x, sr);
+        QVERIFY2(std::abs(end - murmur) <= 0.01, qPrintable(QStringLiteral("%1 s").arg(end)));
+    }
+
     // Every voice's five vowels sung at middle C are told apart: each sung vowel's harmonics
     // correlate best with its own spoken vowel's.
     void everyVoiceTellsItsVowelsApart()
