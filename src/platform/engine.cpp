@@ -399,9 +399,9 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
             synthHz *= 2;
         plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
         plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
-        // Above espeak's sung rates a sung second holds more syllables than saying a nasal
-        // twice can pay for; there the n is a flick of a few hundredths of a second.
-        if (plan->timeRatio >= 1)
+        // Saying a nasal twice costs a third more of its syllable: past twice espeak's fastest
+        // sung rate a sung second holds too many of them for it, and the n is a flick there.
+        if (plan->timeRatio >= 0.5)
             plan->speechPitchB = flatSpeechPitchB(voice);
     }
     return true;
