@@ -459,8 +459,8 @@ private slots:
         QVERIFY2(std::abs(sungOnset.levelDb - spoken.levelDb) <= 3, qPrintable(got));
     }
 
-    // The reader above finds where a murmur gives way to a vowel: a tone whose harmonics fall
-    // away fast (all but nothing above 1 kHz), then one as loud whose harmonics reach 4 kHz.
+    // The onset reader of the test above finds where a murmur gives way to a vowel: a tone whose
+    // harmonics fall away fast (all but nothing above 1 kHz), then one whose harmonics reach 4 kHz.
     void murmurEndFoundWhereTheVowelStarts_data()
     {
         QTest::addColumn<double>("f0");
