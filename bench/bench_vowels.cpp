@@ -62,54 +62,84 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-// A nasal's onset: the first 30 ms of nAA, sung and spoken.
+// A nasal's onset: nAA's first half of its murmur (at most 30 ms), sung and spoken; beside it
+// the first 30 ms whatever the murmur's length, and the level of the first 10 ms.
 void nasalOnsets(const QStringList& voices, int threads)
 {
     const size_t nv = size_t(voices.size());
-    std::printf("\nNasal onset: nAA's first 30 ms, level against its loudest 10 ms and tilt (above 1 kHz against "
-                "below), sung at MIDI 60 and 72 less spoken, dB; goal within 3 dB\n");
+    std::printf("\nNasal onset: nAA's first half of its murmur (at most 30 ms), level against its loudest 10 ms and "
+                "tilt (above 1 kHz against below), sung at MIDI 60 and 72 less spoken, dB; goal within 3 dB\n");
     std::printf("%-11s | %-27s | %-27s | %-27s | %-27s\n", "voice", "rate 75 MIDI 60 level tilt",
                 "rate 75 MIDI 72", "rate 180 MIDI 60", "rate 180 MIDI 72");
     struct OnsetCase {
         int rate, midi;
     };
     const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}};
-    std::vector<double> levelOff(nv * onsetCases.size()), tiltOff(nv * onsetCases.size()),
-        spokenTilt(nv * onsetCases.size());
+    const size_t nc = onsetCases.size();
+    // per voice and case: the murmur's half, the first 30 ms, the first 10 ms
+    struct Off {
+        double level = 0, tilt = 0, spokenTilt = 0;
+    };
+    std::vector<Off> half(nv * nc), first30(nv * nc), first10(nv * nc);
+    std::vector<double> spokenMurmur(nv * nc), sungMurmur(nv * nc);
     // Speech carries espeak's flutter from one utterance to the next: one thread, one order.
-    std::vector<Audio> spokenNAA(nv * onsetCases.size());
+    std::vector<Audio> spokenNAA(nv * nc);
     for (size_t i = 0; i < spokenNAA.size(); ++i)
-        spokenNAA[i] = render(voices[int(i / onsetCases.size())], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
-                                                                 .arg(onsetCases[i % onsetCases.size()].rate));
+        spokenNAA[i] = render(voices[int(i / nc)], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
+                                                      .arg(onsetCases[i % nc].rate));
     parallel(nv, threads, [&](size_t v) {
-        for (size_t c = 0; c < onsetCases.size(); ++c) {
-            const Audio& s = spokenNAA[v * onsetCases.size() + c];
+        for (size_t c = 0; c < nc; ++c) {
+            const size_t i = v * nc + c;
+            const Audio& s = spokenNAA[i];
             const Audio a = render(voices[int(v)], sung(onsetCases[c].midi, QStringLiteral("nAA"), onsetCases[c].rate));
-            const vowelcheck::Onset os = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
-            const vowelcheck::Onset oa = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
-            levelOff[v * onsetCases.size() + c] = oa.levelDb - os.levelDb;
-            tiltOff[v * onsetCases.size() + c] = oa.tiltDb - os.tiltDb;
-            spokenTilt[v * onsetCases.size() + c] = os.tiltDb;
+            auto off = [&](const vowelcheck::Onset& sungOnset, const vowelcheck::Onset& spokenOnset) {
+                return Off{sungOnset.levelDb - spokenOnset.levelDb, sungOnset.tiltDb - spokenOnset.tiltDb, spokenOnset.tiltDb};
+            };
+            half[i] = off(vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03),
+                          vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03));
+            first30[i] = off(vowelcheck::onset(a.samples, a.sampleRate, 0.03), vowelcheck::onset(s.samples, s.sampleRate, 0.03));
+            first10[i] = off(vowelcheck::onset(a.samples, a.sampleRate, 0.01), vowelcheck::onset(s.samples, s.sampleRate, 0.01));
+            spokenMurmur[i] = vowelcheck::murmurEnd(s.samples, s.sampleRate);
+            sungMurmur[i] = vowelcheck::murmurEnd(a.samples, a.sampleRate);
         }
     });
-    double worstLevel = 0, worstTilt = 0;
-    int levelWithin = 0, tiltWithin = 0;
     for (size_t v = 0; v < nv; ++v) {
         std::printf("%-11s", qPrintable(voices[int(v)]));
-        for (size_t c = 0; c < onsetCases.size(); ++c) {
-            const double l = levelOff[v * onsetCases.size() + c], t = tiltOff[v * onsetCases.size() + c];
-            std::printf(" | %+6.1f %+6.1f (spoken %+6.1f)", l, t, spokenTilt[v * onsetCases.size() + c]);
-            levelWithin += std::abs(l) <= 3 ? 1 : 0;
-            tiltWithin += std::abs(t) <= 3 ? 1 : 0;
-            worstLevel = std::abs(l) > std::abs(worstLevel) ? l : worstLevel;
-            worstTilt = std::abs(t) > std::abs(worstTilt) ? t : worstTilt;
-        }
+        for (size_t c = 0; c < nc; ++c)
+            std::printf(" | %+6.1f %+6.1f (spoken %+6.1f)", half[v * nc + c].level, half[v * nc + c].tilt,
+                        half[v * nc + c].spokenTilt);
         std::printf("\n");
     }
-    std::printf("median level %+.1f dB, tilt %+.1f dB; worst level %+.1f dB, tilt %+.1f dB; within 3 dB: level "
-                "%d, tilt %d of %zu\n",
-                median(levelOff), median(tiltOff), worstLevel, worstTilt, levelWithin, tiltWithin, levelOff.size());
-
+    auto summary = [&](const char* what, const std::vector<Off>& offs, bool tilt) {
+        std::vector<double> levels, tilts;
+        double worstLevel = 0, worstTilt = 0;
+        int levelWithin = 0, tiltWithin = 0;
+        for (const Off& o : offs) {
+            levels.push_back(o.level);
+            tilts.push_back(o.tilt);
+            levelWithin += std::abs(o.level) <= 3 ? 1 : 0;
+            tiltWithin += std::abs(o.tilt) <= 3 ? 1 : 0;
+            worstLevel = std::abs(o.level) > std::abs(worstLevel) ? o.level : worstLevel;
+            worstTilt = std::abs(o.tilt) > std::abs(worstTilt) ? o.tilt : worstTilt;
+        }
+        std::printf("%s: median level %+.1f dB; worst level %+.1f dB; within 3 dB: level %d of %zu", what,
+                    median(levels), worstLevel, levelWithin, offs.size());
+        if (tilt)
+            std::printf("; median tilt %+.1f dB, worst %+.1f dB, within 3 dB %d", median(tilts), worstTilt, tiltWithin);
+        std::printf("\n");
+    };
+    summary("murmur's first half", half, true);
+    summary("first 30 ms        ", first30, true);
+    summary("first 10 ms        ", first10, false); // too short for a low voice's tilt
+    for (int rate : {75, 180}) {
+        std::vector<double> sp, su;
+        for (size_t i = 0; i < nv * nc; ++i)
+            if (onsetCases[i % nc].rate == rate) {
+                sp.push_back(1000 * spokenMurmur[i]);
+                su.push_back(1000 * sungMurmur[i]);
+            }
+        std::printf("murmur at rate %d, median: spoken %.0f ms, sung %.0f ms\n", rate, median(sp), median(su));
+    }
 }
 
 } // namespace

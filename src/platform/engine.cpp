@@ -50,6 +50,18 @@ constexpr double kEspeakSpareSeconds = 0.5;
 constexpr double kEspeakPitchOffset = 9.0;
 constexpr double kEspeakPitchScale = 0.99985;
 constexpr double kMinEspeakHz = 65.0;
+// Plain speech's voice file says "pitch low high", these shares of the voice's speaking pitch;
+// asked for no intonation (range 0), espeak speaks flat at low raised by kFlatSpeechShare of
+// the span, what it adds back for a range narrowed to nothing (18 * 108 / 4096).
+constexpr int kSpeechLowPercent = 82;
+constexpr int kSpeechHighPercent = 135;
+constexpr double kFlatSpeechShare = 1944.0 / 4096.0;
+// A sung nasal is said again to here past its vowel's start: the murmur's last frames reach
+// into the vowel, and the vowel's first frames set the murmur's level.
+constexpr double kMurmurPastVowelSeconds = 0.06;
+// It is cut off there, and said this far from clipping: espeak's gain control, lowered by a
+// clipped sample and cut short with the utterance, would carry into the next one.
+constexpr int kMurmurVolume = 25;
 // espeak sings a note in the octave below the voice's speaking pitch, but not below this:
 // there its vowels hold the envelope the note's harmonics are shaped by.
 constexpr double kMinComfortableHz = 180.0;
@@ -58,6 +70,14 @@ constexpr double kMaxEspeakHz = 450.0;
 std::mutex g_mutex;
 
 bool isPause(const QString& ph) { return ph.isEmpty() || ph.startsWith(QLatin1Char('_')); }
+
+int speechLow(const VoiceInfo& v) { return v.speakingHz * kSpeechLowPercent / 100; }
+int speechHigh(const VoiceInfo& v) { return v.speakingHz * kSpeechHighPercent / 100; }
+// The flat voice file pitch ("pitch B B") of the voice's plain speech without intonation.
+int flatSpeechPitchB(const VoiceInfo& v)
+{
+    return int(std::lround(speechLow(v) + kFlatSpeechShare * (speechHigh(v) - speechLow(v))));
+}
 
 struct Collector {
     std::vector<short> pcm;
@@ -216,7 +236,7 @@ private:
         if (pitchB > 0)
             text += QStringLiteral("flutter 0\nroughness 0\npitch %1 %1\n").arg(pitchB);
         else
-            text += QStringLiteral("pitch %1 %2\n").arg(v.speakingHz * 82 / 100).arg(v.speakingHz * 135 / 100);
+            text += QStringLiteral("pitch %1 %2\n").arg(speechLow(v)).arg(speechHigh(v));
         // Written whole under another name and renamed over the old, so that no espeak listing
         // the folder reads half of it; not synced to disk, as no run after this one reads it.
         const QString part = path + QStringLiteral(".new");
@@ -343,8 +363,10 @@ struct SegmentPlan {
     double timeRatio = 1.0;
     double targetHz = 0;   // 0: the voice's own pitch
     int pitchB = 0;
+    int volume = 100;        // espeak's
     double espeakHz = 0;     // the flat pitch espeak sings at
     double voiceHz = 0;      // the voice's own speaking pitch
+    int speechPitchB = 0;    // plain speech's flat pitch, where a nasal is said again; 0 for never
 };
 
 // What espeak is asked for, and what is done to its output; false when there is nothing to say.
@@ -386,6 +408,10 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
             synthHz *= 2;
         plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
         plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
+        // Saying a nasal twice costs a third more of its syllable: past twice espeak's fastest
+        // sung rate a sung second holds too many of them for it, and the n is a flick there.
+        if (plan->timeRatio >= 0.5)
+            plan->speechPitchB = flatSpeechPitchB(voice);
     }
     return true;
 }
@@ -421,7 +447,7 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
     if (!es.selectVoice(voice, plan.language, plan.pitchB))
         return false;
     espeak_SetParameter(espeakRATE, plan.espeakRate, 0);
-    espeak_SetParameter(espeakVOLUME, 100, 0);
+    espeak_SetParameter(espeakVOLUME, plan.volume, 0);
     espeak_SetParameter(espeakPITCH, 50, 0);
     // At a given note the movement is ours; in plain speech pmod scales espeak's intonation.
     const int range = plan.targetHz > 0 ? 0 : (pmod < 0 ? 50 : std::clamp(int(std::lround(pmod * 2.5)), 0, 100));
@@ -447,7 +473,39 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
 struct Synthesized {
     std::vector<float> x;
     size_t voicedFrom = 0; // first sample of the first vowel
+    std::vector<float> murmur; // SungNote's
+    double murmurHz = 0;
 };
+
+bool isNasal(const QString& ph)
+{
+    return !ph.isEmpty() && (ph.at(0) == QLatin1Char('n') || ph.at(0) == QLatin1Char('m') || ph.at(0) == QLatin1Char('N'));
+}
+
+// A syllable sung from a nasal: the phonemes from its first sound to its first vowel all nasals.
+bool startsWithNasal(const std::vector<Collector::Ph>& phonemes)
+{
+    bool nasal = false;
+    for (const auto& p : phonemes) {
+        if (isVowelName(p.name))
+            return nasal;
+        if (isPause(p.name) && !nasal)
+            continue;
+        if (!isNasal(p.name))
+            return false;
+        nasal = true;
+    }
+    return false;
+}
+
+// The first sample of the first phoneme that sounds.
+size_t firstSound(const std::vector<Collector::Ph>& phonemes)
+{
+    for (const auto& p : phonemes)
+        if (!isPause(p.name))
+            return size_t(std::max(0, p.sample));
+    return 0;
+}
 
 // espeak, under the engine's lock: the text at the plan's flat pitch, the pauses around it cut,
 // no more than `most` samples from its first sound. False when espeak cannot run, or cancelled.
@@ -505,6 +563,25 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     for (size_t i = begin; i < end; ++i)
         out->x[i - begin] = col.pcm[i] / 32768.0f;
     out->voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, out->x.size()) : 0;
+    out->murmur.clear();
+    if (plan.targetHz > 0 && out->voicedFrom > 0 && plan.speechPitchB > 0 && plan.speechPitchB != plan.pitchB &&
+        startsWithNasal(col.phonemes)) {
+        // The nasal again at the pitch of the voice's speech, as far as its frames reach: its
+        // phonemes take the same samples at any pitch, so it lines up from the same offset.
+        SegmentPlan again = plan;
+        again.pitchB = plan.speechPitchB;
+        again.volume = kMurmurVolume;
+        Collector m = collector();
+        m.most = out->voicedFrom + size_t(kMurmurPastVowelSeconds * es.sampleRate);
+        const size_t trimmed = begin - std::min(begin, firstSound(col.phonemes));
+        if (!speak(es, voice, again, pmod, m) || (cancelled && cancelled()))
+            return !(cancelled && cancelled());
+        const size_t from = firstSound(m.phonemes) + trimmed;
+        const size_t to = std::min(m.pcm.size(), from + std::min(out->x.size(), m.most));
+        for (size_t i = from; i < to; ++i)
+            out->murmur.push_back(m.pcm[i] / 32768.0f);
+        out->murmurHz = (again.pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
+    }
     return true;
 }
 
@@ -521,7 +598,7 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     }
     if (plan.targetHz > 0) {
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod,
-                             plan.voiceHz});
+                             plan.voiceHz, std::move(s.murmur), s.murmurHz});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);
     }

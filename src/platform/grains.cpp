@@ -1,6 +1,7 @@
 #include "platform/grains.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <complex>
 
@@ -138,6 +139,8 @@ struct NoteSpec {
     const std::vector<float>& cents; // the note's movement over the output's samples
     size_t voicedFrom = 0;           // the output's first vowel sample
     double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
+    const std::vector<float>* murmur = nullptr; // SungNote's
+    double murmurHz = 0;
     // The note's pitch, and its period in samples, at an output sample.
     double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
     double periodAt(size_t k) const { return sr / hzAt(k); }
@@ -406,16 +409,20 @@ struct InputFrame {
     std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
-// The input's frames, every kFrameHop samples: loudness, voicing and harmonics.
-std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr)
+// The input's frames, every kFrameHop samples: loudness, voicing and harmonics, these only for
+// frames centred before `harmonicsTo`. With `cells`, each harmonic takes the whole of its cell,
+// what lies between the harmonics too: a breathy murmur's noise is heard in its brightness.
+std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false,
+                                    long harmonicsTo = LONG_MAX)
 {
     std::vector<InputFrame> frames;
     std::vector<double> w(size_t(2 * kFrameHalf));
     std::vector<std::complex<double>> spectrum(kSpectrumPoints);
-    double windowPower = 0;
+    double windowPower = 0, windowSum = 0;
     for (size_t i = 0; i < w.size(); ++i) {
         w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
         windowPower += w[i] * w[i];
+        windowSum += w[i];
     }
     // A harmonic between two bins reads low, by up to 0.8 dB midway, and by as much more than a
     // neighbour on a bin, which the note would keep: divided by what the window's lobe gives a
@@ -439,14 +446,14 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     // Where each harmonic falls among the bins, the same in every frame.
     struct HarmonicBin {
         size_t i;
-        double u, lobe;
+        double u, lobe, at;
     };
     std::vector<HarmonicBin> bins;
     const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
     for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
         const size_t i = size_t(bin);
         const double u = bin - double(i);
-        bins.push_back({i, u, lobe(u)});
+        bins.push_back({i, u, lobe(u), bin});
     }
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         InputFrame f;
@@ -465,12 +472,26 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         }
         f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
+        if (c >= harmonicsTo) {
+            frames.push_back(std::move(f));
+            continue;
+        }
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
         fft(spectrum);
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
         std::vector<double> harmonicPower;
         for (const HarmonicBin& b : bins) {
+            if (cells) {
+                // by Parseval, over what a lone harmonic's peak reads squared
+                double sum = 0;
+                const size_t lo = size_t(std::lround(b.at - binsPerHarmonic / 2));
+                const size_t hi = std::min(spectrum.size() / 2, size_t(std::lround(b.at + binsPerHarmonic / 2)));
+                for (size_t k = lo; k < hi; ++k)
+                    sum += std::norm(spectrum[k]);
+                harmonicPower.push_back(sum * windowSum * windowSum / (double(spectrum.size()) * windowPower));
+                continue;
+            }
             const double m = ((1 - b.u) * magnitude(b.i) + b.u * magnitude(b.i + 1)) / b.lobe;
             harmonicPower.push_back(m * m);
         }
@@ -921,7 +942,27 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const int sr = note.sr;
     const TimeMap& time = note.time;
     const size_t n = time.length;
+    // espeak's harmonics sample a nasal's narrow murmur peak, so its n is as dark and as loud as
+    // its pitch happens to fall on that peak. The nasal said again at the voice's speaking pitch
+    // gives the murmur its balance of low and high, breath and all, and its level, as in its
+    // speech; the harmonics keep the input's pattern within each side, which a low note's drawn
+    // from the other pitch would smooth into a buzz.
     const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
+    const std::vector<InputFrame> murmur =
+        !note.murmur || note.murmur->empty() || note.murmurHz <= 0
+            ? std::vector<InputFrame>{}
+            : inputFrames(*note.murmur, sr / note.murmurHz, sr, true, long(std::ceil(time.inSplit)));
+    // Its level is brought to the input's by the vowel's first frames, which both hold whole.
+    double murmurGain = 0, vowelPower = 0, murmurVowelPower = 0;
+    for (size_t f = 0; f < std::min(frames.size(), murmur.size()); ++f) {
+        const double centre = double(f) * kFrameHop;
+        if (centre >= time.inSplit + kFrameHalf && centre + kFrameHalf <= double(note.murmur->size())) {
+            vowelPower += frames[f].power;
+            murmurVowelPower += murmur[f].power;
+        }
+    }
+    if (vowelPower > 0 && murmurVowelPower > 0)
+        murmurGain = vowelPower / murmurVowelPower;
     const int harmonics = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / outHz), 1, kMostHarmonics);
     // Amplitudes per frame and harmonic; the phases those of the loudest frame, held, so that the
     // waveform keeps one shape and the period stays exact.
@@ -933,7 +974,14 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
             loudest = f;
         float* a = &amp[f * size_t(harmonics)];
-        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, double(f) * kFrameHop < time.inSplit, a);
+        const bool consonant = double(f) * kFrameHop < time.inSplit;
+        double power = frames[f].power;
+        harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, consonant, a);
+        if (consonant && f < murmur.size()) {
+            if (murmurGain > 0)
+                power = murmurGain * murmur[f].power;
+            keepMurmurBalance(murmur[f], note.murmurHz, outHz, harmonics, a);
+        }
         if (!periodAlone) {
             // A low voice whose fundamental is weak beside harmonics two or three apart is heard
             // (and read) an octave or a twelfth up: the fundamental keeps a share of the note's
@@ -954,7 +1002,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         double sum = 0;
         for (int h = 0; h < harmonics; ++h)
             sum += double(a[h]) * a[h];
-        const double scale = sum > 0 ? std::sqrt(2 * frames[f].power / sum) : 0.0;
+        const double scale = sum > 0 ? std::sqrt(2 * power / sum) : 0.0;
         for (int h = 0; h < harmonics; ++h)
             a[h] *= float(scale);
     }
@@ -1082,7 +1130,8 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz};
+    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, &note.murmur,
+                        note.murmurHz};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(plan, &voicing);

@@ -13,6 +13,10 @@ struct SungNote {
     size_t voicedFrom = 0;  // the input's first vowel sample
     double pmod = 0;        // pitch movement at the vowel's end, 0 for none
     double voiceHz = 0;     // the voice's own speaking pitch, 0 for the input's
+    // The nasal before the vowel said again flat at the voice's speaking pitch (`murmurHz`),
+    // sample for sample with the input from its start; none where empty.
+    std::vector<float> murmur = {};
+    double murmurHz = 0;
 };
 
 // Pitch-synchronous grains of the input laid one note period apart.

@@ -459,15 +459,18 @@ private slots:
 
     // A high note's n is as dull as the spoken one: its murmur lies under the note's fundamental
     // and its upper formants thin between the note's wide harmonics, which sampled as they fall
-    // make it brighter for one voice and duller for another. Its first 30 ms, sung less spoken:
-    // the energy above 1 kHz against below, and the level against the syllable's loudest 10 ms.
+    // make it brighter for one voice and duller for another; and espeak's own n is darker or
+    // brighter at the flat pitch it sings at than at the voice's speaking pitch (Princess's much
+    // louder too, Cellos's brighter). Its onset (the first half of its murmur, at most 30 ms),
+    // sung less spoken: the energy above 1 kHz against below, and the level against the
+    // syllable's loudest 10 ms.
     void highNoteNasalAsBrightAsSpoken_data()
     {
         QTest::addColumn<QString>("voice");
         QTest::addColumn<int>("rate");
-        for (const char* v : {"Kyoko", "Ralph", "Victoria", "Agnes", "Pipe Organ"})
+        for (const char* v : {"Kyoko", "Ralph", "Victoria", "Agnes", "Pipe Organ", "Princess", "Cellos"})
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 75").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 75;
-        for (const char* v : {"Kyoko", "Ralph"})
+        for (const char* v : {"Kyoko", "Ralph", "Princess", "Cellos"})
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 180").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 180;
     }
     void highNoteNasalAsBrightAsSpoken()
@@ -476,8 +479,8 @@ private slots:
         QFETCH(int, rate);
         const Audio s = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA").arg(rate));
         const Audio a = render(voice, sung(72, 0, QStringLiteral("nAA"), rate));
-        const vowelcheck::Onset spoken = vowelcheck::onset(s.samples, s.sampleRate, 0.03);
-        const vowelcheck::Onset sungOnset = vowelcheck::onset(a.samples, a.sampleRate, 0.03);
+        const vowelcheck::Onset spoken = vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03);
+        const vowelcheck::Onset sungOnset = vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03);
         const QString got = QStringLiteral("tilt %1 dB sung, %2 spoken; level %3 dB sung, %4 spoken")
                                 .arg(sungOnset.tiltDb)
                                 .arg(spoken.tiltDb)
@@ -485,6 +488,34 @@ private slots:
                                 .arg(spoken.levelDb);
         QVERIFY2(std::abs(sungOnset.tiltDb - spoken.tiltDb) <= 3, qPrintable(got));
         QVERIFY2(std::abs(sungOnset.levelDb - spoken.levelDb) <= 3, qPrintable(got));
+    }
+
+    // The onset reader of the test above finds where a murmur gives way to a vowel: a tone whose
+    // harmonics fall away fast (all but nothing above 1 kHz), then one whose harmonics reach 4 kHz.
+    void murmurEndFoundWhereTheVowelStarts_data()
+    {
+        QTest::addColumn<double>("f0");
+        QTest::addColumn<double>("murmur"); // seconds
+        QTest::newRow("100 Hz, 30 ms") << 100.0 << 0.03;
+        QTest::newRow("100 Hz, 150 ms") << 100.0 << 0.15;
+        QTest::newRow("300 Hz, 60 ms") << 300.0 << 0.06;
+    }
+    void murmurEndFoundWhereTheVowelStarts()
+    {
+        QFETCH(double, f0);
+        QFETCH(double, murmur);
+        const int sr = 22050;
+        std::vector<float> x(size_t(sr * (murmur + 0.2)));
+        for (size_t i = 0; i < x.size(); ++i) {
+            const double t = double(i) / sr;
+            const bool vowel = t >= murmur;
+            double v = 0;
+            for (int h = 1; h * f0 < 4000; ++h)
+                v += std::sin(2 * M_PI * h * f0 * t) * (vowel ? 1.0 / h : std::pow(0.05, h - 1));
+            x[i] = float(0.2 * v);
+        }
+        const double end = vowelcheck::murmurEnd(x, sr);
+        QVERIFY2(std::abs(end - murmur) <= 0.01, qPrintable(QStringLiteral("%1 s").arg(end)));
     }
 
     // Every voice's five vowels sung at middle C are told apart: each sung vowel's harmonics

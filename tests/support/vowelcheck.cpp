@@ -390,6 +390,26 @@ Shape waveShape(const std::vector<float>& x, int sr)
     return {median(crest), median(tenth)};
 }
 
+namespace {
+
+// The energy above 1 kHz against below (dB) of n samples from `from`, by their Hann-windowed DFT.
+double tiltOf(const std::vector<float>& x, int sr, size_t from, size_t n)
+{
+    double below = 0, above = 0;
+    for (size_t b = 1; b < n / 2; ++b) {
+        const double hz = double(b) * sr / double(n);
+        std::complex<double> s = 0;
+        const double w = 2 * M_PI * double(b) / double(n);
+        for (size_t k = 0; k < n; ++k)
+            s += double(x[from + k]) * (0.5 - 0.5 * std::cos(2 * M_PI * double(k) / double(n))) *
+                 std::polar(1.0, -w * double(k));
+        (hz < 1000 ? below : above) += std::norm(s);
+    }
+    return 10 * std::log10(std::max(1e-30, above) / std::max(1e-30, below));
+}
+
+} // namespace
+
 Onset onset(const std::vector<float>& x, int sr, double seconds)
 {
     const size_t hop = size_t(sr / 100);
@@ -406,18 +426,39 @@ Onset onset(const std::vector<float>& x, int sr, double seconds)
     double e = 0;
     for (size_t k = 0; k < n; ++k)
         e += double(x[k]) * x[k];
-    // energy below and above 1 kHz by the DFT of the stretch, Hann-windowed
-    double below = 0, above = 0;
-    for (size_t b = 1; b < n / 2; ++b) {
-        const double hz = double(b) * sr / double(n);
-        std::complex<double> s = 0;
-        const double w = 2 * M_PI * double(b) / double(n);
-        for (size_t k = 0; k < n; ++k)
-            s += double(x[k]) * (0.5 - 0.5 * std::cos(2 * M_PI * double(k) / double(n))) * std::polar(1.0, -w * double(k));
-        (hz < 1000 ? below : above) += std::norm(s);
+    return {10 * std::log10(std::max(1e-30, e / double(n) / loudest)), tiltOf(x, sr, 0, n)};
+}
+
+double murmurEnd(const std::vector<float>& x, int sr)
+{
+    const size_t n = size_t(sr / 50), hop = size_t(sr / 200); // 20 ms frames, 5 ms apart
+    if (x.size() < n)
+        return 0;
+    size_t loudestAt = 0;
+    double loudest = -1;
+    for (size_t i = 0; i + n <= x.size(); i += hop) {
+        double e = 0;
+        for (size_t k = i; k < i + n; ++k)
+            e += double(x[k]) * x[k];
+        if (e > loudest) {
+            loudest = e;
+            loudestAt = i;
+        }
     }
-    return {10 * std::log10(std::max(1e-30, e / double(n) / loudest)),
-            10 * std::log10(std::max(1e-30, above) / std::max(1e-30, below))};
+    const double halfway = (tiltOf(x, sr, 0, n) + tiltOf(x, sr, loudestAt, n)) / 2;
+    int past = 0;
+    for (size_t i = 0; i + n <= x.size(); i += hop) {
+        past = tiltOf(x, sr, i, n) > halfway ? past + 1 : 0;
+        if (past == 3)
+            return double(i - 2 * hop + n / 2) / sr;
+    }
+    return 0;
+}
+
+Onset nasalOnset(const std::vector<float>& x, int sr, double seconds)
+{
+    const double end = murmurEnd(x, sr);
+    return onset(x, sr, end > 0 ? std::min(seconds, end / 2) : seconds);
 }
 
 namespace {

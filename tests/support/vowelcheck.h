@@ -69,6 +69,15 @@ struct Onset {
 };
 Onset onset(const std::vector<float>& x, int sampleRate, double seconds);
 
+// Where a nasal's murmur gives way to the vowel after it (seconds from the start): the middle of
+// the first of three 20 ms frames in a row, 5 ms apart, whose tilt has come more than halfway
+// from the first frame's to the loudest frame's; 0 where none does.
+double murmurEnd(const std::vector<float>& x, int sampleRate);
+
+// A nasal syllable's onset over the first half of its murmur, at most `seconds`: a sung n kept
+// short reads its own murmur there, not its move into the vowel.
+Onset nasalOnset(const std::vector<float>& x, int sampleRate, double seconds);
+
 // Spectral flux over 12 ms Hann frames a millisecond apart (the positive change of the
 // magnitude spectrum, over its sum): its peaks, each the largest within 6 ms either side and
 // at least twice the median flux about it (50 ms either side) and 0.15 above it. A waveform
