@@ -14,7 +14,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // Idle streams go back to the server after this long, so that a silent program keeps no
-// stream running on the sink.
+// stream running on the sink; one voice stream is corked instead, and kept.
 constexpr auto kIdleClose = kRestAfter;
 
 // What a voice stream asks of the server: little played ahead, so that a sound written now is
@@ -38,6 +38,12 @@ constexpr int kLeadInMs = 8;
 // loses the tail of one sound and the head of the next, and answers a drain late or never.)
 // Each sound is written whole at the read index, right after what the server has already
 // taken; the call returns once the server's own counters say its last sample has been played.
+//
+// A sink's latency is the least its streams ask, and a sink that idled at a long one (a null
+// sink's is two seconds) has rendered that far ahead: a stream that comes then is heard only
+// after that silence, which a sink that lowers its latency does not take back. So one voice
+// stream rests corked rather than closed, and keeps the latency asked for as long as the
+// output lives; its next sound is heard as soon as a running stream's.
 
 class PulseBackend : public AudioOut::Backend, public std::enable_shared_from_this<PulseBackend> {
 public:
@@ -50,8 +56,9 @@ public:
         std::function<void(float*, int)> fill; // pull streams only
         int channels = 1;
         Clock::time_point idleSince{};
-        // Pull streams, under the loop's lock: corked after a while of silence, and the
-        // silence to write ahead of the first sound after that.
+        // Under the loop's lock: corked (voice streams after a while idle, pull streams after
+        // a while of silence), and for pull streams the silence to write ahead of the first
+        // sound after that.
         QuietCount quiet;
         bool resting = false;
         int lead = 0;
@@ -108,9 +115,12 @@ public:
         bool lost = !write(st, *sound, deadline, cancel);
 
         // When the last sample will be heard, by the server's counters: what is still queued
-        // plus what the sink has rendered ahead. Asked again once that time has come, until
-        // it has all been played; a server far ahead (one that had been rendering silence
-        // far ahead before we came) moves the deadline with it, within bounds.
+        // plus what the sink has rendered ahead. Asked again once the server should have taken
+        // it all, until it has: the next sound goes in at the read index and must not fall on
+        // this one's tail. From there only the sink's latency is left, waited out here (an
+        // answer asked for after the end would come late under load). A server far ahead (one
+        // that had been rendering silence far ahead before we came) moves the deadline with
+        // it, within bounds.
         int64_t end = -1;
         const auto latest = Clock::now() + length + kDrainMargin + std::chrono::seconds(3);
         while (!lost) {
@@ -126,9 +136,13 @@ public:
             const Clock::duration left = t.left(end);
             if (left <= milliseconds(1))
                 break;
-            if (!waitUntil(st, std::min(deadline, t.at + left), cancel, [] { return false; }, false)
+            const bool taken = t.readIndex >= end;
+            const auto until = taken ? t.at + left : std::max(t.at + t.queued(end), Clock::now() + milliseconds(1));
+            if (!waitUntil(st, std::min(deadline, until), cancel, [] { return false; }, false)
                 && (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline))
                 lost = true;
+            if (taken)
+                break;
         }
         const bool wasCancelled = lost && cancelled(cancel);
 
@@ -209,11 +223,16 @@ private:
         pa_usec_t aheadUs = 0; // rendered by the sink, not yet heard
         int rate = 0;
         Clock::time_point at{};
-        // How long from `at` until the byte at `index` has been heard.
+        // How long from `at` until the server has taken the byte at `index`, and until it has
+        // been heard.
+        Clock::duration queued(int64_t index) const
+        {
+            return std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(index - readIndex) / (sizeof(float) * double(rate))));
+        }
         Clock::duration left(int64_t index) const
         {
-            const double queued = double(index - readIndex) / (sizeof(float) * double(rate));
-            return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(queued + aheadUs / 1e6));
+            return queued(index) + std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(aheadUs));
         }
     };
 
@@ -475,17 +494,31 @@ private:
         return st->ready && !st->failed && !m_dead;
     }
 
-    // A stream for a sound at this rate: an idle one, or a new one.
+    // A stream for a sound at this rate: an idle one (a running one first), or a new one.
     Stream* acquire(int rate, Clock::time_point deadline)
     {
         pa_threaded_mainloop_lock(m_loop);
-        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
-            if ((*it)->rate == rate) {
-                Stream* st = *it;
-                m_idle.erase(it);
-                pa_threaded_mainloop_unlock(m_loop);
-                return st;
+        auto found = m_idle.end();
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+            if ((*it)->rate == rate && (found == m_idle.end() || (*found)->resting))
+                found = it;
+        if (found != m_idle.end()) {
+            Stream* st = *found;
+            m_idle.erase(found);
+            const bool resting = st->resting;
+            if (resting) {
+                st->resting = false;
+                operate(pa_stream_cork(st->s, 0, nullptr, nullptr));
             }
+            pa_threaded_mainloop_unlock(m_loop);
+            // Running again, it starts as a new stream does.
+            if (resting && !prime(st, deadline)) {
+                pa_threaded_mainloop_lock(m_loop);
+                destroyLocked(st);
+                pa_threaded_mainloop_unlock(m_loop);
+                return acquire(rate, deadline);
+            }
+            return st;
         }
         auto* st = new Stream;
         st->owner = this;
@@ -518,13 +551,24 @@ private:
 
     void warm(int rate) override
     {
-        if (m_voiceStreams > 0 || m_dead)
+        if (m_dead || (m_voiceStreams > 0 && !onlyResting(rate)))
             return;
         if (Stream* st = acquire(rate, Clock::now() + connectTimeout())) {
             pa_threaded_mainloop_lock(m_loop);
             release(st);
             pa_threaded_mainloop_unlock(m_loop);
         }
+    }
+
+    // Whether every voice stream open is idle and corked, one of them at this rate.
+    bool onlyResting(int rate)
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        const bool resting = int(m_idle.size()) == m_voiceStreams
+                             && std::all_of(m_idle.begin(), m_idle.end(), [](const Stream* st) { return st->resting; })
+                             && std::any_of(m_idle.begin(), m_idle.end(), [&](const Stream* st) { return st->rate == rate; });
+        pa_threaded_mainloop_unlock(m_loop);
+        return resting;
     }
 
     // Under the loop's lock.
@@ -556,16 +600,28 @@ private:
         auto* self = static_cast<PulseBackend*>(user);
         const auto now = Clock::now();
         auto& idle = self->m_idle;
-        for (auto it = idle.begin(); it != idle.end();) {
-            if (now - (*it)->idleSince >= kIdleClose - milliseconds(10)) {
-                self->destroyLocked(*it);
-                it = idle.erase(it);
-            } else {
-                ++it;
+        bool kept = std::any_of(idle.begin(), idle.end(), [](const Stream* st) { return st->resting; });
+        // The latest used is the one kept.
+        for (auto it = idle.end(); it != idle.begin();) {
+            --it;
+            Stream* st = *it;
+            if (st->resting || now - st->idleSince < kIdleClose - milliseconds(10))
+                continue;
+            if (!kept && !st->failed && pa_stream_get_state(st->s) == PA_STREAM_READY) {
+                kept = true;
+                st->resting = true;
+                operate(pa_stream_cork(st->s, 1, nullptr, nullptr));
+                continue;
             }
+            self->destroyLocked(st);
+            it = idle.erase(it);
         }
-        if (!idle.empty())
-            self->armIdleTimer(kIdleClose - (now - idle.front()->idleSince));
+        Clock::time_point oldest = now;
+        for (const Stream* st : idle)
+            if (!st->resting)
+                oldest = std::min(oldest, st->idleSince);
+        if (oldest < now)
+            self->armIdleTimer(kIdleClose - (now - oldest));
     }
 
     // Waits (without the loop's lock) until `done`, checked under the loop's lock when
