@@ -134,9 +134,9 @@ public:
                 deadline = std::min(latest, std::max(deadline, t.at + t.left(end) + kDrainMargin));
             }
             const Clock::duration left = t.left(end);
-            if (left <= milliseconds(1))
-                break;
             const bool taken = t.readIndex >= end;
+            if (taken && left <= milliseconds(1))
+                break;
             const auto until = taken ? t.at + left : std::max(t.at + t.queued(end), Clock::now() + milliseconds(1));
             if (!waitUntil(st, std::min(deadline, until), cancel, [] { return false; }, false)
                 && (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline))

@@ -1,5 +1,6 @@
 // Live sound through a private sound server (PulseAudio, on a sink that rewinds as a desktop's
-// does and on one that does not; or PipeWire, which resamples), straight or through ALSA's
+// does and on one that does not, in the voice's format or with the null sink's defaults; or
+// PipeWire, which resamples), straight or through ALSA's
 // pulse plugin: syllables heard whole and in order, velmora-say heard whole, a stop that drops
 // the rest, the note player on the same output, streams that let the sink rest and wake whole,
 // and a server that goes away or stops answering in the middle of a syllable.
@@ -83,16 +84,21 @@ private slots:
                 QFAIL(why);
             QSKIP(why);
         }
-        // Rows tagged "no rewinds" run on a sink without; everything else on one with. A server
-        // serves the tests after it until one ends it or wants the other sink.
-        const bool rewinds = !QByteArray(QTest::currentDataTag()).startsWith("no rewinds");
-        if (m_pipewire && !rewinds)
+        // Rows tagged "no rewinds" run on a sink without, everything else on one with; rows
+        // tagged "defaults" on a sink with the null sink's defaults (16-bit stereo at 44.1 kHz,
+        // two seconds ahead while idle), recorded as parec records it, asking nothing of its
+        // latency. A server serves the tests after it until one ends it or wants another sink.
+        const QByteArray tag = QTest::currentDataTag();
+        const bool rewinds = !tag.contains("no rewinds");
+        const bool defaults = tag.startsWith("defaults");
+        if (m_pipewire && (!rewinds || defaults))
             QSKIP("PipeWire's null sink has no such choice");
-        if (!m_server || m_rewinds != rewinds) {
+        if (!m_server || m_rewinds != rewinds || m_defaults != defaults) {
             m_server.reset();
             m_played.clear();
-            m_server = soundtest::makeServer(m_pipewire, rewinds);
+            m_server = soundtest::makeServer(m_pipewire, rewinds, defaults);
             m_rewinds = rewinds;
+            m_defaults = defaults;
             // A server that cannot run here (a root without what it needs) is no fault of
             // the program's: skipped with its own words, and tried again for the next test.
             if (!m_server->start()) {
@@ -107,7 +113,7 @@ private slots:
         // The output looks for the server again once it has found none for a moment.
         QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
-        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate()));
+        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate(), !defaults));
     }
 
     void cleanup()
@@ -123,6 +129,8 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
+        for (const char* sink : {"defaults, rewinds", "defaults, no rewinds"})
+            QTest::addRow("%s: two short notes", sink) << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
         for (const char* sink : {"rewinds", "no rewinds"}) {
             QTest::addRow("%s: two short notes", sink) << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
             QTest::addRow("%s: a low whole note, then a short one", sink) << sung(43, 50, "mAA") << sung(60, 400, "SIY");
@@ -193,7 +201,7 @@ private slots:
     void velmoraSayHeardWhole_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* sink : {"rewinds", "no rewinds"}) {
+        for (const char* sink : {"rewinds", "no rewinds", "defaults, rewinds", "defaults, no rewinds"}) {
             QTest::addRow("%s: a long vowel", sink) << QStringLiteral("[[inpt PHON;pbas 60;volm 1;rate 60;pmod 0]]AA");
             QTest::addRow("%s: a short syllable", sink) << sung(67, 400, "kyAA");
         }
@@ -261,12 +269,14 @@ private slots:
 
     // With nothing to play, every stream of ours is corked or gone within two seconds of its
     // last sound, so that the sink can rest; the next sound, an audition too, is heard from
-    // its first sample.
+    // its first sample, and at once: not behind silence a sink left to itself renders ahead.
     void streamsRest_data()
     {
         QTest::addColumn<bool>("audition");
         QTest::newRow("a syllable") << false;
         QTest::newRow("an audition") << true;
+        QTest::newRow("defaults, rewinds: a syllable") << false;
+        QTest::newRow("defaults, no rewinds: a syllable") << false;
     }
     void streamsRest()
     {
@@ -306,8 +316,15 @@ private slots:
             const std::vector<float> heard = m_rec->samples();
             const long long at = audition ? heardResampled(heard, a.samples, a.sampleRate, from, false) : heardWhole(heard, a, from);
             QVERIFY2(at >= 0, round == 0 ? "the first sound was not heard whole" : "the sound after a rest was not heard whole");
-            if (round == 1)
+            if (round == 1) {
+                // From where the record stood when it was asked for, a tenth of a second at
+                // most: the sink's latency (7.5 ms and less for our streams, 2 s on its own)
+                // and the record's fragments.
+                QVERIFY2(size_t(at) <= from + size_t(m_rec->rate() / 10),
+                         qPrintable(QStringLiteral("the sound after a rest was heard %1 ms after it was asked for")
+                                        .arg(1000.0 * double(size_t(at) - from) / m_rec->rate(), 0, 'f', 1)));
                 break;
+            }
             QTest::qWait(2000);
             bool asked = false;
             const std::vector<soundtest::SinkInput> inputs = soundtest::sinkInputs(m_server->address(), &asked);
@@ -423,6 +440,7 @@ private:
     bool m_pipewire = false;
     bool m_required = false;
     bool m_rewinds = true;
+    bool m_defaults = false;
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
