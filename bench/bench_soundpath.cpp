@@ -348,6 +348,8 @@ int main(int argc, char** argv)
     if (alsa)
         platform::AudioOut::preferRoute(platform::AudioOut::Route::Alsa);
     const auto route = platform::AudioOut::instance().route();
+    // As the program does at start-up, seconds before anyone can click play.
+    platform::AudioOut::instance().warmSoon(kRate);
     std::printf("output: %s\n", route == platform::AudioOut::Route::Server ? "sound server (libpulse)"
                                 : route == platform::AudioOut::Route::Alsa ? "ALSA"
                                                                            : "silent sink");

@@ -25,6 +25,9 @@ constexpr pa_usec_t kVoiceLatencyUs = 30 * 1000;
 // starts (again).
 constexpr int kLeadInMs = 8;
 
+// A sink whose latency is longer than this may have rendered that much silence ahead.
+constexpr pa_usec_t kFarAheadUs = 100 * 1000;
+
 // ---- The sound server ---------------------------------------------------------------------
 //
 // One threaded main loop and one context. Callbacks run on the loop's thread with its lock
@@ -44,6 +47,12 @@ constexpr int kLeadInMs = 8;
 // after that silence, which a sink that lowers its latency does not take back. So one voice
 // stream rests corked rather than closed, and keeps the latency asked for as long as the
 // output lives; its next sound is heard as soon as a running stream's.
+//
+// Where no stream of ours holds the sink down yet and it runs far ahead, the first sound goes
+// on a stream that asks the sink's own latency: the sink then takes back what it rendered
+// ahead and plays the sound at once (where it can rewind). Such a stream is closed after its
+// sound, which was written that far ahead of the next, and a voice stream of the usual
+// latency opened for what follows.
 
 class PulseBackend : public AudioOut::Backend, public std::enable_shared_from_this<PulseBackend> {
 public:
@@ -53,6 +62,7 @@ public:
         int rate = 0;
         std::atomic<bool> failed{false};
         std::atomic<bool> ready{false};
+        bool oneShot = false; // at the sink's own latency, for one sound
         std::function<void(float*, int)> fill; // pull streams only
         int channels = 1;
         Clock::time_point idleSince{};
@@ -98,16 +108,17 @@ public:
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        const auto leadIn = milliseconds(m_leadIn ? kLeadInMs : 0);
-        const auto length = lengthOf(samples.size(), rate) + leadIn;
-        auto deadline = Clock::now() + length + kDrainMargin;
-        Stream* st = acquire(rate, deadline);
+        auto deadline = Clock::now() + lengthOf(samples.size(), rate) + milliseconds(kLeadInMs) + kDrainMargin;
+        Stream* st = acquire(rate, deadline, true);
         if (!st)
             return Played::Lost;
+        // A stream with no silence written ahead of its sound ends its underrun on the sound.
+        const auto leadIn = milliseconds(m_leadIn || st->oneShot ? kLeadInMs : 0);
+        const auto length = lengthOf(samples.size(), rate) + leadIn;
 
         std::vector<float> padded;
         const std::vector<float>* sound = &samples;
-        if (m_leadIn) {
+        if (leadIn.count() > 0) {
             padded.assign(size_t(rate) * size_t(leadIn.count()) / 1000, 0.0f);
             padded.insert(padded.end(), samples.begin(), samples.end());
             sound = &padded;
@@ -148,14 +159,17 @@ public:
 
         pa_threaded_mainloop_lock(m_loop);
         const bool usable = !st->failed && !m_dead && pa_stream_get_state(st->s) == PA_STREAM_READY;
+        const bool oneShot = st->oneShot;
         if (wasCancelled && usable)
             operate(pa_stream_flush(st->s, nullptr, nullptr));
         // A stream that stopped answering is not trusted with the next sound.
-        if (usable && (!lost || wasCancelled))
+        if (usable && (!lost || wasCancelled) && !oneShot)
             release(st);
         else
             destroyLocked(st);
         pa_threaded_mainloop_unlock(m_loop);
+        if (oneShot && usable)
+            warm(rate);
         if (wasCancelled)
             return Played::Cancelled;
         return lost ? Played::Lost : Played::Whole;
@@ -495,8 +509,10 @@ private:
     }
 
     // A stream for a sound at this rate: an idle one (a running one first), or a new one.
-    Stream* acquire(int rate, Clock::time_point deadline)
+    Stream* acquire(int rate, Clock::time_point deadline, bool forSound = false)
     {
+        // The sink's latency, where no stream of ours keeps it.
+        const pa_usec_t sinkUs = forSound && m_voiceStreams == 0 ? sinkLatency(deadline) : 0;
         pa_threaded_mainloop_lock(m_loop);
         auto found = m_idle.end();
         for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
@@ -516,7 +532,7 @@ private:
                 pa_threaded_mainloop_lock(m_loop);
                 destroyLocked(st);
                 pa_threaded_mainloop_unlock(m_loop);
-                return acquire(rate, deadline);
+                return acquire(rate, deadline, forSound);
             }
             return st;
         }
@@ -524,16 +540,60 @@ private:
         st->owner = this;
         st->rate = rate;
         ++m_voiceStreams;
-        const pa_buffer_attr attr = bufferAttr(*st, kVoiceLatencyUs, 0);
+        // Half the stream's latency is asked of the sink, less two requests (20 ms each).
+        st->oneShot = sinkUs > kFarAheadUs;
+        const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000 : kVoiceLatencyUs, 0);
         const bool ok = !m_dead && openLocked(st, "Voice", &attr);
         pa_threaded_mainloop_unlock(m_loop);
-        if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout())) || !prime(st, deadline)) {
+        if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout()))
+            || (!st->oneShot && !prime(st, deadline))) {
             pa_threaded_mainloop_lock(m_loop);
             destroyLocked(st);
             pa_threaded_mainloop_unlock(m_loop);
             return nullptr;
         }
         return st;
+    }
+
+    // The latency the default sink runs at; 0 where the server does not say.
+    pa_usec_t sinkLatency(Clock::time_point deadline)
+    {
+        struct Ask {
+            PulseBackend* owner;
+            std::atomic<bool> done{false};
+            pa_usec_t latency = 0;
+        } ask{this};
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = m_dead ? nullptr
+                                 : pa_context_get_sink_info_by_name(
+                                       m_ctx, "@DEFAULT_SINK@",
+                                       [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                                           auto* a = static_cast<Ask*>(user);
+                                           {
+                                               std::lock_guard<std::mutex> lock(a->owner->m_mutex);
+                                               if (info)
+                                                   a->latency = info->configured_latency;
+                                               if (eol)
+                                                   a->done = true;
+                                           }
+                                           a->owner->m_cv.notify_all();
+                                       },
+                                       &ask);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!o)
+            return 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + connectTimeout()), [&] { return ask.done || m_dead; });
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        // Gone by now unless we stop waiting early; then its reply must find no one.
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(o);
+        pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(m_loop);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return ask.done ? ask.latency : 0;
     }
 
     // A new stream's first data ends its "underrun" since creation, and a server that rewinds

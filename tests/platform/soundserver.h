@@ -469,8 +469,15 @@ public:
         // a sound played before then would be heard that much late.
         for (int i = 0; asksLatency && i < 150 && sinkLatencyUs() > 20000; ++i)
             QThread::msleep(20);
-        // And the record runs before anything is played into it.
+        // And the record runs before anything is played into it. A sink that may be far ahead
+        // may also take back as much when a stream comes, and a recorder that has not yet run
+        // that long loses the head of what is played then (paplay's as ours): two seconds and
+        // a half, the null sink's longest latency and a margin.
+        QElapsedTimer running;
+        running.start();
         for (int i = 0; i < 150 && size() < size_t(m_rate / 20); ++i)
+            QThread::msleep(20);
+        while (!asksLatency && running.elapsed() < 2500)
             QThread::msleep(20);
         return true;
     }

@@ -112,6 +112,10 @@ private slots:
         m_server->pointClientsHere();
         // The output looks for the server again once it has found none for a moment.
         QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
+        // The program opens the voice's output at start-up, long before its first sound;
+        // velmora-say, a program of its own, finds the sink as it is.
+        if (defaults && QByteArray(QTest::currentTestFunction()) != "velmoraSayHeardWhole")
+            AudioOut::instance().warm(PrivateServer::kRate);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
         QVERIFY(m_rec->start(m_server->address(), m_server->recordRate(), !defaults));
     }
@@ -156,9 +160,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(played.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
         QVERIFY(played.get());
-        // The last fragments of the monitor come in a moment later.
-        const size_t until = m_rec->size() + size_t(m_rec->rate() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        settle();
 
         const std::vector<float> heard = m_rec->samples();
         const long long atA = heardWhole(heard, a);
@@ -220,8 +222,7 @@ private slots:
         say.start(QStringLiteral(VELMORA_SAY), {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), text});
         QVERIFY(say.waitForFinished(30000));
         QCOMPARE(say.exitCode(), 0);
-        const size_t until = m_rec->size() + size_t(m_rec->rate() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        settle();
         // Its own render differs from ours in the last bits, so it is known by its length:
         // from its first sounding sample to its last, with no hole in between.
         const std::vector<float> heard = m_rec->samples();
@@ -367,6 +368,14 @@ private slots:
     }
 
 private:
+    // The record has come in past what was played so far: its last fragments a moment later,
+    // or, from a sink that may rewind as far as two seconds, once it can no longer be taken back.
+    void settle()
+    {
+        const size_t until = m_rec->size() + size_t(m_defaults && m_rewinds ? m_rec->rate() * 5 / 2 : m_rec->rate() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+    }
+
     // Something sounded after `from`, and the record's last tenth of a second is silent to the ear.
     bool quietAtEnd(const std::vector<float>& s, size_t from) const
     {
