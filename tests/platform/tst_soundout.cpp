@@ -296,7 +296,9 @@ private slots:
         // Another key each time: the synthesizer starts a key it has just played a little
         // differently.
         const int keys[] = {72, 67};
+        size_t asked = 0; // where the record stood when the sound was asked for
         auto sound = [&](int key) {
+            asked = m_rec->size();
             if (!audition)
                 return AudioOut::instance().playAndWait(a.samples, a.sampleRate);
             // What the note sounds like from its first sample, from a synthesizer of its own.
@@ -304,6 +306,7 @@ private slots:
             own.playNote(0, 1, key, 110);
             a.sampleRate = own.sampleRate();
             a.samples = own.render(own.sampleRate() / 4);
+            asked = m_rec->size();
             notes->playNote(0, 1, key, 110);
             QTest::qWait(400);
             notes->playNote(0, 1, key, 0);
@@ -321,9 +324,9 @@ private slots:
                 // From where the record stood when it was asked for, a tenth of a second at
                 // most: the sink's latency (7.5 ms and less for our streams, 2 s on its own)
                 // and the record's fragments.
-                QVERIFY2(size_t(at) <= from + size_t(m_rec->rate() / 10),
+                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
                          qPrintable(QStringLiteral("the sound after a rest was heard %1 ms after it was asked for")
-                                        .arg(1000.0 * double(size_t(at) - from) / m_rec->rate(), 0, 'f', 1)));
+                                        .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
                 break;
             }
             QTest::qWait(2000);
