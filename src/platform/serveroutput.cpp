@@ -676,12 +676,14 @@ private:
             self->destroyLocked(st);
             it = idle.erase(it);
         }
-        Clock::time_point oldest = now;
-        for (const Stream* st : idle)
-            if (!st->resting)
-                oldest = std::min(oldest, st->idleSince);
-        if (oldest < now)
+        const auto running = std::find_if(idle.begin(), idle.end(), [](const Stream* st) { return !st->resting; });
+        if (running != idle.end()) {
+            Clock::time_point oldest = (*running)->idleSince;
+            for (const Stream* st : idle)
+                if (!st->resting)
+                    oldest = std::min(oldest, st->idleSince);
             self->armIdleTimer(kIdleClose - (now - oldest));
+        }
     }
 
     // Waits (without the loop's lock) until `done`, checked under the loop's lock when
