@@ -469,15 +469,17 @@ public:
         // a sound played before then would be heard that much late.
         for (int i = 0; asksLatency && i < 150 && sinkLatencyUs() > 20000; ++i)
             QThread::msleep(20);
-        // And the record runs before anything is played into it. A sink that may be far ahead
-        // may also take back as much when a stream comes, and a recorder that has not yet run
-        // that long loses the head of what is played then (paplay's as ours): two seconds and
-        // a half, the null sink's longest latency and a margin.
+        // And the record runs before anything is played into it. A sink that runs at a long
+        // latency may also take back as much when a stream comes, and a recorder that has not
+        // yet run that long loses the head of what is played then (paplay's as ours): two
+        // seconds and a half there, the null sink's longest latency and a margin.
         QElapsedTimer running;
         running.start();
         for (int i = 0; i < 150 && size() < size_t(m_rate / 20); ++i)
             QThread::msleep(20);
-        while (!asksLatency && running.elapsed() < 2500)
+        pa_usec_t configured = 0;
+        sinkLatencyUs(&configured);
+        while (!asksLatency && configured > 100000 && running.elapsed() < 2500)
             QThread::msleep(20);
         return true;
     }
@@ -537,12 +539,12 @@ public:
     }
 
 private:
-    // How far ahead of what is heard the sink has rendered.
-    pa_usec_t sinkLatencyUs()
+    // How far ahead of what is heard the sink has rendered, and the latency it runs at.
+    pa_usec_t sinkLatencyUs(pa_usec_t* configured = nullptr)
     {
         struct Ask {
             pa_threaded_mainloop* loop;
-            pa_usec_t latency = PA_USEC_INVALID;
+            pa_usec_t latency = PA_USEC_INVALID, configured = PA_USEC_INVALID;
             bool done = false;
         } ask{m_loop};
         pa_threaded_mainloop_lock(m_loop);
@@ -550,8 +552,10 @@ private:
             m_ctx, PrivateServer::kSink,
             [](pa_context*, const pa_sink_info* info, int eol, void* user) {
                 auto* a = static_cast<Ask*>(user);
-                if (info)
+                if (info) {
                     a->latency = info->latency;
+                    a->configured = info->configured_latency;
+                }
                 if (eol)
                     a->done = true;
                 pa_threaded_mainloop_signal(a->loop, 0);
@@ -562,6 +566,8 @@ private:
         if (o)
             pa_operation_unref(o);
         pa_threaded_mainloop_unlock(m_loop);
+        if (configured)
+            *configured = ask.configured;
         return ask.latency;
     }
 
