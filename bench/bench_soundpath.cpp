@@ -9,6 +9,8 @@
 //     --say         velmora-say calls a run (20)
 //     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
+//     --defaults    the private server's sink with the null sink's defaults (16-bit stereo at 44.1 kHz, far
+//                   ahead while idle), recorded as parec does, asking no latency of it
 //     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed);
 //                   it resamples, so in the song below 1e-6 counts as silence. The monitor is also
 //                   recorded by pw-record, in a process of its own, to tell which holes the sink played
@@ -363,6 +365,7 @@ struct RunResult {
     std::vector<double> returnAfter; // ms from the last sample heard to the call's return
     std::vector<double> sayAfter;    // ms from the last sample heard to velmora-say's exit
     std::vector<double> sayBack;     // ms from velmora-say's first sample heard to its exit, less its length
+    std::vector<double> sayFirst;    // ms from velmora-say's start to its first sample heard
     int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
     int sayRecorderHoles = 0;        // whole in PipeWire's own record, with holes in the other alone
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
@@ -404,10 +407,11 @@ int main(int argc, char** argv)
     QString address;
     if (const int i = int(args.indexOf(QStringLiteral("--server"))); i > 0 && i + 1 < args.size())
         address = args.at(i + 1);
-    PrivateServer server(!args.contains(QStringLiteral("--no-rewinds")));
+    const bool defaults = args.contains(QStringLiteral("--defaults"));
+    PrivateServer server(!args.contains(QStringLiteral("--no-rewinds")), defaults);
     // The monitor is recorded at the rate the server mixes at, where a lost cycle is exact
     // silence (resampled once more, its edges would ring into it).
-    int recordRate = kRate;
+    int recordRate = server.recordRate();
     if (const int i = int(args.indexOf(QStringLiteral("--record-rate"))); i > 0 && i + 1 < args.size())
         recordRate = args.at(i + 1).toInt();
     soundtest::PrivatePipeWire pipewire;
@@ -439,6 +443,8 @@ int main(int argc, char** argv)
     if (alsa)
         platform::AudioOut::preferRoute(platform::AudioOut::Route::Alsa);
     const auto route = platform::AudioOut::instance().route();
+    // As the program does at start-up, seconds before anyone can click play.
+    platform::AudioOut::instance().warmSoon(kRate);
     std::printf("output: %s\n", route == platform::AudioOut::Route::Server ? "sound server (libpulse)"
                                 : route == platform::AudioOut::Route::Alsa ? "ALSA"
                                                                            : "silent sink");
@@ -506,7 +512,7 @@ int main(int argc, char** argv)
         {
             MonitorRecorder rec;
             NativeRecorder rec2;
-            rec.start(address, recordRate);
+            rec.start(address, recordRate, !defaults);
             const bool second = floor > 0 && rec2.start(recordRate);
             waitMs(300);
             speech.sung = 0;
@@ -585,7 +591,7 @@ int main(int argc, char** argv)
         // Call to first sample and last sample to return, on plain tones.
         {
             MonitorRecorder rec;
-            rec.start(address, recordRate);
+            rec.start(address, recordRate, !defaults);
             waitMs(300);
             std::vector<Clock::time_point> called, returned;
             std::thread t([&] {
@@ -628,13 +634,14 @@ int main(int argc, char** argv)
         for (int j = 0; j < sayTries; ++j) {
             MonitorRecorder rec;
             NativeRecorder rec2;
-            rec.start(address, recordRate);
+            rec.start(address, recordRate, !defaults);
             const bool second = floor > 0 && rec2.start(recordRate);
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PULSE_SERVER"), address);
             p.setProcessEnvironment(env);
             const int k = (j * 4) % kSyllables;
+            const auto started = Clock::now();
             p.start(say, {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), textOf(kSong[k])});
             p.waitForFinished(60000);
             const auto exited = Clock::now();
@@ -659,6 +666,7 @@ int main(int argc, char** argv)
                 }
             }
             rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
+            rr.sayFirst.push_back(ms(rec.timeOfSample(sp.first) - started));
             rr.sayBack.push_back(ms(exited - rec.timeOfSample(sp.first)) - 1000.0 * double(renderLength[size_t(k)]) / recordRate);
         }
         // Two seconds after the last sound, as the server tells it: every stream of ours
@@ -679,13 +687,15 @@ int main(int argc, char** argv)
                     "(none over 1 ms: %d), before low whole notes worst %5.1f ms, exact silence %.2f%%; click to first "
                     "sample %5.1f ms, tick to first sample %5.1f ms (later syllables median %5.1f worst %5.1f ms); call to first sample median %4.1f worst "
                     "%4.1f ms; return after end median %5.1f worst %5.1f ms; velmora-say whole %d/%d, after end "
-                    "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms; "
+                    "median %5.1f worst %5.1f ms, back after first sample less length median %5.1f worst %5.1f ms, first sample after "
+                    "start median %5.1f worst %5.1f ms; "
                     "streams playing 2 s after the last sound %d\n",
                     what, r.songSeconds, r.song.found, r.song.holes, r.song.holeMs, median(r.song.gaps),
                     worst(r.song.gaps), r.song.merged, worst(r.song.lowGaps), 100 * r.song.silentShare,
                     r.clickToFirst, r.tickToFirst, median(r.tickToEach), worst(r.tickToEach), median(r.firstSample), worst(r.firstSample),
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
-                    worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), r.playingAfterRest);
+                    worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), median(r.sayFirst), worst(r.sayFirst),
+                    r.playingAfterRest);
         if (r.recordHoles > 0)
             std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
         if (r.sayRecorderHoles > 0)
@@ -719,6 +729,7 @@ int main(int argc, char** argv)
             all.song.gaps.insert(all.song.gaps.end(), r.song.gaps.begin(), r.song.gaps.end());
             all.firstSample.insert(all.firstSample.end(), r.firstSample.begin(), r.firstSample.end());
             all.sayAfter.insert(all.sayAfter.end(), r.sayAfter.begin(), r.sayAfter.end());
+            all.sayFirst.insert(all.sayFirst.end(), r.sayFirst.begin(), r.sayFirst.end());
             all.sayWhole += r.sayWhole;
             all.sayRecorderHoles += r.sayRecorderHoles;
             all.sayTries += r.sayTries;
@@ -727,11 +738,12 @@ int main(int argc, char** argv)
         }
         std::printf("%-6s all %zu runs: syllables %d, holes %d (in both records %d), gaps median %5.1f worst %5.1f ms; tick to first sample "
                     "median %5.1f worst %5.1f ms; call to first sample median %4.1f worst %4.1f ms; velmora-say whole "
-                    "%d/%d (and %d with holes in the first record alone), after end median %5.1f worst %5.1f ms; streams "
-                    "playing 2 s after, at most %d\n",
+                    "%d/%d (and %d with holes in the first record alone), after end median %5.1f worst %5.1f ms, first sample "
+                    "after start median %5.1f worst %5.1f ms; streams playing 2 s after, at most %d\n",
                     what, rs.size(), found, holes, both, median(all.song.gaps), worst(all.song.gaps), median(ticks),
                     worst(ticks), median(all.firstSample), worst(all.firstSample), all.sayWhole, all.sayTries,
-                    all.sayRecorderHoles, median(all.sayAfter), worst(all.sayAfter), playing);
+                    all.sayRecorderHoles, median(all.sayAfter), worst(all.sayAfter), median(all.sayFirst), worst(all.sayFirst),
+                    playing);
         std::fflush(stdout);
     };
 

@@ -3,6 +3,7 @@
 #include "platform/audiooutputs.h"
 
 #include <mutex>
+#include <thread>
 
 namespace platform {
 
@@ -81,6 +82,12 @@ void AudioOut::warm(int sampleRate)
 {
     if (sampleRate > 0)
         backend()->warm(sampleRate);
+}
+
+void AudioOut::warmSoon(int sampleRate)
+{
+    // The output is never destroyed, so the thread may outlive anything that asked for it.
+    std::thread([this, sampleRate] { warm(sampleRate); }).detach();
 }
 
 std::unique_ptr<AudioOut::Pull> AudioOut::openPull(int sampleRate, int channels, std::function<void(float*, int)> fill)

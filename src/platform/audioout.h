@@ -41,6 +41,9 @@ public:
     // Opens a stream for sounds at this rate ahead of the first, where none is open yet, so
     // that the first sound does not wait for one.
     void warm(int sampleRate);
+    // The same on a thread of its own, for a program starting up: a sink that idled far
+    // ahead of what it plays has come down to the stream's latency by the first sound.
+    void warmSoon(int sampleRate);
 
     // The output in use (found on first use, and again after the one in use went away).
     Route route();

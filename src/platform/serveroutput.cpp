@@ -14,7 +14,7 @@ namespace {
 using std::chrono::milliseconds;
 
 // Idle streams go back to the server after this long, so that a silent program keeps no
-// stream running on the sink.
+// stream running on the sink; one voice stream is corked instead, and kept.
 constexpr auto kIdleClose = kRestAfter;
 
 // What a voice stream asks of the server: little played ahead, so that a sound written now is
@@ -24,6 +24,9 @@ constexpr pa_usec_t kVoiceLatencyUs = 30 * 1000;
 // Silence ahead of a stream's first sound where the server drops the head of a stream that
 // starts (again).
 constexpr int kLeadInMs = 8;
+
+// A sink whose latency is longer than this may have rendered that much silence ahead.
+constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 
 // ---- The sound server ---------------------------------------------------------------------
 //
@@ -38,6 +41,18 @@ constexpr int kLeadInMs = 8;
 // loses the tail of one sound and the head of the next, and answers a drain late or never.)
 // Each sound is written whole at the read index, right after what the server has already
 // taken; the call returns once the server's own counters say its last sample has been played.
+//
+// A sink's latency is the least its streams ask, and a sink that idled at a long one (a null
+// sink's is two seconds) has rendered that far ahead: a stream that comes then is heard only
+// after that silence, which a sink that lowers its latency does not take back. So one voice
+// stream rests corked rather than closed, and keeps the latency asked for as long as the
+// output lives; its next sound is heard as soon as a running stream's.
+//
+// Where no stream of ours holds the sink down yet and it runs far ahead, the first sound goes
+// on a stream that asks the sink's own latency: the sink then takes back what it rendered
+// ahead and plays the sound at once (where it can rewind). Such a stream is closed after its
+// sound, which was written that far ahead of the next, and a voice stream of the usual
+// latency opened for what follows.
 
 class PulseBackend : public AudioOut::Backend, public std::enable_shared_from_this<PulseBackend> {
 public:
@@ -47,11 +62,13 @@ public:
         int rate = 0;
         std::atomic<bool> failed{false};
         std::atomic<bool> ready{false};
+        bool oneShot = false; // at the sink's own latency, for one sound
         std::function<void(float*, int)> fill; // pull streams only
         int channels = 1;
         Clock::time_point idleSince{};
-        // Pull streams, under the loop's lock: corked after a while of silence, and the
-        // silence to write ahead of the first sound after that.
+        // Under the loop's lock: corked (voice streams after a while idle, pull streams after
+        // a while of silence), and for pull streams the silence to write ahead of the first
+        // sound after that.
         QuietCount quiet;
         bool resting = false;
         int lead = 0;
@@ -91,16 +108,17 @@ public:
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
-        const auto leadIn = milliseconds(m_leadIn ? kLeadInMs : 0);
-        const auto length = lengthOf(samples.size(), rate) + leadIn;
-        auto deadline = Clock::now() + length + kDrainMargin;
-        Stream* st = acquire(rate, deadline);
+        auto deadline = Clock::now() + lengthOf(samples.size(), rate) + milliseconds(kLeadInMs) + kDrainMargin;
+        Stream* st = acquire(rate, deadline, true);
         if (!st)
             return Played::Lost;
+        // A stream with no silence written ahead of its sound ends its underrun on the sound.
+        const auto leadIn = milliseconds(m_leadIn || st->oneShot ? kLeadInMs : 0);
+        const auto length = lengthOf(samples.size(), rate) + leadIn;
 
         std::vector<float> padded;
         const std::vector<float>* sound = &samples;
-        if (m_leadIn) {
+        if (leadIn.count() > 0) {
             padded.assign(size_t(rate) * size_t(leadIn.count()) / 1000, 0.0f);
             padded.insert(padded.end(), samples.begin(), samples.end());
             sound = &padded;
@@ -108,9 +126,12 @@ public:
         bool lost = !write(st, *sound, deadline, cancel);
 
         // When the last sample will be heard, by the server's counters: what is still queued
-        // plus what the sink has rendered ahead. Asked again once that time has come, until
-        // it has all been played; a server far ahead (one that had been rendering silence
-        // far ahead before we came) moves the deadline with it, within bounds.
+        // plus what the sink has rendered ahead. Asked again once the server should have taken
+        // it all, until it has: the next sound goes in at the read index and must not fall on
+        // this one's tail. From there only the sink's latency is left, waited out here (an
+        // answer asked for after the end would come late under load). A server far ahead (one
+        // that had been rendering silence far ahead before we came) moves the deadline with
+        // it, within bounds.
         int64_t end = -1;
         const auto latest = Clock::now() + length + kDrainMargin + std::chrono::seconds(3);
         while (!lost) {
@@ -124,24 +145,31 @@ public:
                 deadline = std::min(latest, std::max(deadline, t.at + t.left(end) + kDrainMargin));
             }
             const Clock::duration left = t.left(end);
-            if (left <= milliseconds(1))
+            const bool taken = t.readIndex >= end;
+            if (taken && left <= milliseconds(1))
                 break;
-            if (!waitUntil(st, std::min(deadline, t.at + left), cancel, [] { return false; }, false)
+            const auto until = taken ? t.at + left : std::max(t.at + t.queued(end), Clock::now() + milliseconds(1));
+            if (!waitUntil(st, std::min(deadline, until), cancel, [] { return false; }, false)
                 && (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline))
                 lost = true;
+            if (taken)
+                break;
         }
         const bool wasCancelled = lost && cancelled(cancel);
 
         pa_threaded_mainloop_lock(m_loop);
         const bool usable = !st->failed && !m_dead && pa_stream_get_state(st->s) == PA_STREAM_READY;
+        const bool oneShot = st->oneShot;
         if (wasCancelled && usable)
             operate(pa_stream_flush(st->s, nullptr, nullptr));
         // A stream that stopped answering is not trusted with the next sound.
-        if (usable && (!lost || wasCancelled))
+        if (usable && (!lost || wasCancelled) && !oneShot)
             release(st);
         else
             destroyLocked(st);
         pa_threaded_mainloop_unlock(m_loop);
+        if (oneShot && usable)
+            warm(rate);
         if (wasCancelled)
             return Played::Cancelled;
         return lost ? Played::Lost : Played::Whole;
@@ -209,11 +237,16 @@ private:
         pa_usec_t aheadUs = 0; // rendered by the sink, not yet heard
         int rate = 0;
         Clock::time_point at{};
-        // How long from `at` until the byte at `index` has been heard.
+        // How long from `at` until the server has taken the byte at `index`, and until it has
+        // been heard.
+        Clock::duration queued(int64_t index) const
+        {
+            return std::chrono::duration_cast<Clock::duration>(
+                std::chrono::duration<double>(double(index - readIndex) / (sizeof(float) * double(rate))));
+        }
         Clock::duration left(int64_t index) const
         {
-            const double queued = double(index - readIndex) / (sizeof(float) * double(rate));
-            return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(queued + aheadUs / 1e6));
+            return queued(index) + std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(aheadUs));
         }
     };
 
@@ -475,32 +508,92 @@ private:
         return st->ready && !st->failed && !m_dead;
     }
 
-    // A stream for a sound at this rate: an idle one, or a new one.
-    Stream* acquire(int rate, Clock::time_point deadline)
+    // A stream for a sound at this rate: an idle one (a running one first), or a new one.
+    Stream* acquire(int rate, Clock::time_point deadline, bool forSound = false)
     {
+        // The sink's latency, where no stream of ours keeps it.
+        const pa_usec_t sinkUs = forSound && m_voiceStreams == 0 ? sinkLatency(deadline) : 0;
         pa_threaded_mainloop_lock(m_loop);
-        for (auto it = m_idle.begin(); it != m_idle.end(); ++it) {
-            if ((*it)->rate == rate) {
-                Stream* st = *it;
-                m_idle.erase(it);
-                pa_threaded_mainloop_unlock(m_loop);
-                return st;
+        auto found = m_idle.end();
+        for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
+            if ((*it)->rate == rate && (found == m_idle.end() || (*found)->resting))
+                found = it;
+        if (found != m_idle.end()) {
+            Stream* st = *found;
+            m_idle.erase(found);
+            const bool resting = st->resting;
+            if (resting) {
+                st->resting = false;
+                operate(pa_stream_cork(st->s, 0, nullptr, nullptr));
             }
+            pa_threaded_mainloop_unlock(m_loop);
+            // Running again, it starts as a new stream does.
+            if (resting && !prime(st, deadline)) {
+                pa_threaded_mainloop_lock(m_loop);
+                destroyLocked(st);
+                pa_threaded_mainloop_unlock(m_loop);
+                return acquire(rate, deadline, forSound);
+            }
+            return st;
         }
         auto* st = new Stream;
         st->owner = this;
         st->rate = rate;
         ++m_voiceStreams;
-        const pa_buffer_attr attr = bufferAttr(*st, kVoiceLatencyUs, 0);
+        // Half the stream's latency is asked of the sink, less two requests (20 ms each).
+        st->oneShot = sinkUs > kFarAheadUs;
+        const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000 : kVoiceLatencyUs, 0);
         const bool ok = !m_dead && openLocked(st, "Voice", &attr);
         pa_threaded_mainloop_unlock(m_loop);
-        if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout())) || !prime(st, deadline)) {
+        if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout()))
+            || (!st->oneShot && !prime(st, deadline))) {
             pa_threaded_mainloop_lock(m_loop);
             destroyLocked(st);
             pa_threaded_mainloop_unlock(m_loop);
             return nullptr;
         }
         return st;
+    }
+
+    // The latency the default sink runs at; 0 where the server does not say.
+    pa_usec_t sinkLatency(Clock::time_point deadline)
+    {
+        struct Ask {
+            PulseBackend* owner;
+            std::atomic<bool> done{false};
+            pa_usec_t latency = 0;
+        } ask{this};
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = m_dead ? nullptr
+                                 : pa_context_get_sink_info_by_name(
+                                       m_ctx, "@DEFAULT_SINK@",
+                                       [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                                           auto* a = static_cast<Ask*>(user);
+                                           {
+                                               std::lock_guard<std::mutex> lock(a->owner->m_mutex);
+                                               if (info)
+                                                   a->latency = info->configured_latency;
+                                               if (eol)
+                                                   a->done = true;
+                                           }
+                                           a->owner->m_cv.notify_all();
+                                       },
+                                       &ask);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!o)
+            return 0;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + connectTimeout()), [&] { return ask.done || m_dead; });
+        }
+        pa_threaded_mainloop_lock(m_loop);
+        // Gone by now unless we stop waiting early; then its reply must find no one.
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(o);
+        pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(m_loop);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return ask.done ? ask.latency : 0;
     }
 
     // A new stream's first data ends its "underrun" since creation, and a server that rewinds
@@ -518,13 +611,24 @@ private:
 
     void warm(int rate) override
     {
-        if (m_voiceStreams > 0 || m_dead)
+        if (m_dead || (m_voiceStreams > 0 && !onlyResting(rate)))
             return;
         if (Stream* st = acquire(rate, Clock::now() + connectTimeout())) {
             pa_threaded_mainloop_lock(m_loop);
             release(st);
             pa_threaded_mainloop_unlock(m_loop);
         }
+    }
+
+    // Whether every voice stream open is idle and corked, one of them at this rate.
+    bool onlyResting(int rate)
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        const bool resting = int(m_idle.size()) == m_voiceStreams
+                             && std::all_of(m_idle.begin(), m_idle.end(), [](const Stream* st) { return st->resting; })
+                             && std::any_of(m_idle.begin(), m_idle.end(), [&](const Stream* st) { return st->rate == rate; });
+        pa_threaded_mainloop_unlock(m_loop);
+        return resting;
     }
 
     // Under the loop's lock.
@@ -556,16 +660,30 @@ private:
         auto* self = static_cast<PulseBackend*>(user);
         const auto now = Clock::now();
         auto& idle = self->m_idle;
-        for (auto it = idle.begin(); it != idle.end();) {
-            if (now - (*it)->idleSince >= kIdleClose - milliseconds(10)) {
-                self->destroyLocked(*it);
-                it = idle.erase(it);
-            } else {
-                ++it;
+        bool kept = std::any_of(idle.begin(), idle.end(), [](const Stream* st) { return st->resting; });
+        // The latest used is the one kept.
+        for (auto it = idle.end(); it != idle.begin();) {
+            --it;
+            Stream* st = *it;
+            if (st->resting || now - st->idleSince < kIdleClose - milliseconds(10))
+                continue;
+            if (!kept && !st->failed && pa_stream_get_state(st->s) == PA_STREAM_READY) {
+                kept = true;
+                st->resting = true;
+                operate(pa_stream_cork(st->s, 1, nullptr, nullptr));
+                continue;
             }
+            self->destroyLocked(st);
+            it = idle.erase(it);
         }
-        if (!idle.empty())
-            self->armIdleTimer(kIdleClose - (now - idle.front()->idleSince));
+        const auto running = std::find_if(idle.begin(), idle.end(), [](const Stream* st) { return !st->resting; });
+        if (running != idle.end()) {
+            Clock::time_point oldest = (*running)->idleSince;
+            for (const Stream* st : idle)
+                if (!st->resting)
+                    oldest = std::min(oldest, st->idleSince);
+            self->armIdleTimer(kIdleClose - (now - oldest));
+        }
     }
 
     // Waits (without the loop's lock) until `done`, checked under the loop's lock when

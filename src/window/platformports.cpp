@@ -1,6 +1,8 @@
 #include "window/platformports.h"
 
 #include "window/controls.h"
+#include "platform/audioout.h"
+#include "platform/engine.h"
 #include "platform/notesynth.h"
 #include "platform/scripts.h"
 #include "platform/services.h"
@@ -56,6 +58,8 @@ void installPlatformServices()
     // that the program does not wait for it.
     if (QCoreApplication* app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, [] { platform::speech().close(); });
+    // The voice's stream, open long before the first syllable is sung.
+    platform::AudioOut::instance().warmSoon(platform::Audio{}.sampleRate);
     NotePlayer::setSink([](int channel, int program, int note, int velocity) {
         platform::noteSynth().playNote(channel, program, note, velocity);
     });

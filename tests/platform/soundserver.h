@@ -1,6 +1,7 @@
 #pragma once
 // A private sound server for tests and benchmarks: its own runtime folder and socket, one
-// null sink (rewinding as a desktop's sink does, or not), and a recorder of that sink's monitor. Nothing of the user's own server is
+// null sink (rewinding as a desktop's sink does, or not; in the voice's own format, or with the
+// null sink's defaults), and a recorder of that sink's monitor. Nothing of the user's own server is
 // touched; the process is ended and its folder removed when the object goes.
 #include <QDir>
 #include <QElapsedTimer>
@@ -62,11 +63,17 @@ public:
 
     static QString program() { return QStandardPaths::findExecutable(QStringLiteral("pulseaudio")); }
 
+    // The null sink's own defaults, as a desktop's server makes one with no arguments.
+    static constexpr int kDefaultsRate = 44100;
+
     // With rewinds the sink renders ahead and takes back what a stream changes, as a
-    // desktop's own sink runs; without, it renders only what is due.
-    explicit PrivateServer(bool rewinds = true) : m_rewinds(rewinds) {}
+    // desktop's own sink runs; without, it renders only what is due. With `defaults` the sink
+    // is 16-bit stereo at 44.1 kHz (what is heard is the sound resampled) and, idle, renders
+    // as far ahead as it may.
+    explicit PrivateServer(bool rewinds = true, bool defaults = false) : m_rewinds(rewinds), m_defaults(defaults) {}
     ~PrivateServer() override { stop(); }
     bool rewinds() const { return m_rewinds; }
+    bool defaults() const { return m_defaults; }
 
     QString socketPath() const { return m_dir.path() + QStringLiteral("/native"); }
     QString address() const override { return QStringLiteral("unix:") + socketPath(); }
@@ -76,7 +83,7 @@ public:
         m_log += QString::fromLocal8Bit(m_proc.readAll());
         return m_log;
     }
-    int recordRate() const override { return kRate; }
+    int recordRate() const override { return m_defaults ? kDefaultsRate : kRate; }
     QString pipewireRemote() const override { return m_dir.path() + QStringLiteral("/pipewire-0"); }
     qint64 pid() const { return m_proc.processId(); }
 
@@ -110,10 +117,10 @@ public:
             QStringLiteral("-L"),
             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath()),
             QStringLiteral("-L"),
-            QStringLiteral("module-null-sink sink_name=%1 format=float32le rate=%2 channels=1%3")
-                .arg(kSink)
-                .arg(kRate)
-                .arg(m_rewinds ? QString() : QStringLiteral(" norewinds=1")),
+            QStringLiteral("module-null-sink sink_name=%1%2%3")
+                .arg(kSink,
+                     m_defaults ? QString() : QStringLiteral(" format=float32le rate=%1 channels=1").arg(kRate),
+                     m_rewinds ? QString() : QStringLiteral(" norewinds=1")),
         };
         m_proc.start(program(), args);
         if (!m_proc.waitForStarted(10000)) {
@@ -183,6 +190,7 @@ private:
     }
 
     bool m_rewinds;
+    bool m_defaults;
     QTemporaryDir m_dir;
     mutable QProcess m_proc;
     mutable QString m_log;
@@ -358,11 +366,11 @@ private:
 };
 
 // PipeWire where it is installed (as on a desktop that runs it), else PulseAudio.
-inline std::unique_ptr<SoundServer> makeServer(bool pipewire, bool rewinds = true)
+inline std::unique_ptr<SoundServer> makeServer(bool pipewire, bool rewinds = true, bool defaults = false)
 {
     if (pipewire)
         return std::make_unique<PrivatePipeWire>();
-    return std::make_unique<PrivateServer>(rewinds);
+    return std::make_unique<PrivateServer>(rewinds, defaults);
 }
 
 // The streams playing into the server's sinks, and whether each is corked.
@@ -423,10 +431,14 @@ public:
 
     ~MonitorRecorder() { stop(); }
 
-    // At `rate`: the sink's own, or (where the server resamples) its graph's.
-    bool start(const QString& address, int rate = PrivateServer::kRate)
+    // At `rate`: the sink's own, or (where the server resamples) its graph's. A recorder that
+    // `asksLatency` records in short fragments and so brings the sink's latency down to its
+    // own; one that does not asks what parec asks (the server's default), leaving the sink as
+    // the programs playing into it make it, and its samples are timed by their arrival.
+    bool start(const QString& address, int rate = PrivateServer::kRate, bool asksLatency = true)
     {
         m_rate = rate;
+        m_asksLatency = asksLatency;
         m_loop = pa_threaded_mainloop_new();
         m_ctx = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "monitor");
         const QByteArray addr = address.toLocal8Bit();
@@ -439,12 +451,13 @@ public:
         const pa_sample_spec sampleSpec{PA_SAMPLE_FLOAT32LE, uint32_t(m_rate), 1};
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.fragsize = uint32_t(pa_usec_to_bytes(2000, &sampleSpec));
+        attr.fragsize = asksLatency ? uint32_t(pa_usec_to_bytes(2000, &sampleSpec)) : uint32_t(-1);
         pa_threaded_mainloop_lock(m_loop);
         m_stream = pa_stream_new(m_ctx, "monitor", &sampleSpec, nullptr);
         pa_stream_set_read_callback(m_stream, &MonitorRecorder::onRead, this);
         const QByteArray dev = QByteArray(PrivateServer::kSink) + ".monitor";
-        const int r = pa_stream_connect_record(m_stream, dev.constData(), &attr, PA_STREAM_ADJUST_LATENCY);
+        const int r = pa_stream_connect_record(m_stream, dev.constData(), &attr,
+                                               asksLatency ? PA_STREAM_ADJUST_LATENCY : PA_STREAM_NOFLAGS);
         pa_threaded_mainloop_unlock(m_loop);
         if (r < 0)
             return false;
@@ -454,10 +467,19 @@ public:
         // The recorder's short fragments lower the sink's latency, but what it had rendered
         // ahead before (up to seconds of silence on an idle sink that rewinds) plays out first:
         // a sound played before then would be heard that much late.
-        for (int i = 0; i < 150 && sinkLatencyUs() > 20000; ++i)
+        for (int i = 0; asksLatency && i < 150 && sinkLatencyUs() > 20000; ++i)
             QThread::msleep(20);
-        // And the record runs before anything is played into it.
+        // And the record runs before anything is played into it. A sink that runs at a long
+        // latency may also take back as much when a stream comes, and a recorder that has not
+        // yet run that long loses the head of what is played then (paplay's as ours): two
+        // seconds and a half there, the null sink's longest latency and a margin.
+        QElapsedTimer running;
+        running.start();
         for (int i = 0; i < 150 && size() < size_t(m_rate / 20); ++i)
+            QThread::msleep(20);
+        pa_usec_t configured = 0;
+        sinkLatencyUs(&configured);
+        while (!asksLatency && configured > 100000 && running.elapsed() < 2500)
             QThread::msleep(20);
         return true;
     }
@@ -490,6 +512,16 @@ public:
     Clock::time_point timeOfSample(size_t i) const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_asksLatency) {
+            // A sink far ahead sends what it rendered early (or, where it may rewind it, holds it
+            // back as long): only the fragment's own arrival tells when a sample was played,
+            // within the sink's latency at the time.
+            const auto it = std::upper_bound(m_arrivals.begin(), m_arrivals.end(), i,
+                                             [](size_t at, const auto& a) { return at < a.first; });
+            if (it != m_arrivals.end())
+                return it->second - std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(double(it->first - i) / m_rate));
+        }
         return m_origin + std::chrono::duration_cast<Clock::duration>(
                               std::chrono::duration<double>(double(i) / m_rate));
     }
@@ -507,12 +539,12 @@ public:
     }
 
 private:
-    // How far ahead of what is heard the sink has rendered.
-    pa_usec_t sinkLatencyUs()
+    // How far ahead of what is heard the sink has rendered, and the latency it runs at.
+    pa_usec_t sinkLatencyUs(pa_usec_t* configured = nullptr)
     {
         struct Ask {
             pa_threaded_mainloop* loop;
-            pa_usec_t latency = PA_USEC_INVALID;
+            pa_usec_t latency = PA_USEC_INVALID, configured = PA_USEC_INVALID;
             bool done = false;
         } ask{m_loop};
         pa_threaded_mainloop_lock(m_loop);
@@ -520,8 +552,10 @@ private:
             m_ctx, PrivateServer::kSink,
             [](pa_context*, const pa_sink_info* info, int eol, void* user) {
                 auto* a = static_cast<Ask*>(user);
-                if (info)
+                if (info) {
                     a->latency = info->latency;
+                    a->configured = info->configured_latency;
+                }
                 if (eol)
                     a->done = true;
                 pa_threaded_mainloop_signal(a->loop, 0);
@@ -532,6 +566,8 @@ private:
         if (o)
             pa_operation_unref(o);
         pa_threaded_mainloop_unlock(m_loop);
+        if (configured)
+            *configured = ask.configured;
         return ask.latency;
     }
 
@@ -574,6 +610,7 @@ private:
             if (!self->m_haveOrigin || origin < self->m_origin)
                 self->m_origin = origin;
             self->m_haveOrigin = true;
+            self->m_arrivals.emplace_back(self->m_samples.size(), now);
             pa_stream_drop(s);
         }
     }
@@ -585,6 +622,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<float> m_samples;
     size_t m_recordHoles = 0;
+    bool m_asksLatency = true;
+    std::vector<std::pair<size_t, Clock::time_point>> m_arrivals; // one past each fragment's end, and when it came
     Clock::time_point m_origin{};
     bool m_haveOrigin = false;
 };

@@ -1,5 +1,6 @@
 // Live sound through a private sound server (PulseAudio, on a sink that rewinds as a desktop's
-// does and on one that does not; or PipeWire, which resamples), straight or through ALSA's
+// does and on one that does not, in the voice's format or with the null sink's defaults; or
+// PipeWire, which resamples), straight or through ALSA's
 // pulse plugin: syllables heard whole and in order, velmora-say heard whole, a stop that drops
 // the rest, the note player on the same output, streams that let the sink rest and wake whole,
 // and a server that goes away or stops answering in the middle of a syllable.
@@ -83,16 +84,21 @@ private slots:
                 QFAIL(why);
             QSKIP(why);
         }
-        // Rows tagged "no rewinds" run on a sink without; everything else on one with. A server
-        // serves the tests after it until one ends it or wants the other sink.
-        const bool rewinds = !QByteArray(QTest::currentDataTag()).startsWith("no rewinds");
-        if (m_pipewire && !rewinds)
+        // Rows tagged "no rewinds" run on a sink without, everything else on one with; rows
+        // tagged "defaults" on a sink with the null sink's defaults (16-bit stereo at 44.1 kHz,
+        // two seconds ahead while idle), recorded as parec records it, asking nothing of its
+        // latency. A server serves the tests after it until one ends it or wants another sink.
+        const QByteArray tag = QTest::currentDataTag();
+        const bool rewinds = !tag.contains("no rewinds");
+        const bool defaults = tag.startsWith("defaults");
+        if (m_pipewire && (!rewinds || defaults))
             QSKIP("PipeWire's null sink has no such choice");
-        if (!m_server || m_rewinds != rewinds) {
+        if (!m_server || m_rewinds != rewinds || m_defaults != defaults) {
             m_server.reset();
             m_played.clear();
-            m_server = soundtest::makeServer(m_pipewire, rewinds);
+            m_server = soundtest::makeServer(m_pipewire, rewinds, defaults);
             m_rewinds = rewinds;
+            m_defaults = defaults;
             // A server that cannot run here (a root without what it needs) is no fault of
             // the program's: skipped with its own words, and tried again for the next test.
             if (!m_server->start()) {
@@ -106,8 +112,12 @@ private slots:
         m_server->pointClientsHere();
         // The output looks for the server again once it has found none for a moment.
         QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
+        // The program opens the voice's output at start-up, long before its first sound;
+        // velmora-say, a program of its own, finds the sink as it is.
+        if (defaults && QByteArray(QTest::currentTestFunction()) != "velmoraSayHeardWhole")
+            AudioOut::instance().warm(PrivateServer::kRate);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
-        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate()));
+        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate(), !defaults));
     }
 
     void cleanup()
@@ -123,6 +133,8 @@ private slots:
     {
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
+        for (const char* sink : {"defaults, rewinds", "defaults, no rewinds"})
+            QTest::addRow("%s: two short notes", sink) << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
         for (const char* sink : {"rewinds", "no rewinds"}) {
             QTest::addRow("%s: two short notes", sink) << sung(64, 250, "lAA") << sung(67, 300, "kyAA");
             QTest::addRow("%s: a low whole note, then a short one", sink) << sung(43, 50, "mAA") << sung(60, 400, "SIY");
@@ -148,9 +160,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(played.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 60000);
         QVERIFY(played.get());
-        // The last fragments of the monitor come in a moment later.
-        const size_t until = m_rec->size() + size_t(m_rec->rate() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        settle();
 
         const std::vector<float> heard = m_rec->samples();
         const long long atA = heardWhole(heard, a);
@@ -193,7 +203,7 @@ private slots:
     void velmoraSayHeardWhole_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* sink : {"rewinds", "no rewinds"}) {
+        for (const char* sink : {"rewinds", "no rewinds", "defaults, rewinds", "defaults, no rewinds"}) {
             QTest::addRow("%s: a long vowel", sink) << QStringLiteral("[[inpt PHON;pbas 60;volm 1;rate 60;pmod 0]]AA");
             QTest::addRow("%s: a short syllable", sink) << sung(67, 400, "kyAA");
         }
@@ -212,8 +222,7 @@ private slots:
         say.start(QStringLiteral(VELMORA_SAY), {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), text});
         QVERIFY(say.waitForFinished(30000));
         QCOMPARE(say.exitCode(), 0);
-        const size_t until = m_rec->size() + size_t(m_rec->rate() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        settle();
         // Its own render differs from ours in the last bits, so it is known by its length:
         // from its first sounding sample to its last, with no hole in between.
         const std::vector<float> heard = m_rec->samples();
@@ -261,12 +270,14 @@ private slots:
 
     // With nothing to play, every stream of ours is corked or gone within two seconds of its
     // last sound, so that the sink can rest; the next sound, an audition too, is heard from
-    // its first sample.
+    // its first sample, and at once: not behind silence a sink left to itself renders ahead.
     void streamsRest_data()
     {
         QTest::addColumn<bool>("audition");
         QTest::newRow("a syllable") << false;
         QTest::newRow("an audition") << true;
+        QTest::newRow("defaults, rewinds: a syllable") << false;
+        QTest::newRow("defaults, no rewinds: a syllable") << false;
     }
     void streamsRest()
     {
@@ -285,7 +296,9 @@ private slots:
         // Another key each time: the synthesizer starts a key it has just played a little
         // differently.
         const int keys[] = {72, 67};
+        size_t asked = 0; // where the record stood when the sound was asked for
         auto sound = [&](int key) {
+            asked = m_rec->size();
             if (!audition)
                 return AudioOut::instance().playAndWait(a.samples, a.sampleRate);
             // What the note sounds like from its first sample, from a synthesizer of its own.
@@ -293,6 +306,7 @@ private slots:
             own.playNote(0, 1, key, 110);
             a.sampleRate = own.sampleRate();
             a.samples = own.render(own.sampleRate() / 4);
+            asked = m_rec->size();
             notes->playNote(0, 1, key, 110);
             QTest::qWait(400);
             notes->playNote(0, 1, key, 0);
@@ -306,8 +320,15 @@ private slots:
             const std::vector<float> heard = m_rec->samples();
             const long long at = audition ? heardResampled(heard, a.samples, a.sampleRate, from, false) : heardWhole(heard, a, from);
             QVERIFY2(at >= 0, round == 0 ? "the first sound was not heard whole" : "the sound after a rest was not heard whole");
-            if (round == 1)
+            if (round == 1) {
+                // From where the record stood when it was asked for, a tenth of a second at
+                // most: the sink's latency (7.5 ms and less for our streams, 2 s on its own)
+                // and the record's fragments.
+                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
+                         qPrintable(QStringLiteral("the sound after a rest was heard %1 ms after it was asked for")
+                                        .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
                 break;
+            }
             QTest::qWait(2000);
             bool asked = false;
             const std::vector<soundtest::SinkInput> inputs = soundtest::sinkInputs(m_server->address(), &asked);
@@ -350,6 +371,14 @@ private slots:
     }
 
 private:
+    // The record has come in past what was played so far: its last fragments a moment later,
+    // or, from a sink that may rewind as far as two seconds, once it can no longer be taken back.
+    void settle()
+    {
+        const size_t until = m_rec->size() + size_t(m_defaults && m_rewinds ? m_rec->rate() * 5 / 2 : m_rec->rate() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+    }
+
     // Something sounded after `from`, and the record's last tenth of a second is silent to the ear.
     bool quietAtEnd(const std::vector<float>& s, size_t from) const
     {
@@ -423,6 +452,7 @@ private:
     bool m_pipewire = false;
     bool m_required = false;
     bool m_rewinds = true;
+    bool m_defaults = false;
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
