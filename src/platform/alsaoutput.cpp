@@ -44,6 +44,11 @@ constexpr unsigned kVoicePeriodUs = 5000;
 // 256 frames at 44.1 or 48 kHz, the least its PulseAudio server asks for its own streams.
 // (The pulse plugin does not read avail_min.)
 constexpr unsigned kMinCycleUs = 8000;
+// A feeding thread kept from running (a heavy load) for longer than it had written ahead has
+// let its PCM run dry, whether or not the PCM says so yet: it is started again, with the lead,
+// before anything more goes in. (A plugin that learns of the underrun only later would drop what
+// was written meanwhile, and one that never tells it loses the next sound's head.)
+constexpr int kDryAfterMs = 2;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -241,11 +246,23 @@ private:
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
         bool failed = !lead();
+        // By when all that was written will have been heard, as last read; unknown (the
+        // epoch) after a restart until it is read again.
+        Clock::time_point heardBy{};
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
             if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter)
                 break;
+            const auto now = Clock::now();
+            if (heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)) {
+                lock.unlock();
+                failed = snd_pcm_drop(m_h) < 0 || snd_pcm_prepare(m_h) < 0 || !lead();
+                lock.lock();
+                open = false;
+                heardBy = {};
+                continue;
+            }
             snd_pcm_sframes_t delay = 0, avail = 0;
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
                 avail = r;
@@ -255,6 +272,7 @@ private:
                 failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
                 lock.lock();
                 open = false;
+                heardBy = {};
                 m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
             }
@@ -272,6 +290,7 @@ private:
                 m_unheard = false;
                 m_cv.notify_all();
             }
+            const uint64_t writtenBefore = written;
             const State state = m_state;
             const std::vector<float>* sound = state == State::Writing ? m_sound : nullptr;
             const size_t at = m_at;
@@ -315,6 +334,8 @@ private:
             } else if (queued < idleAhead) {
                 ok = writeSilence(std::min(idleAhead - queued, avail));
             }
+            heardBy = now + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(double(queued + snd_pcm_sframes_t(written - writtenBefore)) / m_rate));
             lock.lock();
             if (sound) {
                 m_inWrite = false;
