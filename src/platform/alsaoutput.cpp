@@ -48,7 +48,7 @@ constexpr unsigned kMinCycleUs = 8000;
 // let its PCM run dry, whether or not the PCM says so yet: it is started again, with the lead,
 // before anything more goes in. (A plugin that learns of the underrun only later would drop what
 // was written meanwhile, and one that never tells it loses the next sound's head.)
-constexpr int kDryAfterMs = 2;
+constexpr int kDryAfterMs = 5;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 

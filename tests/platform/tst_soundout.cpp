@@ -277,6 +277,10 @@ private slots:
         QFETCH(int, stallMs);
         if (m_route != AudioOut::Route::Alsa)
             QSKIP("tried through ALSA");
+        // PipeWire's own ALSA plugin plays from the process's memory: stopped, it would stop
+        // the sound before the stall too.
+        if (m_pipewire)
+            QSKIP("tried through the pulse plugin on PulseAudio");
         QProcess player;
         player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         player.start(QStringLiteral(SOUNDSTALL), {QString::number(PrivateServer::kRate)});
