@@ -46,8 +46,9 @@ constexpr unsigned kVoicePeriodUs = 5000;
 constexpr unsigned kMinCycleUs = 8000;
 // A feeding thread kept from running (a heavy load) for longer than it had written ahead has
 // let its PCM run dry, whether or not the PCM says so yet: it is started again, with the lead,
-// before anything more goes in. (A plugin that learns of the underrun only later would drop what
-// was written meanwhile, and one that never tells it loses the next sound's head.)
+// before anything more goes in. (The pulse plugin, told of the underrun only later, would drop
+// what was written meanwhile; untold, the server loses the next sound's head. What a server
+// still holds back of a sound's end, less than a cycle of it, goes with the restart.)
 constexpr int kDryAfterMs = 5;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
