@@ -259,7 +259,9 @@ private:
             if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter)
                 break;
             const auto now = Clock::now();
-            if (heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs) && m_state != State::Writing) {
+            // (Not in the middle of a sound, which is best written on at once.)
+            if (heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
+                && (m_state != State::Writing || m_at == 0)) {
                 settled = now + milliseconds(kSettleMs);
                 heardBy = {};
             }
