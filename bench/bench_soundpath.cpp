@@ -1,13 +1,14 @@
 // The live sound path through a private sound server, heard from its null sink's monitor:
-// holes of exact silence inside sung notes, gaps between syllables (before low whole notes
-// too), call to first sample, how soon velmora-say returns after its sound has ended, and
+// holes of exact silence inside sung notes, each syllable's onset against its render, gaps
+// between syllables (before low whole notes too), call to first sample, how soon velmora-say returns after its sound has ended, and
 // whether any stream of ours still plays two seconds after the last sound.
 // Three runs idle and three with the machine loaded (stress-ng --cpu, one worker a core).
 //   bench_soundpath [--runs N] [--syllables N] [--say N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load]
 //                   [--server ADDRESS]
 //     --syllables   the song sung on (it starts again from the top) until N syllables, once through unless given
 //     --say         velmora-say calls a run (20)
-//     --alsa        through ALSA (its pulse plugin) instead of the server's own protocol
+//     --alsa        through ALSA's default device (its pulse plugin, or PipeWire's own where
+//                   pipewire-alsa is installed) instead of the server's own protocol
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
 //     --defaults    the private server's sink with the null sink's defaults (16-bit stereo at 44.1 kHz, far
 //                   ahead while idle), recorded as parec does, asking no latency of it
@@ -331,6 +332,53 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
     return r;
 }
 
+// How each syllable's onset was heard, against what was written.
+struct Onsets {
+    int whole = 0, tried = 0;
+    const char* how = "";
+    std::vector<std::pair<int, double>> bad; // syllable, and its first millisecond's correlation (1: exact)
+};
+
+constexpr double kOnsetMs = 10;
+
+// Each syllable's onset in the record from where the song walk found it: its first 10 ms
+// sample for sample where the server keeps the rate; where it resamples, its first millisecond
+// by correlation against the same render played whole through that server, to 0.999 (as the
+// sound tests compare; the rest of it is for the hole count).
+Onsets checkOnsets(const std::vector<float>& rec, int rate, const std::vector<size_t>& starts,
+                   const std::vector<std::vector<float>>& renders, const std::vector<std::vector<float>>& played)
+{
+    Onsets o;
+    const auto len = size_t(kRate * kOnsetMs / 1000);
+    o.how = played.empty() ? "the first 10 ms sample for sample" : "the first millisecond to 0.999";
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const size_t cell = k % size_t(kSyllables);
+        const std::vector<float>& own = renders[cell];
+        const size_t first = size_t(std::find_if(own.begin(), own.end(), [](float x) { return x != 0.0f; }) - own.begin());
+        ++o.tried;
+        if (played.empty()) {
+            size_t i = 0;
+            while (i < len && first + i < own.size() && starts[k] + i < rec.size()
+                   && std::fabs(rec[starts[k] + i] - own[first + i]) <= 1e-4f)
+                ++i;
+            if (i == len || first + i == own.size())
+                ++o.whole;
+            else
+                o.bad.push_back({int(k), double(i) / len});
+            continue;
+        }
+        const std::vector<float> head(own.begin(), own.begin() + long(std::min(own.size(), first + len)));
+        const size_t early = size_t(rate * 3 / 1000);
+        const soundtest::Match m
+            = soundtest::findRecorded(rec, rate, played[cell], head, kRate, starts[k] > early ? starts[k] - early : 0);
+        if (m.at >= 0 && m.head >= 0.999)
+            ++o.whole;
+        else
+            o.bad.push_back({int(k), m.head});
+    }
+    return o;
+}
+
 void runLoop(const std::function<bool()>& until, int timeoutMs)
 {
     QEventLoop loop;
@@ -361,6 +409,7 @@ double worst(const std::vector<double>& v) { return v.empty() ? NAN : *std::max_
 
 struct RunResult {
     SongResult song;
+    Onsets onsets;
     std::vector<double> firstSample; // ms from the call to the first sample heard
     std::vector<double> returnAfter; // ms from the last sample heard to the call's return
     std::vector<double> sayAfter;    // ms from the last sample heard to velmora-say's exit
@@ -462,10 +511,12 @@ int main(int argc, char** argv)
     size_t ownZeros = 0, ownLength = 0;
     double worstEdge = -1e9; // dB of the first or last two samples against the syllable's peak
     std::vector<size_t> renderLength;
+    std::vector<std::vector<float>> renders;
     for (const Cell& c : kSong) {
         platform::Audio a, b;
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &a);
         platform::VoiceEngine::instance().render(QStringLiteral("Agnes"), textOf(c), &b);
+        renders.push_back(a.samples);
         a.samples = floored(std::move(a.samples), floor);
         const Span s = soundingSpan(a.samples), t = soundingSpan(b.samples);
         lengthSpread = std::max(lengthSpread, s.last - s.first > t.last - t.first ? s.last - s.first - (t.last - t.first)
@@ -490,6 +541,27 @@ int main(int argc, char** argv)
     std::printf("song: %d syllables, %.1f s of audio, exact silence of their own over 1 ms: %d, renders of one "
                 "text differ by up to %zu samples\n",
                 kSyllables, songAudio, ownHoles, lengthSpread);
+
+    // Where the server resamples, each syllable as it makes of it, played whole on a stream
+    // of its own.
+    std::vector<std::vector<float>> played;
+    if (recordRate != kRate) {
+        MonitorRecorder rec;
+        rec.start(address, recordRate);
+        waitMs(300);
+        for (const std::vector<float>& r : renders) {
+            const size_t from = rec.size();
+            if (!soundtest::playWhole(address, r, kRate)) {
+                std::printf("a syllable could not be played whole for a reference: onsets not checked\n");
+                played.clear();
+                break;
+            }
+            waitMs(250);
+            const std::vector<float> all = rec.samples();
+            played.emplace_back(all.begin() + long(from), all.end());
+        }
+    }
+    const bool onsets = recordRate == kRate || !played.empty();
 
     MW* w = MW::instance();
     CountingSpeech speech;
@@ -528,6 +600,8 @@ int main(int argc, char** argv)
             runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
             rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
+            if (onsets)
+                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song.starts, renders, played);
             rr.recordHoles = rec.holesInRecord();
             if (second) {
                 const std::vector<float> a = floored(rec.samples(), floor), b = floored(rec2.stop(), floor);
@@ -696,6 +770,11 @@ int main(int argc, char** argv)
                     median(r.returnAfter), worst(r.returnAfter), r.sayWhole, r.sayTries, median(r.sayAfter),
                     worst(r.sayAfter), median(r.sayBack), worst(r.sayBack), median(r.sayFirst), worst(r.sayFirst),
                     r.playingAfterRest);
+        if (r.onsets.tried > 0)
+            std::printf("       onsets heard whole (%s) %d/%d\n", r.onsets.how, r.onsets.whole, r.onsets.tried);
+        for (size_t i = 0; i < std::min<size_t>(5, r.onsets.bad.size()); ++i)
+            std::printf("       onset of syllable %d (\"%s\") not whole: %.5f\n", r.onsets.bad[i].first,
+                        kSong[r.onsets.bad[i].first % kSyllables].words, r.onsets.bad[i].second);
         if (r.recordHoles > 0)
             std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
         if (r.sayRecorderHoles > 0)
@@ -726,6 +805,9 @@ int main(int argc, char** argv)
             found += r.song.found;
             holes += r.song.holes;
             both += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.second == 1; }));
+            all.onsets.whole += r.onsets.whole;
+            all.onsets.tried += r.onsets.tried;
+            all.tickToEach.insert(all.tickToEach.end(), r.tickToEach.begin(), r.tickToEach.end());
             all.song.gaps.insert(all.song.gaps.end(), r.song.gaps.begin(), r.song.gaps.end());
             all.firstSample.insert(all.firstSample.end(), r.firstSample.begin(), r.firstSample.end());
             all.sayAfter.insert(all.sayAfter.end(), r.sayAfter.begin(), r.sayAfter.end());
@@ -737,11 +819,13 @@ int main(int argc, char** argv)
             playing = std::max(playing, r.playingAfterRest);
         }
         std::printf("%-6s all %zu runs: syllables %d, holes %d (in both records %d), gaps median %5.1f worst %5.1f ms; tick to first sample "
-                    "median %5.1f worst %5.1f ms; call to first sample median %4.1f worst %4.1f ms; velmora-say whole "
+                    "median %5.1f worst %5.1f ms (later syllables median %5.1f worst %5.1f ms); call to first sample "
+                    "median %4.1f worst %4.1f ms; onsets whole %d/%d; velmora-say whole "
                     "%d/%d (and %d with holes in the first record alone), after end median %5.1f worst %5.1f ms, first sample "
                     "after start median %5.1f worst %5.1f ms; streams playing 2 s after, at most %d\n",
                     what, rs.size(), found, holes, both, median(all.song.gaps), worst(all.song.gaps), median(ticks),
-                    worst(ticks), median(all.firstSample), worst(all.firstSample), all.sayWhole, all.sayTries,
+                    worst(ticks), median(all.tickToEach), worst(all.tickToEach), median(all.firstSample),
+                    worst(all.firstSample), all.onsets.whole, all.onsets.tried, all.sayWhole, all.sayTries,
                     all.sayRecorderHoles, median(all.sayAfter), worst(all.sayAfter), median(all.sayFirst), worst(all.sayFirst),
                     playing);
         std::fflush(stdout);

@@ -44,6 +44,14 @@ constexpr unsigned kVoicePeriodUs = 5000;
 // 256 frames at 44.1 or 48 kHz, the least its PulseAudio server asks for its own streams.
 // (The pulse plugin does not read avail_min.)
 constexpr unsigned kMinCycleUs = 8000;
+// A feeding thread kept from running (a heavy load) past what it had written ahead between
+// sounds has likely let its PCM run dry, whether or not the PCM says so yet. The pulse plugin is
+// told of such an underrun a little later, and then drops what was written meanwhile (the next
+// sound); untold, the server loses the next sound's head. So nothing more goes in for a moment,
+// for an underrun to be told, and then the lead. (Nothing written is dropped on a guess: a
+// machine that stopped altogether, the server with it, still has it all to play.)
+constexpr int kDryAfterMs = 5;
+constexpr int kSettleMs = 20;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -241,11 +249,22 @@ private:
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
         bool failed = !lead();
+        // By when all that was written will have been heard, as last read; unknown (the
+        // epoch) after a restart until it is read again. After a stall, nothing is written
+        // until `settled`.
+        Clock::time_point heardBy{}, settled{};
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
             if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter)
                 break;
+            const auto now = Clock::now();
+            // (Not in the middle of a sound, which is best written on at once.)
+            if (heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
+                && (m_state != State::Writing || m_at == 0)) {
+                settled = now + milliseconds(kSettleMs);
+                heardBy = {};
+            }
             snd_pcm_sframes_t delay = 0, avail = 0;
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
                 avail = r;
@@ -255,6 +274,7 @@ private:
                 failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
                 lock.lock();
                 open = false;
+                heardBy = settled = {};
                 m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
             }
@@ -272,6 +292,19 @@ private:
                 m_unheard = false;
                 m_cv.notify_all();
             }
+            if (settled != Clock::time_point{}) {
+                if (now < settled) {
+                    m_cv.wait_until(lock, Clock::now() + milliseconds(1));
+                    continue;
+                }
+                settled = {};
+                lock.unlock();
+                failed = !lead();
+                lock.lock();
+                open = false;
+                continue;
+            }
+            const uint64_t writtenBefore = written;
             const State state = m_state;
             const std::vector<float>* sound = state == State::Writing ? m_sound : nullptr;
             const size_t at = m_at;
@@ -315,6 +348,8 @@ private:
             } else if (queued < idleAhead) {
                 ok = writeSilence(std::min(idleAhead - queued, avail));
             }
+            heardBy = now + std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(double(queued + snd_pcm_sframes_t(written - writtenBefore)) / m_rate));
             lock.lock();
             if (sound) {
                 m_inWrite = false;

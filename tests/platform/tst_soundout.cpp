@@ -10,10 +10,12 @@
 #include "platform/notesynth.h"
 #include "soundserver.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
 #include <cmath>
+#include <csignal>
 #include <future>
 #include <list>
 #include <thread>
@@ -24,12 +26,24 @@ using soundtest::PrivatePipeWire;
 
 namespace {
 
-std::vector<float> tone(double hz, double seconds, int rate = PrivateServer::kRate)
+// `phase` lets a tone start at full height (as soundstall's second does).
+std::vector<float> tone(double hz, double seconds, int rate = PrivateServer::kRate, double phase = 0)
 {
     std::vector<float> s(size_t(seconds * rate));
     for (size_t i = 0; i < s.size(); ++i)
-        s[i] = float(0.4 * std::sin(2 * M_PI * hz * double(i) / rate));
+        s[i] = float(0.4 * std::sin(2 * M_PI * hz * double(i) / rate + phase));
     return s;
+}
+
+// Whether the process is stopped (by a signal), from what the kernel says of it.
+bool stopped(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray stat = f.readAll();
+    const qsizetype end = stat.lastIndexOf(')');
+    return end > 0 && stat.mid(end + 2, 1) == "T";
 }
 
 qsizetype sounding(const std::vector<float>& s)
@@ -254,6 +268,51 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 20000);
         QVERIFY2(sounding(m_rec->samples()) < qsizetype(recorded(s.size(), PrivateServer::kRate)) * 2 / 3,
                  "the sound played on after the stop");
+    }
+
+    // A player every thread of which is kept from running for a while between two sounds, as
+    // under a heavy load: its stream runs dry meanwhile, and the next sound is still heard
+    // whole, from its first sample.
+    void soundAfterAStallHeardWhole_data()
+    {
+        QTest::addColumn<int>("stallMs");
+        for (const char* sink : {"rewinds", "no rewinds"}) {
+            QTest::addRow("%s: stopped 50 ms", sink) << 50;
+            QTest::addRow("%s: stopped 300 ms", sink) << 300;
+        }
+    }
+    void soundAfterAStallHeardWhole()
+    {
+        QFETCH(int, stallMs);
+        if (m_route != AudioOut::Route::Alsa)
+            QSKIP("tried through ALSA");
+        // PipeWire's own ALSA plugin plays from the process's memory: stopped, it would stop
+        // the sound before the stall too.
+        if (m_pipewire)
+            QSKIP("tried through the pulse plugin on PulseAudio");
+        QProcess player;
+        player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        player.start(QStringLiteral(SOUNDSTALL), {QString::number(PrivateServer::kRate)});
+        QVERIFY(player.waitForStarted());
+        // It stops itself once the first sound has been handed back.
+        QTRY_VERIFY_WITH_TIMEOUT(stopped(player.processId()) || player.state() == QProcess::NotRunning, 20000);
+        QVERIFY2(player.state() == QProcess::Running, "the player ended before the stall");
+        QTest::qWait(stallMs);
+        ::kill(pid_t(player.processId()), SIGCONT);
+        QVERIFY(player.waitForFinished(20000));
+        QCOMPARE(player.exitCode(), 0);
+        const size_t until = m_rec->size() + size_t(m_rec->rate() / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+
+        const std::vector<float> heard = m_rec->samples();
+        Audio first, second;
+        first.sampleRate = second.sampleRate = PrivateServer::kRate;
+        first.samples = tone(440, 0.3);
+        second.samples = tone(660, 0.3, PrivateServer::kRate, M_PI / 2);
+        const long long at = heardWhole(heard, first);
+        QVERIFY2(at >= 0, "the sound before the stall was not heard whole");
+        QVERIFY2(heardWhole(heard, second, size_t(at) + recorded(first.samples.size(), first.sampleRate)) >= 0,
+                 "the sound after the stall was not heard whole");
     }
 
     // The note player sounds through the same output.
