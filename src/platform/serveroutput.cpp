@@ -306,6 +306,17 @@ private:
         return true;
     }
 
+    // An operation waited for: done by now unless we stopped waiting early, and then its reply
+    // must find no one.
+    void letGo(pa_operation* o)
+    {
+        pa_threaded_mainloop_lock(m_loop);
+        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(o);
+        pa_operation_unref(o);
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
     // The stream's counters, fresh from the server.
     Timing timing(Stream* st, Clock::time_point deadline, const std::atomic<bool>* cancel)
     {
@@ -317,12 +328,7 @@ private:
         if (!o)
             return {};
         const bool answered = waitUntil(st, deadline, cancel, [&] { return w.state.load() != 0; }, false);
-        pa_threaded_mainloop_lock(m_loop);
-        // Gone by now unless we stop waiting early; then its reply must find no one.
-        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(o);
-        pa_operation_unref(o);
-        pa_threaded_mainloop_unlock(m_loop);
+        letGo(o);
         if (!answered || w.state.load() < 0)
             return {};
         return w.t;
@@ -381,11 +387,7 @@ private:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_cv.wait_until(lock, Clock::now() + connectTimeout(), [&] { return m_infoDone || m_dead; });
             lock.unlock();
-            pa_threaded_mainloop_lock(m_loop);
-            if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
-                pa_operation_cancel(o);
-            pa_operation_unref(o);
-            pa_threaded_mainloop_unlock(m_loop);
+            letGo(o);
         }
         return !m_dead;
     }
@@ -586,12 +588,7 @@ private:
             std::unique_lock<std::mutex> lock(m_mutex);
             m_cv.wait_until(lock, std::min(deadline, Clock::now() + connectTimeout()), [&] { return ask.done || m_dead; });
         }
-        pa_threaded_mainloop_lock(m_loop);
-        // Gone by now unless we stop waiting early; then its reply must find no one.
-        if (pa_operation_get_state(o) == PA_OPERATION_RUNNING)
-            pa_operation_cancel(o);
-        pa_operation_unref(o);
-        pa_threaded_mainloop_unlock(m_loop);
+        letGo(o);
         std::lock_guard<std::mutex> lock(m_mutex);
         return ask.done ? ask.latency : 0;
     }
