@@ -476,6 +476,22 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
     return true;
 }
 
+// A voice far from clipping, which espeak remembers too.
+void quietVoice(int rate)
+{
+    espeak_SetVoiceByName("ja");
+    espeak_SetParameter(espeakRATE, rate, 0);
+    espeak_SetParameter(espeakVOLUME, 10, 0);
+}
+
+void sayUnheard(const QByteArray& text)
+{
+    g_collector = nullptr;
+    espeak_Synth(text.constData(), size_t(text.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES,
+                 nullptr, nullptr);
+    espeak_Synchronize();
+}
+
 // espeak reads past the end of what it is saying into what the utterance before left: the
 // phonemes after the end of its list (a one-syllable note lasts longer after one of several
 // syllables), and the last vowel it said (a syllable with none of its own sounds of it).
@@ -490,15 +506,18 @@ void sayAhead(qsizetype textLength, bool vowel)
     for (qsizetype i = 0; i < n; ++i)
         text += (i % 50 == 49) ? ' ' : '_'; // words within espeak's bound
     text += "]]";
-    if (vowel) {
-        espeak_SetVoiceByName("ja");
-        espeak_SetParameter(espeakRATE, 450, 0);
-        espeak_SetParameter(espeakVOLUME, 10, 0); // far from clipping, which espeak remembers too
-    }
-    g_collector = nullptr;
-    espeak_Synth(text.constData(), size_t(text.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES,
-                 nullptr, nullptr);
-    espeak_Synchronize();
+    if (vowel)
+        quietVoice(450);
+    sayUnheard(text);
+}
+
+// espeak lowers its gain for a clipped sample, and raises it again only while it voices, by
+// 1/256 every 8 samples: an utterance cut off soon after one leaves the next quieter at its
+// start. This voices a quiet vowel for longer than the gain takes to come back from nothing.
+void bringGainBack()
+{
+    quietVoice(175);
+    sayUnheard("[[a:]]"); // 7 200 samples, 6 000 of them voiced
 }
 
 // espeak's part of one utterance, into `col`. False when espeak cannot run.
@@ -526,6 +545,10 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
                                           flags, nullptr, nullptr);
     espeak_Synchronize();
     g_collector = nullptr;
+    // A sample espeak clipped comes out near full scale, far above half of it.
+    const auto clipped = [](short v) { return std::abs(int(v)) >= 16384; };
+    if (col.stopped && std::any_of(col.pcm.begin(), col.pcm.end(), clipped))
+        bringGainBack();
     // Stopped by us, espeak reports the utterance as ended early.
     return err == EE_OK || col.stopped;
 }
