@@ -472,6 +472,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 75").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 75;
         for (const char* v : {"Kyoko", "Ralph", "Princess", "Cellos"})
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 180").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 180;
+        for (const char* v : {"Kyoko", "Alex"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rate 500").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 500;
     }
     void highNoteNasalAsBrightAsSpoken()
     {
