@@ -375,6 +375,7 @@ struct SegmentPlan {
     double espeakHz = 0;     // the flat pitch espeak sings at
     double voiceHz = 0;      // the voice's own speaking pitch
     int speechPitchB = 0;    // plain speech's flat pitch, where a nasal is said again; 0 for none
+    int speechRate = 175;    // espeak's rate for plain speech at this rate
 };
 
 // A nasal said again at the voice's speaking pitch is the same whatever the note, and whatever
@@ -384,6 +385,7 @@ public:
     struct Said {
         std::vector<short> pcm;
         size_t firstSound = 0;
+        size_t vowelFrom = SIZE_MAX;
         // the last reading made of it, and of which samples
         size_t from = 0, to = 0, voicedFrom = 0;
         std::shared_ptr<const MurmurReading> reading;
@@ -395,7 +397,8 @@ public:
         return it == said.end() ? nullptr : &*it;
     }
 
-    Said* keep(const VoiceInfo& voice, const SegmentPlan& plan, std::vector<short>&& pcm, size_t firstSound)
+    Said* keep(const VoiceInfo& voice, const SegmentPlan& plan, std::vector<short>&& pcm, size_t firstSound,
+               size_t vowelFrom)
     {
         // a few hundred syllables; a song of more starts again
         if (samples + pcm.size() > kMostSamples) {
@@ -406,6 +409,7 @@ public:
         Said& s = *said.insert(key(voice, plan), Said{});
         s.pcm = std::move(pcm);
         s.firstSound = firstSound;
+        s.vowelFrom = vowelFrom;
         return &s;
     }
 
@@ -472,6 +476,7 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
         plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
         plan->speechPitchB = flatSpeechPitchB(voice);
+        plan->speechRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
     }
     return true;
 }
@@ -648,10 +653,13 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     out->murmur.reset();
     if (plan.targetHz > 0 && out->voicedFrom > 0 && plan.speechPitchB > 0 && plan.speechPitchB != plan.pitchB &&
         startsWithNasal(col.phonemes)) {
-        // The nasal again at the pitch of the voice's speech, as far as its frames reach: its
-        // phonemes take the same samples at any pitch, so it lines up from the same offset.
+        // The nasal again at the pitch and the rate of the voice's speech (espeak's n is darker
+        // at its sung rates above 200 than spoken there), as far as its frames reach: its
+        // phonemes take the same samples at any pitch, so at the same rate it lines up from the
+        // same offset; at another its n is laid over the input's.
         SegmentPlan again = plan;
         again.pitchB = plan.speechPitchB;
+        again.espeakRate = plan.speechRate;
         again.volume = kMurmurVolume;
         const size_t pastVowel = size_t(kMurmurPastVowelSeconds * es.sampleRate);
         Murmurs::Said* said = murmurs().find(voice, again);
@@ -660,18 +668,23 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
             m.pastVowel = pastVowel;
             if (!speak(es, voice, again, pmod, m) || (cancelled && cancelled()))
                 return !(cancelled && cancelled());
-            said = murmurs().keep(voice, again, std::move(m.pcm), firstSound(m.phonemes));
+            said = murmurs().keep(voice, again, std::move(m.pcm), firstSound(m.phonemes), m.vowelFrom);
         }
         const size_t trimmed = begin - std::min(begin, firstSound(col.phonemes));
         const size_t from = said->firstSound + trimmed;
-        const size_t to = std::min(said->pcm.size(), from + std::min(out->x.size(), out->voicedFrom + pastVowel));
+        const bool sameRate = again.espeakRate == plan.espeakRate;
+        if (!sameRate && (said->vowelFrom == SIZE_MAX || said->vowelFrom <= from))
+            return true;
+        const size_t murmurVoicedFrom = sameRate ? out->voicedFrom : said->vowelFrom - from;
+        const size_t to = std::min(said->pcm.size(),
+                                   from + std::min(sameRate ? out->x.size() : SIZE_MAX / 2, murmurVoicedFrom + pastVowel));
         if (!said->reading || said->from != from || said->to != to || said->voicedFrom != out->voicedFrom) {
             std::vector<float> murmur;
             murmur.reserve(to - std::min(from, to));
             for (size_t i = from; i < to; ++i)
                 murmur.push_back(said->pcm[i] / 32768.0f);
             said->reading = readMurmur(murmur, (again.pitchB - kEspeakPitchOffset) * kEspeakPitchScale, es.sampleRate,
-                                       out->voicedFrom);
+                                       murmurVoicedFrom, out->voicedFrom);
             said->from = from;
             said->to = to;
             said->voicedFrom = out->voicedFrom;

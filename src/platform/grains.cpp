@@ -1131,14 +1131,27 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
 } // namespace
 
 std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur, double hz, int sr,
-                                                size_t voicedFrom)
+                                                size_t voicedFrom, size_t inputVoicedFrom)
 {
-    if (murmur.empty() || hz <= 0)
+    if (murmur.empty() || hz <= 0 || voicedFrom == 0 || inputVoicedFrom == 0)
         return nullptr;
     auto r = std::make_shared<MurmurReading>();
     r->hz = hz;
     r->length = murmur.size();
     r->frames = inputFrames(murmur, sr / hz, sr, true, long(voicedFrom));
+    if (voicedFrom == inputVoicedFrom)
+        return r;
+    // The input's frames, each the murmur's nearest to where it falls in the murmur.
+    const double scale = double(voicedFrom) / double(inputVoicedFrom);
+    std::vector<InputFrame> laid;
+    for (size_t f = 0;; ++f) {
+        const size_t g = size_t(std::lround(double(f) * scale));
+        if (g >= r->frames.size())
+            break;
+        laid.push_back(r->frames[g]);
+    }
+    r->frames = std::move(laid);
+    r->length = size_t(double(murmur.size()) / scale);
     return r;
 }
 

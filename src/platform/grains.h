@@ -10,9 +10,10 @@ namespace platform {
 // A nasal before the vowel said again flat at the voice's speaking pitch, read once for every
 // note that sings its syllable (readMurmur).
 struct MurmurReading;
-// `murmur` lies sample for sample with the input from its start, its vowel from `voicedFrom`.
+// `murmur` starts with the input, its vowel from `voicedFrom`, the input's from `inputVoicedFrom`:
+// its consonant is laid over the input's, its vowel sample for sample from there.
 std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur, double hz, int sr,
-                                                size_t voicedFrom);
+                                                size_t voicedFrom, size_t inputVoicedFrom);
 
 struct SungNote {
     double inputHz = 0;     // the flat pitch the input is sung at
