@@ -84,13 +84,14 @@ int main(int argc, char** argv)
     const QStringList texts = speech
         ? QStringList{spoken(180, QStringLiteral("hello there"))}
         : QStringList{sung(72, 180, QStringLiteral("kIY")), sung(48, 75, QStringLiteral("nAA")),
-                      sung(84, 500, QStringLiteral("sUW")), sung(60, 180, QStringLiteral("sAA kUW lAA"))};
+                      sung(84, 500, QStringLiteral("sUW")), sung(60, 180, QStringLiteral("sAA kUW lAA")),
+                      sung(60, 500, QStringLiteral("mOW"))};
     // What comes between: other voices, rates, notes and syllables.
     const QStringList others = speech
         ? QStringList{spoken(75, QStringLiteral("a slow one")), spoken(400, QStringLiteral("a quick one"))}
         : QStringList{sung(48, 75, QStringLiteral("nAA")), sung(84, 500, QStringLiteral("sUW")),
                       sung(60, 180, QStringLiteral("lOW")), spoken(120, QStringLiteral("words")),
-                      sung(67, 120, QStringLiteral("kAA rAA sUW nAA zEH"))};
+                      sung(67, 120, QStringLiteral("kAA rAA sUW nAA zEH")), sung(72, 500, QStringLiteral("mOW"))};
 
     // first[v * texts + t]: voice v's text t, rendered before anything else of that voice.
     const size_t nt = size_t(texts.size());

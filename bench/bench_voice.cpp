@@ -2,12 +2,13 @@
 // own), how far apart the eighteen voices sound, the cost of singing, latency and gaps.
 //   bench_voice [--quick] [--detail] [--threads N] [--rates 75,180,500] [--device]
 //   bench_voice --track VOICE MIDI SYLLABLE RATE PMOD [OUT.wav]
-//   bench_voice --render-only RATE [--digest]
+//   bench_voice --render-only RATE [--digest] [--nasal]
 // --quick steps the notes by 6 semitones instead of 1; the figures to report are the full run's.
 // --track prints aubio's frames for one note (and writes the note), to see why it is off.
 // --render-only sings every voice, note (by 3) and syllable at one rate on one thread and reads
 // nothing back: the run to profile (perf record -g), and its CPU per sung second. --digest adds
 // a SHA-1 of every sample sung, to show that a change made it cheaper and left the sound alone.
+// --nasal sings only syllables that start with a nasal, the dearest kind.
 #include "parallel.h"
 #include "voicecheck.h"
 
@@ -138,10 +139,12 @@ int main(int argc, char** argv)
         const int rate = args.at(i + 1).toInt();
         double cpu = 0, sung = 0;
         QCryptographicHash digest(QCryptographicHash::Sha1);
+        const QStringList syllables = args.contains(QStringLiteral("--nasal"))
+                                          ? QStringList{"nAA", "mIY", "nUW", "mOW"}
+                                          : QStringList{"lAA", "kIY", "sUW", "nOW"};
         for (const QString& v : voices)
             for (int midi = 36; midi <= 96; midi += 3)
-                for (const QString& syl : {QStringLiteral("lAA"), QStringLiteral("kIY"), QStringLiteral("sUW"),
-                                           QStringLiteral("nOW")}) {
+                for (const QString& syl : syllables) {
                     Audio a;
                     const double c0 = threadCpuSeconds();
                     engine.render(v, note(midi, 10, syl, rate), &a);

@@ -69,13 +69,15 @@ void nasalOnsets(const QStringList& voices, int threads)
     const size_t nv = size_t(voices.size());
     std::printf("\nNasal onset: nAA's first half of its murmur (at most 30 ms), level against its loudest 10 ms and "
                 "tilt (above 1 kHz against below), sung at MIDI 60 and 72 less spoken, dB; goal within 3 dB\n");
-    std::printf("%-11s | %-27s | %-27s | %-27s | %-27s\n", "voice", "rate 75 MIDI 60 level tilt",
-                "rate 75 MIDI 72", "rate 180 MIDI 60", "rate 180 MIDI 72");
     struct OnsetCase {
         int rate, midi;
     };
-    const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}};
+    const std::vector<OnsetCase> onsetCases = {{75, 60}, {75, 72}, {180, 60}, {180, 72}, {500, 60}, {500, 72}};
     const size_t nc = onsetCases.size();
+    std::printf("%-11s", "voice");
+    for (const OnsetCase& c : onsetCases)
+        std::printf(" | %-27s", qPrintable(QStringLiteral("rate %1 MIDI %2 level tilt").arg(c.rate).arg(c.midi)));
+    std::printf("\n");
     // per voice and case: the murmur's half, the first 30 ms, the first 10 ms
     struct Off {
         double level = 0, tilt = 0, spokenTilt = 0;
@@ -131,13 +133,16 @@ void nasalOnsets(const QStringList& voices, int threads)
     summary("murmur's first half", half, true);
     summary("first 30 ms        ", first30, true);
     summary("first 10 ms        ", first10, false); // too short for a low voice's tilt
-    for (int rate : {75, 180}) {
+    for (int rate : {75, 180, 500}) {
         std::vector<double> sp, su;
+        std::vector<Off> atRate;
         for (size_t i = 0; i < nv * nc; ++i)
             if (onsetCases[i % nc].rate == rate) {
                 sp.push_back(1000 * spokenMurmur[i]);
                 su.push_back(1000 * sungMurmur[i]);
+                atRate.push_back(half[i]);
             }
+        summary(qPrintable(QStringLiteral("rate %1, murmur's first half").arg(rate)), atRate, true);
         std::printf("murmur at rate %d, median: spoken %.0f ms, sung %.0f ms\n", rate, median(sp), median(su));
     }
 }

@@ -71,6 +71,14 @@ std::mutex g_mutex;
 
 bool isPause(const QString& ph) { return ph.isEmpty() || ph.startsWith(QLatin1Char('_')); }
 
+bool isVowelName(const QString& ph)
+{
+    if (ph.isEmpty())
+        return false;
+    static const QString starts = QStringLiteral("aeiouAEIOUV@3&0");
+    return starts.contains(ph.at(0));
+}
+
 int speechLow(const VoiceInfo& v) { return v.speakingHz * kSpeechLowPercent / 100; }
 int speechHigh(const VoiceInfo& v) { return v.speakingHz * kSpeechHighPercent / 100; }
 // The flat voice file pitch ("pitch B B") of the voice's plain speech without intonation.
@@ -89,6 +97,9 @@ struct Collector {
     // espeak is stopped once this many samples follow the first sound: past them nothing is used.
     size_t most = SIZE_MAX;
     size_t soundFrom = SIZE_MAX;
+    // ... or once this many follow the first vowel's start
+    size_t pastVowel = SIZE_MAX;
+    size_t vowelFrom = SIZE_MAX;
     const VoiceEngine::Cancelled* cancelled = nullptr;
     bool stopped = false;
 };
@@ -108,9 +119,14 @@ int synthCallback(short* wav, int n, espeak_EVENT* ev)
             c->phonemes.push_back({ev->sample, QString::fromLatin1(name)});
             if (c->soundFrom == SIZE_MAX && !isPause(c->phonemes.back().name))
                 c->soundFrom = size_t(std::max(0, ev->sample));
+            if (c->vowelFrom == SIZE_MAX && isVowelName(c->phonemes.back().name))
+                c->vowelFrom = size_t(std::max(0, ev->sample));
         }
     }
-    const bool full = c->soundFrom != SIZE_MAX && c->pcm.size() > c->soundFrom && c->pcm.size() - c->soundFrom > c->most;
+    const auto past = [&](size_t from, size_t most) {
+        return from != SIZE_MAX && c->pcm.size() > from && c->pcm.size() - from > most;
+    };
+    const bool full = past(c->soundFrom, c->most) || past(c->vowelFrom, c->pastVowel);
     if (full || (c->cancelled && *c->cancelled && (*c->cancelled)())) {
         c->stopped = true;
         return 1; // espeak ends the utterance here
@@ -311,14 +327,6 @@ QString boundedWords(const QString& text, qsizetype most, bool phonemes)
     return out;
 }
 
-bool isVowelName(const QString& ph)
-{
-    if (ph.isEmpty())
-        return false;
-    static const QString starts = QStringLiteral("aeiouAEIOUV@3&0");
-    return starts.contains(ph.at(0));
-}
-
 // Rubber Band, offline: the duration of plain speech by `time`.
 std::vector<float> stretch(const std::vector<float>& in, int sr, double time)
 {
@@ -366,8 +374,67 @@ struct SegmentPlan {
     int volume = 100;        // espeak's
     double espeakHz = 0;     // the flat pitch espeak sings at
     double voiceHz = 0;      // the voice's own speaking pitch
-    int speechPitchB = 0;    // plain speech's flat pitch, where a nasal is said again; 0 for never
+    int speechPitchB = 0;    // plain speech's flat pitch, where a nasal is said again; 0 for none
+    int speechRate = 175;    // espeak's rate for plain speech at this rate
 };
+
+// A nasal said again at the voice's speaking pitch is the same whatever the note, and whatever
+// was said before it: a song singing the syllable again takes it from here. Under the engine's lock.
+class Murmurs {
+public:
+    struct Said {
+        std::vector<short> pcm;
+        size_t firstSound = 0;
+        size_t vowelFrom = SIZE_MAX;
+        // the last reading made of it, and of which samples
+        size_t from = 0, to = 0, voicedFrom = 0;
+        std::shared_ptr<const MurmurReading> reading;
+    };
+
+    Said* find(const VoiceInfo& voice, const SegmentPlan& plan)
+    {
+        const auto it = said.find(key(voice, plan));
+        return it == said.end() ? nullptr : &*it;
+    }
+
+    Said* keep(const VoiceInfo& voice, const SegmentPlan& plan, std::vector<short>&& pcm, size_t firstSound,
+               size_t vowelFrom)
+    {
+        // a few hundred syllables; a song of more starts again
+        if (samples + pcm.size() > kMostSamples) {
+            said.clear();
+            samples = 0;
+        }
+        samples += pcm.size();
+        Said& s = *said.insert(key(voice, plan), Said{});
+        s.pcm = std::move(pcm);
+        s.firstSound = firstSound;
+        s.vowelFrom = vowelFrom;
+        return &s;
+    }
+
+private:
+    static constexpr size_t kMostSamples = size_t(1) << 22;
+    QHash<QString, Said> said;
+    size_t samples = 0;
+
+    static QString key(const VoiceInfo& voice, const SegmentPlan& plan)
+    {
+        return QStringLiteral("%1 %2 %3 %4 %5 %6 ")
+                   .arg(voice.key, plan.language)
+                   .arg(plan.espeakRate)
+                   .arg(plan.pitchB)
+                   .arg(plan.volume)
+                   .arg(int(plan.phonemes)) +
+               plan.espeakText;
+    }
+};
+
+Murmurs& murmurs()
+{
+    static Murmurs m;
+    return m;
+}
 
 // What espeak is asked for, and what is done to its output; false when there is nothing to say.
 bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* plan)
@@ -408,12 +475,26 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
             synthHz *= 2;
         plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
         plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
-        // Saying a nasal twice costs a third more of its syllable: past twice espeak's fastest
-        // sung rate a sung second holds too many of them for it, and the n is a flick there.
-        if (plan->timeRatio >= 0.5)
-            plan->speechPitchB = flatSpeechPitchB(voice);
+        plan->speechPitchB = flatSpeechPitchB(voice);
+        plan->speechRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
     }
     return true;
+}
+
+// A voice far from clipping, which espeak remembers too.
+void quietVoice(int rate)
+{
+    espeak_SetVoiceByName("ja");
+    espeak_SetParameter(espeakRATE, rate, 0);
+    espeak_SetParameter(espeakVOLUME, 10, 0);
+}
+
+void sayUnheard(const QByteArray& text)
+{
+    g_collector = nullptr;
+    espeak_Synth(text.constData(), size_t(text.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES,
+                 nullptr, nullptr);
+    espeak_Synchronize();
 }
 
 // espeak reads past the end of what it is saying into what the utterance before left: the
@@ -430,15 +511,18 @@ void sayAhead(qsizetype textLength, bool vowel)
     for (qsizetype i = 0; i < n; ++i)
         text += (i % 50 == 49) ? ' ' : '_'; // words within espeak's bound
     text += "]]";
-    if (vowel) {
-        espeak_SetVoiceByName("ja");
-        espeak_SetParameter(espeakRATE, 450, 0);
-        espeak_SetParameter(espeakVOLUME, 10, 0); // far from clipping, which espeak remembers too
-    }
-    g_collector = nullptr;
-    espeak_Synth(text.constData(), size_t(text.size()) + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES,
-                 nullptr, nullptr);
-    espeak_Synchronize();
+    if (vowel)
+        quietVoice(450);
+    sayUnheard(text);
+}
+
+// espeak lowers its gain for a clipped sample, and raises it again only while it voices, by
+// 1/256 every 8 samples: an utterance cut off soon after one leaves the next quieter at its
+// start. This voices a quiet vowel for longer than the gain takes to come back from nothing.
+void bringGainBack()
+{
+    quietVoice(175);
+    sayUnheard("[[a:]]"); // 7 200 samples, 6 000 of them voiced
 }
 
 // espeak's part of one utterance, into `col`. False when espeak cannot run.
@@ -466,6 +550,10 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
                                           flags, nullptr, nullptr);
     espeak_Synchronize();
     g_collector = nullptr;
+    // A sample espeak clipped comes out near full scale, far above half of it.
+    const auto clipped = [](short v) { return std::abs(int(v)) >= 16384; };
+    if (col.stopped && std::any_of(col.pcm.begin(), col.pcm.end(), clipped))
+        bringGainBack();
     // Stopped by us, espeak reports the utterance as ended early.
     return err == EE_OK || col.stopped;
 }
@@ -473,8 +561,7 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
 struct Synthesized {
     std::vector<float> x;
     size_t voicedFrom = 0; // first sample of the first vowel
-    std::vector<float> murmur; // SungNote's
-    double murmurHz = 0;
+    std::shared_ptr<const MurmurReading> murmur; // SungNote's
 };
 
 bool isNasal(const QString& ph)
@@ -563,24 +650,46 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     for (size_t i = begin; i < end; ++i)
         out->x[i - begin] = col.pcm[i] / 32768.0f;
     out->voicedFrom = foundVowel && voicedFrom > begin ? std::min(voicedFrom - begin, out->x.size()) : 0;
-    out->murmur.clear();
+    out->murmur.reset();
     if (plan.targetHz > 0 && out->voicedFrom > 0 && plan.speechPitchB > 0 && plan.speechPitchB != plan.pitchB &&
         startsWithNasal(col.phonemes)) {
-        // The nasal again at the pitch of the voice's speech, as far as its frames reach: its
-        // phonemes take the same samples at any pitch, so it lines up from the same offset.
+        // The nasal again at the pitch and the rate of the voice's speech (espeak's n is darker
+        // at its sung rates above 200 than spoken there), as far as its frames reach: its
+        // phonemes take the same samples at any pitch, so at the same rate it lines up from the
+        // same offset; at another its n is laid over the input's.
         SegmentPlan again = plan;
         again.pitchB = plan.speechPitchB;
+        again.espeakRate = plan.speechRate;
         again.volume = kMurmurVolume;
-        Collector m = collector();
-        m.most = out->voicedFrom + size_t(kMurmurPastVowelSeconds * es.sampleRate);
+        const size_t pastVowel = size_t(kMurmurPastVowelSeconds * es.sampleRate);
+        Murmurs::Said* said = murmurs().find(voice, again);
+        if (!said) {
+            Collector m = collector();
+            m.pastVowel = pastVowel;
+            if (!speak(es, voice, again, pmod, m) || (cancelled && cancelled()))
+                return !(cancelled && cancelled());
+            said = murmurs().keep(voice, again, std::move(m.pcm), firstSound(m.phonemes), m.vowelFrom);
+        }
         const size_t trimmed = begin - std::min(begin, firstSound(col.phonemes));
-        if (!speak(es, voice, again, pmod, m) || (cancelled && cancelled()))
-            return !(cancelled && cancelled());
-        const size_t from = firstSound(m.phonemes) + trimmed;
-        const size_t to = std::min(m.pcm.size(), from + std::min(out->x.size(), m.most));
-        for (size_t i = from; i < to; ++i)
-            out->murmur.push_back(m.pcm[i] / 32768.0f);
-        out->murmurHz = (again.pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
+        const size_t from = said->firstSound + trimmed;
+        const bool sameRate = again.espeakRate == plan.espeakRate;
+        if (!sameRate && (said->vowelFrom == SIZE_MAX || said->vowelFrom <= from))
+            return true;
+        const size_t murmurVoicedFrom = sameRate ? out->voicedFrom : said->vowelFrom - from;
+        const size_t to = std::min(said->pcm.size(),
+                                   from + std::min(sameRate ? out->x.size() : SIZE_MAX / 2, murmurVoicedFrom + pastVowel));
+        if (!said->reading || said->from != from || said->to != to || said->voicedFrom != out->voicedFrom) {
+            std::vector<float> murmur;
+            murmur.reserve(to - std::min(from, to));
+            for (size_t i = from; i < to; ++i)
+                murmur.push_back(said->pcm[i] / 32768.0f);
+            said->reading = readMurmur(murmur, (again.pitchB - kEspeakPitchOffset) * kEspeakPitchScale, es.sampleRate,
+                                       murmurVoicedFrom, out->voicedFrom);
+            said->from = from;
+            said->to = to;
+            said->voicedFrom = out->voicedFrom;
+        }
+        out->murmur = said->reading;
     }
     return true;
 }
@@ -598,7 +707,7 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     }
     if (plan.targetHz > 0) {
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod,
-                             plan.voiceHz, std::move(s.murmur), s.murmurHz});
+                             plan.voiceHz, std::move(s.murmur)});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);
     }

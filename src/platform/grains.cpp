@@ -139,8 +139,7 @@ struct NoteSpec {
     const std::vector<float>& cents; // the note's movement over the output's samples
     size_t voicedFrom = 0;           // the output's first vowel sample
     double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
-    const std::vector<float>* murmur = nullptr; // SungNote's
-    double murmurHz = 0;
+    const MurmurReading* murmur = nullptr; // SungNote's
     // The note's pitch, and its period in samples, at an output sample.
     double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
     double periodAt(size_t k) const { return sr / hzAt(k); }
@@ -411,7 +410,8 @@ struct InputFrame {
 
 // The input's frames, every kFrameHop samples: loudness, voicing and harmonics, these only for
 // frames centred before `harmonicsTo`. With `cells`, each harmonic takes the whole of its cell,
-// what lies between the harmonics too: a breathy murmur's noise is heard in its brightness.
+// what lies between the harmonics too: a breathy murmur's noise is heard in its brightness; its
+// voicing is left at 0.
 std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false,
                                     long harmonicsTo = LONG_MAX)
 {
@@ -462,10 +462,12 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         for (long i = 0; i < long(w.size()); ++i) {
             const long k = c - kFrameHalf + i;
             const double s = at(k), wi = w[size_t(i)];
-            const long j = k + whole;
-            const double next = j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
             spectrum[size_t(i)] = s * wi;
             power += s * s * wi * wi;
+            if (cells)
+                continue; // a murmur's voicing is read from the input itself
+            const long j = k + whole;
+            const double next = j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
             xx += s * s * wi;
             yy += next * next * wi;
             xy += s * next * wi;
@@ -511,6 +513,16 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     }
     return frames;
 }
+
+} // namespace
+
+struct MurmurReading {
+    double hz = 0;
+    size_t length = 0; // samples read
+    std::vector<InputFrame> frames;
+};
+
+namespace {
 
 // The LPC inverse filter (a[0] = 1) of the input about one sample: the envelope whose phases
 // the harmonics take.
@@ -948,15 +960,14 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // speech; the harmonics keep the input's pattern within each side, which a low note's drawn
     // from the other pitch would smooth into a buzz.
     const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
-    const std::vector<InputFrame> murmur =
-        !note.murmur || note.murmur->empty() || note.murmurHz <= 0
-            ? std::vector<InputFrame>{}
-            : inputFrames(*note.murmur, sr / note.murmurHz, sr, true, long(std::ceil(time.inSplit)));
+    const std::vector<InputFrame> none;
+    const std::vector<InputFrame>& murmur = note.murmur ? note.murmur->frames : none;
+    const double murmurHz = note.murmur ? note.murmur->hz : 0;
     // Its level is brought to the input's by the vowel's first frames, which both hold whole.
     double murmurGain = 0, vowelPower = 0, murmurVowelPower = 0;
     for (size_t f = 0; f < std::min(frames.size(), murmur.size()); ++f) {
         const double centre = double(f) * kFrameHop;
-        if (centre >= time.inSplit + kFrameHalf && centre + kFrameHalf <= double(note.murmur->size())) {
+        if (centre >= time.inSplit + kFrameHalf && centre + kFrameHalf <= double(note.murmur->length)) {
             vowelPower += frames[f].power;
             murmurVowelPower += murmur[f].power;
         }
@@ -980,7 +991,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         if (consonant && f < murmur.size()) {
             if (murmurGain > 0)
                 power = murmurGain * murmur[f].power;
-            keepMurmurBalance(murmur[f], note.murmurHz, outHz, harmonics, a);
+            keepMurmurBalance(murmur[f], murmurHz, outHz, harmonics, a);
         }
         if (!periodAlone) {
             // A low voice whose fundamental is weak beside harmonics two or three apart is heard
@@ -1119,6 +1130,31 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
 
 } // namespace
 
+std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur, double hz, int sr,
+                                                size_t voicedFrom, size_t inputVoicedFrom)
+{
+    if (murmur.empty() || hz <= 0 || voicedFrom == 0 || inputVoicedFrom == 0)
+        return nullptr;
+    auto r = std::make_shared<MurmurReading>();
+    r->hz = hz;
+    r->length = murmur.size();
+    r->frames = inputFrames(murmur, sr / hz, sr, true, long(voicedFrom));
+    if (voicedFrom == inputVoicedFrom)
+        return r;
+    // The input's frames, each the murmur's nearest to where it falls in the murmur.
+    const double scale = double(voicedFrom) / double(inputVoicedFrom);
+    std::vector<InputFrame> laid;
+    for (size_t f = 0;; ++f) {
+        const size_t g = size_t(std::lround(double(f) * scale));
+        if (g >= r->frames.size())
+            break;
+        laid.push_back(r->frames[g]);
+    }
+    r->frames = std::move(laid);
+    r->length = size_t(double(murmur.size()) / scale);
+    return r;
+}
+
 std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note)
 {
     if (x.empty())
@@ -1130,8 +1166,7 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, &note.murmur,
-                        note.murmurHz};
+    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, note.murmur.get()};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(plan, &voicing);

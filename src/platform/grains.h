@@ -2,9 +2,18 @@
 // The signal processing of a sung syllable, apart from the synthesizer that speaks it: the
 // voice sung flat at one pitch in, the note at its own pitch and length out.
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace platform {
+
+// A nasal before the vowel said again flat at the voice's speaking pitch, read once for every
+// note that sings its syllable (readMurmur).
+struct MurmurReading;
+// `murmur` starts with the input, its vowel from `voicedFrom`, the input's from `inputVoicedFrom`:
+// its consonant is laid over the input's, its vowel sample for sample from there.
+std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur, double hz, int sr,
+                                                size_t voicedFrom, size_t inputVoicedFrom);
 
 struct SungNote {
     double inputHz = 0;     // the flat pitch the input is sung at
@@ -13,10 +22,7 @@ struct SungNote {
     size_t voicedFrom = 0;  // the input's first vowel sample
     double pmod = 0;        // pitch movement at the vowel's end, 0 for none
     double voiceHz = 0;     // the voice's own speaking pitch, 0 for the input's
-    // The nasal before the vowel said again flat at the voice's speaking pitch (`murmurHz`),
-    // sample for sample with the input from its start; none where empty.
-    std::vector<float> murmur = {};
-    double murmurHz = 0;
+    std::shared_ptr<const MurmurReading> murmur = {}; // none where null
 };
 
 // Pitch-synchronous grains of the input laid one note period apart.

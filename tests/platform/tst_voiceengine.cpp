@@ -472,6 +472,8 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 75").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 75;
         for (const char* v : {"Kyoko", "Ralph", "Princess", "Cellos"})
             QTest::newRow(qPrintable(QStringLiteral("%1 rate 180").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 180;
+        for (const char* v : {"Kyoko", "Alex"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 rate 500").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 500;
     }
     void highNoteNasalAsBrightAsSpoken()
     {
@@ -872,6 +874,49 @@ private slots:
         QVERIFY(a.samples.empty());
         QVERIFY(asked > goOnFor);
         checkNeighbourAsBefore(before);
+    }
+
+    // espeak lowers its gain for a clipped sample and brings it back only while it voices: a
+    // render cut off soon after one, at the half-minute bound or by a stop, would leave the next
+    // syllable quieter at its start. Loud voices clip now and then, so a render is stopped at
+    // each of its first buffers in turn (espeak hands its sound over 200 ms at a time).
+    void syllableAfterACutOffRenderAsFresh_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("cutOff");
+        QTest::addColumn<int>("stops"); // stopped after 1, 2 ... this many asks; 0: cut at half a minute
+        const QString speech = QStringLiteral("[[inpt TEXT]]Hello there, how are you today? Ah, a lovely day, isn't it?");
+        QTest::newRow("Bad News, speech stopped") << "Bad News" << speech << 25;
+        QTest::newRow("Boing, speech stopped") << "Boing" << speech << 25;
+        QTest::newRow("Kyoko, speech stopped") << "Kyoko" << speech << 25;
+        QTest::newRow("Fred, a note stopped") << "Fred" << sung(48, 10, QStringLiteral("kAA").repeated(10), 75) << 25;
+        QTest::newRow("Fred, a note cut at half a minute") << "Fred" << sung(48, 10, QStringLiteral("kAA").repeated(60), 30)
+                                                           << 0;
+    }
+    void syllableAfterACutOffRenderAsFresh()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, cutOff);
+        QFETCH(int, stops);
+        const QString syllable = sung(60, 10, QStringLiteral("AA"));
+        const Audio fresh = render(voice, syllable);
+        QVERIFY(peak(fresh) > 0.02);
+        QStringList found;
+        for (int stopAt = stops > 0 ? 1 : 0; stopAt <= stops; ++stopAt) {
+            int asked = 0;
+            Audio a;
+            const bool whole = VoiceEngine::instance().render(voice, cutOff, &a, [&] {
+                return stopAt > 0 && ++asked >= stopAt;
+            });
+            if (stopAt == 0)
+                QVERIFY2(whole && a.seconds() > 29 && a.seconds() <= 30, qPrintable(QString::number(a.seconds())));
+            else
+                QVERIFY(!whole);
+            const QString why = differences(fresh, render(voice, syllable));
+            if (!why.isEmpty())
+                found << QStringLiteral("after a stop at ask %1: %2").arg(stopAt).arg(why);
+        }
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
     }
 
     void everyKanaSyllableIsSung()

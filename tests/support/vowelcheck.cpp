@@ -431,7 +431,7 @@ Onset onset(const std::vector<float>& x, int sr, double seconds)
 
 double murmurEnd(const std::vector<float>& x, int sr)
 {
-    const size_t n = size_t(sr / 50), hop = size_t(sr / 200); // 20 ms frames, 5 ms apart
+    const size_t n = size_t(sr / 100), hop = size_t(sr / 400); // 10 ms frames, 2.5 ms apart
     if (x.size() < n)
         return 0;
     size_t loudestAt = 0;

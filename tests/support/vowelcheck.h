@@ -70,8 +70,9 @@ struct Onset {
 Onset onset(const std::vector<float>& x, int sampleRate, double seconds);
 
 // Where a nasal's murmur gives way to the vowel after it (seconds from the start): the middle of
-// the first of three 20 ms frames in a row, 5 ms apart, whose tilt has come more than halfway
-// from the first frame's to the loudest frame's; 0 where none does.
+// the first of three 10 ms frames in a row, 2.5 ms apart, whose tilt has come more than halfway
+// from the first frame's to the loudest frame's; 0 where none does. (A sung n at rate 500 lasts
+// about 12 ms.)
 double murmurEnd(const std::vector<float>& x, int sampleRate);
 
 // A nasal syllable's onset over the first half of its murmur, at most `seconds`: a sung n kept
