@@ -62,6 +62,8 @@ constexpr double kMurmurPastVowelSeconds = 0.06;
 // It is cut off there, and said this far from clipping: espeak's gain control, lowered by a
 // clipped sample and cut short with the utterance, would carry into the next one.
 constexpr int kMurmurVolume = 25;
+// A vowel said alone for its shape is cut off here, long past its end.
+constexpr double kSpokenVowelSeconds = 2.0;
 // espeak sings a note in the octave below the voice's speaking pitch, but not below this:
 // there its vowels hold the envelope the note's harmonics are shaped by.
 constexpr double kMinComfortableHz = 180.0;
@@ -473,6 +475,8 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
 struct Synthesized {
     std::vector<float> x;
     size_t voicedFrom = 0; // first sample of the first vowel
+    QString vowel;         // its name
+    PeriodShape spoken;     // SungNote's
     std::vector<float> murmur; // SungNote's
     double murmurHz = 0;
 };
@@ -543,6 +547,7 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
         if (isVowelName(p.name) && !foundVowel) {
             voicedFrom = size_t(std::max(0, p.sample));
             foundVowel = true;
+            out->vowel = p.name;
         }
     }
     for (auto it = col.phonemes.rbegin(); it != col.phonemes.rend(); ++it) {
@@ -585,6 +590,54 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     return true;
 }
 
+// How far the pulses stand apart in the voice's plain speech of a vowel, as it says the vowel
+// alone at its slowest rate (stretched to that length as all speech is): a sung note's period
+// is shaped toward it. Said once a process; nothing where it cannot be. Under the lock.
+PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, const QString& vowel)
+{
+    static QHash<QString, PeriodShape> said;
+    const QString key = voice.name + QLatin1Char('|') + plan.language + QLatin1Char('|') + vowel;
+    if (const auto it = said.constFind(key); it != said.constEnd())
+        return *it;
+    SpeechSegment seg;
+    seg.text = QStringLiteral("[[") + vowel + QStringLiteral("]]");
+    seg.settings.rate = kSlowestRate;
+    seg.settings.pmod = 0;
+    SegmentPlan alone;
+    PeriodShape shape;
+    if (planSegment(voice, seg, &alone)) {
+        alone.espeakText = seg.text; // espeak's own phoneme, as it named it
+        alone.phonemes = true;
+        alone.language = plan.language;
+        // flat at its speaking pitch, with no flutter or roughness: the same whatever was said before
+        alone.pitchB = flatSpeechPitchB(voice);
+        Collector c;
+        c.most = size_t(kSpokenVowelSeconds * es.sampleRate);
+        sayAhead(alone.espeakText.size(), false);
+        if (speak(es, voice, alone, 0, c)) {
+            // the vowel's own samples, from its phoneme to the next
+            size_t from = 0, to = c.pcm.size();
+            for (size_t i = 0; i < c.phonemes.size(); ++i)
+                if (c.phonemes[i].name == vowel) {
+                    from = size_t(std::max(0, c.phonemes[i].sample));
+                    if (i + 1 < c.phonemes.size())
+                        to = std::min(to, size_t(std::max(0, c.phonemes[i + 1].sample)));
+                    break;
+                }
+            std::vector<float> x(c.pcm.size());
+            for (size_t i = 0; i < x.size(); ++i)
+                x[i] = c.pcm[i] / 32768.0f;
+            x = stretch(x, es.sampleRate, alone.timeRatio);
+            const size_t a = std::min(x.size(), size_t(double(from) * alone.timeRatio)),
+                         b = std::min(x.size(), size_t(double(to) * alone.timeRatio));
+            shape = periodShape(std::vector<float>(x.begin() + long(a), x.begin() + long(std::max(a, b))), es.sampleRate,
+                                (flatSpeechPitchB(voice) - kEspeakPitchOffset) * kEspeakPitchScale);
+        }
+    }
+    said.insert(key, shape);
+    return shape;
+}
+
 // Outside the lock: duration, octaves, the note and its movement, volume.
 void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesized&& s, std::vector<float>& out)
 {
@@ -598,7 +651,7 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     }
     if (plan.targetHz > 0) {
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod,
-                             plan.voiceHz, std::move(s.murmur), s.murmurHz});
+                             plan.voiceHz, std::move(s.murmur), s.murmurHz, s.spoken.tenth, s.spoken.crest});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);
     }
@@ -675,6 +728,8 @@ bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* o
                                        most == SIZE_MAX ? most : most + spare, cancelled, &s);
             if (!ok)
                 return cancelled && cancelled() ? abandon() : false;
+            if (sung && !s.vowel.isEmpty())
+                s.spoken = spokenShape(setup(), voice, plan, s.vowel);
         }
         if (sung && s.x.size() > most) {
             s.x.resize(most);

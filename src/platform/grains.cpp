@@ -141,6 +141,7 @@ struct NoteSpec {
     double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
     const std::vector<float>* murmur = nullptr; // SungNote's
     double murmurHz = 0;
+    double spokenTenth = 0, spokenCrest = 0; // SungNote's
     // The note's pitch, and its period in samples, at an output sample.
     double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
     double periodAt(size_t k) const { return sr / hzAt(k); }
@@ -810,6 +811,17 @@ double loudestTenth(const std::vector<double>& p, const std::vector<double>* w =
     return all > 0 ? top / all : 0.0;
 }
 
+// A period's peak over its RMS.
+double crestOf(const std::vector<double>& p)
+{
+    double sq = 0, peak = 0;
+    for (double v : p) {
+        sq += v * v;
+        peak = std::max(peak, std::abs(v));
+    }
+    return sq > 0 ? peak / std::sqrt(sq / double(p.size())) : 0.0;
+}
+
 // Where in a period (of kShapePoints) its pulse lies: the loudest sixteenth of it.
 int pulseAt(const std::vector<double>& p)
 {
@@ -920,6 +932,61 @@ private:
     int at_;
 };
 
+// The harmonics' phases with a sweep laid over them (Schroeder's, for levels `a`): each harmonic
+// comes later in the period by `share` of the power of those below it, so that a pulse spreads
+// into a chirp that stays on each harmonic as long as its power holds the wave. The levels stay.
+std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share)
+{
+    double all = 0;
+    for (size_t h = 0; h < phase.size(); ++h)
+        all += double(a[h]) * a[h];
+    if (all <= 0)
+        return phase;
+    double below = 0, turn = 0; // the power under harmonic h, and its phase's delay in turns
+    for (size_t h = 0; h < phase.size(); ++h) {
+        turn += below;
+        phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
+        below += double(a[h]) * a[h] / all;
+    }
+    return phase;
+}
+
+// The harmonics' phases turned `share` of the way to where they all peak at point `at` of the
+// period's kShapePoints: the pulse stands further apart; the levels stay.
+std::vector<std::complex<double>> alignedPhases(std::vector<std::complex<double>> phase, int at, double share)
+{
+    for (size_t h = 1; h <= phase.size(); ++h) {
+        const std::complex<double> aligned = std::polar(1.0, -2 * M_PI * double(h) * at / kShapePoints);
+        phase[h - 1] *= std::polar(1.0, share * std::arg(aligned / phase[h - 1]));
+    }
+    return phase;
+}
+
+// The least share in [0, 1] for which `reaches` holds, found on a grid and then by halving (a
+// sweep's effect on the period is not monotonic all the way); where it holds nowhere, the share
+// on the grid at which `off` is least.
+template <typename Reaches, typename Off>
+double leastShare(Reaches reaches, Off off)
+{
+    constexpr int steps = 16;
+    double nearest = 0, least = off(0.0);
+    for (int i = 1; i <= steps; ++i) {
+        double hi = double(i) / steps;
+        if (!reaches(hi)) {
+            if (const double o = off(hi); o < least)
+                nearest = hi, least = o;
+            continue;
+        }
+        double lo = hi - 1.0 / steps;
+        for (int step = 0; step < 6; ++step) {
+            const double mid = 0.5 * (lo + hi);
+            (reaches(mid) ? hi : lo) = mid;
+        }
+        return hi;
+    }
+    return nearest;
+}
+
 // The least depth in [0, most] for which `reaches` holds (most where none does), by halving.
 template <typename Reaches>
 double leastDepth(double most, Reaches reaches)
@@ -1021,29 +1088,58 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // so the vowel, stay.
     const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
     std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
-    // A note well above the voice's own pitch, and low enough to have harmonics to spare, is damped
-    // within its period toward the loudest tenth the voice's own period has there (the same
-    // frame's levels at the voice's pitch, in the envelope's whole phase), as far as its vowel
-    // allows. A high note's few harmonics are its vowel, and are left as they are.
+    // A low note's period (one with harmonics to spare) takes the shape of the spoken vowel's: first
+    // by the harmonics' phases alone, which cost the vowel nothing. A pulse standing further apart
+    // than the spoken vowel's is spread over the period; one standing less far is turned toward
+    // one peak. Either goes until the loudest tenth or the crest factor is the spoken vowel's, no
+    // further: past that a pulse a period is heard as a buzz. A high note's few harmonics are its
+    // vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
+    const double lowShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0);
+    const float* a = &amp[loudest * size_t(harmonics)];
+    const std::vector<double> unshaped = lowShare > 0 ? periodWave(a, phase) : std::vector<double>{};
+    const double now = lowShare > 0 ? loudestTenth(unshaped) : 0.0;
+    const bool spread = now > note.spokenTenth;
+    if (lowShare > 0 && note.spokenTenth > 0 && note.spokenCrest > 0) {
+        const double target = now + lowShare * (note.spokenTenth - now);
+        const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
+        const std::vector<std::complex<double>> before = phase;
+        const int at = pulseAt(unshaped);
+        const auto reshaped = [&](double share) {
+            return spread ? spreadPhases(a, before, share) : alignedPhases(before, at, share);
+        };
+        const auto reaches = [&](double share) {
+            const std::vector<double> p = periodWave(a, reshaped(share));
+            return spread ? loudestTenth(p) <= target || crestOf(p) <= crestTarget
+                          : loudestTenth(p) >= target || crestOf(p) >= crestTarget;
+        };
+        const auto off = [&](double share) {
+            const double t = loudestTenth(periodWave(a, reshaped(share)));
+            return spread ? t : -t;
+        };
+        phase = reshaped(leastShare(reaches, off));
+    }
+    // A note well above the voice's own pitch is then damped within its period toward the loudest
+    // tenth the voice's own period has there (the same frame's levels at the voice's pitch, in the
+    // envelope's whole phase), as far as its vowel allows: there the formants' ringing fills the
+    // short period, which no phase undoes.
     const double dampShare =
-        std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
-        std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
+        lowShare * std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
     std::vector<double> damping;
-    if (dampShare > 0) {
+    if (dampShare > 0 && !(note.spokenTenth > 0 && spread)) { // not one already standing further apart
+        const std::vector<double> unshaped = periodWave(a, phase);
+        const double now = loudestTenth(unshaped);
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
         std::vector<float> levels(static_cast<size_t>(own));
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
-        const float* a = &amp[loudest * size_t(harmonics)];
-        const double now = loudestTenth(periodWave(a, phase));
         const double target = now + dampShare * (ownTenth - now);
         if (now < target) {
             // First the phases the damping gives, which cost the vowel nothing; then, as far as
             // the levels may move, the damping itself.
             const std::vector<std::complex<double>> before = phase;
-            const PeriodDamping toPhases(a, before, pulseAt(periodWave(a, phase)));
+            const PeriodDamping toPhases(a, before, pulseAt(unshaped));
             phase = toPhases.phases(leastDepth(kMostDamping, [&](double d) {
                 return loudestTenth(periodWave(a, toPhases.phases(d))) >= target;
             }));
@@ -1131,7 +1227,7 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
     const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, &note.murmur,
-                        note.murmurHz};
+                        note.murmurHz, note.spokenTenth, note.spokenCrest};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(plan, &voicing);
@@ -1139,6 +1235,48 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;
+}
+
+PeriodShape periodShape(const std::vector<float>& x, int sr, double hz)
+{
+    if (hz <= 0 || sr <= 0)
+        return {};
+    const double period = sr / hz;
+    const size_t len = size_t(std::lround(period));
+    const size_t from = x.size() / 4, to = x.size() - x.size() / 4;
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    std::vector<double> shares, crests, e(len);
+    for (double c = double(from); len >= 10 && c + period <= double(to); c += period) {
+        const size_t start = size_t(std::lround(c));
+        if (start + len > x.size())
+            break;
+        double all = 0;
+        for (size_t k = 0; k < len; ++k)
+            all += e[k] = double(x[start + k]) * x[start + k];
+        const size_t tenth = len / 10;
+        std::partial_sort(e.begin(), e.begin() + long(tenth), e.end(), std::greater<>());
+        double top = 0;
+        for (size_t k = 0; k < tenth; ++k)
+            top += e[k];
+        if (all > 0)
+            shares.push_back(top / all);
+    }
+    const size_t frame = size_t(0.03 * sr);
+    for (size_t i = from; frame > 0 && i + frame <= to; i += frame) {
+        double sq = 0, peak = 0;
+        for (size_t k = i; k < i + frame; ++k) {
+            sq += double(x[k]) * x[k];
+            peak = std::max(peak, double(std::abs(x[k])));
+        }
+        if (sq > 0)
+            crests.push_back(peak / std::sqrt(sq / double(frame)));
+    }
+    return {median(shares), median(crests)};
 }
 
 void fadeEdges(std::vector<float>& x, int sr)

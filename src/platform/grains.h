@@ -17,7 +17,20 @@ struct SungNote {
     // sample for sample with the input from its start; none where empty.
     std::vector<float> murmur = {};
     double murmurHz = 0;
+    // The voice's plain speech of the vowel: how far its pulses stand apart (periodShape), which
+    // a sung period standing further apart is brought down to; none where 0.
+    double spokenTenth = 0;
+    double spokenCrest = 0;
 };
+
+// The middle half of x, sung or said at `hz`: the median share of each period's energy its loudest
+// tenth of samples holds, and of each 30 ms the peak over the RMS. Both high where the pulses
+// stand apart.
+struct PeriodShape {
+    double tenth = 0;
+    double crest = 0;
+};
+PeriodShape periodShape(const std::vector<float>& x, int sr, double hz);
 
 // Pitch-synchronous grains of the input laid one note period apart.
 std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note);
