@@ -605,32 +605,17 @@ PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPl
     seg.settings.pmod = 0;
     SegmentPlan alone;
     PeriodShape shape;
+    Synthesized s;
     if (planSegment(voice, seg, &alone)) {
         alone.espeakText = seg.text; // espeak's own phoneme, as it named it
         alone.phonemes = true;
         alone.language = plan.language;
         // flat at its speaking pitch, with no flutter or roughness: the same whatever was said before
-        alone.pitchB = flatSpeechPitchB(voice);
-        Collector c;
-        c.most = size_t(kSpokenVowelSeconds * es.sampleRate);
-        sayAhead(alone.espeakText.size(), false);
-        if (speak(es, voice, alone, 0, c)) {
-            // the vowel's own samples, from its phoneme to the next
-            size_t from = 0, to = c.pcm.size();
-            for (size_t i = 0; i < c.phonemes.size(); ++i)
-                if (c.phonemes[i].name == vowel) {
-                    from = size_t(std::max(0, c.phonemes[i].sample));
-                    if (i + 1 < c.phonemes.size())
-                        to = std::min(to, size_t(std::max(0, c.phonemes[i + 1].sample)));
-                    break;
-                }
-            std::vector<float> x(c.pcm.size());
-            for (size_t i = 0; i < x.size(); ++i)
-                x[i] = c.pcm[i] / 32768.0f;
-            x = stretch(x, es.sampleRate, alone.timeRatio);
-            const size_t a = std::min(x.size(), size_t(double(from) * alone.timeRatio)),
-                         b = std::min(x.size(), size_t(double(to) * alone.timeRatio));
-            shape = periodShape(std::vector<float>(x.begin() + long(a), x.begin() + long(std::max(a, b))), es.sampleRate,
+        alone.pitchB = std::getenv("REF_SPEECH") ? 0 : flatSpeechPitchB(voice);
+        if (synthesize(es, voice, alone, 0, size_t(kSpokenVowelSeconds * es.sampleRate), {}, &s) && !s.x.empty()) {
+            const std::vector<float> x = stretch(s.x, es.sampleRate, alone.timeRatio);
+            const size_t from = std::min(x.size(), size_t(double(s.voicedFrom) * alone.timeRatio));
+            shape = periodShape(std::vector<float>(x.begin() + long(from), x.end()), es.sampleRate,
                                 (flatSpeechPitchB(voice) - kEspeakPitchOffset) * kEspeakPitchScale);
         }
     }

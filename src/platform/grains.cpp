@@ -1088,69 +1088,70 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // so the vowel, stay.
     const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
     std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
-    // A low note's period (one with harmonics to spare) takes the shape of the spoken vowel's: first
-    // by the harmonics' phases alone, which cost the vowel nothing. A pulse standing further apart
-    // than the spoken vowel's is spread over the period; one standing less far is turned toward
-    // one peak. Either goes until the loudest tenth or the crest factor is the spoken vowel's, no
-    // further: past that a pulse a period is heard as a buzz. A high note's few harmonics are its
-    // vowel, and are left as they are.
+    // A low note's period (one with harmonics to spare) takes the shape of the voice's own: near
+    // the voice's pitch the spoken vowel's, and toward a note well above it, where the formants'
+    // ringing fills the short period, that of the voice's own period modelled there (the same
+    // frame's levels at the voice's pitch, in the envelope's whole phase). First by the harmonics'
+    // phases alone, which cost the vowel nothing: a pulse standing further apart is spread over
+    // the period, one standing less far turned toward one peak, until its loudest tenth or its
+    // crest factor is the spoken vowel's and no further (past that a pulse a period is a buzz).
+    // Then a note well above the voice is damped within its period, as far as its vowel allows.
+    // A high note's few harmonics are its vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
     const double lowShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0);
+    const double wellAbove = std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
+    const double dampShare = lowShare * wellAbove;
+    const bool spoken = note.spokenTenth > 0 && note.spokenCrest > 0;
     const float* a = &amp[loudest * size_t(harmonics)];
-    const std::vector<double> unshaped = lowShare > 0 ? periodWave(a, phase) : std::vector<double>{};
-    const double now = lowShare > 0 ? loudestTenth(unshaped) : 0.0;
-    const bool spread = now > note.spokenTenth;
-    if (lowShare > 0 && note.spokenTenth > 0 && note.spokenCrest > 0) {
-        const double target = now + lowShare * (note.spokenTenth - now);
-        const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
-        const std::vector<std::complex<double>> before = phase;
-        const int at = pulseAt(unshaped);
-        const auto reshaped = [&](double share) {
-            return spread ? spreadPhases(a, before, share) : alignedPhases(before, at, share);
-        };
-        const auto reaches = [&](double share) {
-            const std::vector<double> p = periodWave(a, reshaped(share));
-            return spread ? loudestTenth(p) <= target || crestOf(p) <= crestTarget
-                          : loudestTenth(p) >= target || crestOf(p) >= crestTarget;
-        };
-        const auto off = [&](double share) {
-            const double t = loudestTenth(periodWave(a, reshaped(share)));
-            return spread ? t : -t;
-        };
-        phase = reshaped(leastShare(reaches, off));
-    }
-    // A note well above the voice's own pitch is then damped within its period toward the loudest
-    // tenth the voice's own period has there (the same frame's levels at the voice's pitch, in the
-    // envelope's whole phase), as far as its vowel allows: there the formants' ringing fills the
-    // short period, which no phase undoes.
-    const double dampShare =
-        lowShare * std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
-    std::vector<double> damping;
-    if (dampShare > 0 && !(note.spokenTenth > 0 && spread)) { // not one already standing further apart
-        const std::vector<double> unshaped = periodWave(a, phase);
-        const double now = loudestTenth(unshaped);
+    double reference = spoken ? note.spokenTenth : 0.0;
+    if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
         std::vector<float> levels(static_cast<size_t>(own));
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
-        const double target = now + dampShare * (ownTenth - now);
-        if (now < target) {
-            // First the phases the damping gives, which cost the vowel nothing; then, as far as
-            // the levels may move, the damping itself.
+        reference = spoken ? ownTenth + (1 - wellAbove) * (reference - ownTenth) : ownTenth;
+    }
+    std::vector<double> damping;
+    if (lowShare > 0 && reference > 0) {
+        const std::vector<double> unshaped = periodWave(a, phase);
+        const double now = loudestTenth(unshaped), target = now + lowShare * (reference - now);
+        const bool spread = now > target;
+        if (spoken) {
+            const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
             const std::vector<std::complex<double>> before = phase;
-            const PeriodDamping toPhases(a, before, pulseAt(unshaped));
+            const int at = pulseAt(unshaped);
+            const auto reshaped = [&](double share) {
+                return spread ? spreadPhases(a, before, share) : alignedPhases(before, at, share);
+            };
+            const auto reaches = [&](double share) {
+                const std::vector<double> p = periodWave(a, reshaped(share));
+                return spread ? loudestTenth(p) <= target || crestOf(p) <= crestTarget
+                              : loudestTenth(p) >= target || crestOf(p) >= crestTarget;
+            };
+            const auto off = [&](double share) {
+                const double t = loudestTenth(periodWave(a, reshaped(share)));
+                return spread ? t : -t;
+            };
+            phase = reshaped(leastShare(reaches, off));
+        }
+        std::vector<double> sung = periodWave(a, phase);
+        const double phased = loudestTenth(sung), damped = phased + dampShare * (target - phased);
+        if (dampShare > 0 && phased < damped) {
+            // The phases the damping gives, which cost the vowel nothing; then, as far as the
+            // levels may move, the damping itself.
+            const PeriodDamping toPhases(a, phase, pulseAt(sung));
             phase = toPhases.phases(leastDepth(kMostDamping, [&](double d) {
-                return loudestTenth(periodWave(a, toPhases.phases(d))) >= target;
+                return loudestTenth(periodWave(a, toPhases.phases(d))) >= damped;
             }));
-            const std::vector<double> sung = periodWave(a, phase);
-            if (loudestTenth(sung) < target) {
-                const PeriodDamping damped(a, phase, pulseAt(sung));
+            sung = periodWave(a, phase);
+            if (loudestTenth(sung) < damped) {
+                const PeriodDamping damping_(a, phase, pulseAt(sung));
                 const double most =
-                    leastDepth(kMostDamping, [&](double d) { return damped.levelChangeDb(d) > kMostLevelChangeDb; });
-                damping = damped.gain(sung, leastDepth(most, [&](double d) {
-                    const std::vector<double> w = damped.gain(sung, d);
-                    return loudestTenth(sung, &w) >= target;
+                    leastDepth(kMostDamping, [&](double d) { return damping_.levelChangeDb(d) > kMostLevelChangeDb; });
+                damping = damping_.gain(sung, leastDepth(most, [&](double d) {
+                    const std::vector<double> w = damping_.gain(sung, d);
+                    return loudestTenth(sung, &w) >= damped;
                 }));
             }
         }
