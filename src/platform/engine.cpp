@@ -611,7 +611,7 @@ PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPl
         alone.phonemes = true;
         alone.language = plan.language;
         // flat at its speaking pitch, with no flutter or roughness: the same whatever was said before
-        alone.pitchB = std::getenv("REF_SPEECH") ? 0 : flatSpeechPitchB(voice);
+        alone.pitchB = flatSpeechPitchB(voice);
         if (synthesize(es, voice, alone, 0, size_t(kSpokenVowelSeconds * es.sampleRate), {}, &s) && !s.x.empty()) {
             const std::vector<float> x = stretch(s.x, es.sampleRate, alone.timeRatio);
             const size_t from = std::min(x.size(), size_t(double(s.voicedFrom) * alone.timeRatio));
