@@ -591,17 +591,22 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
 }
 
 // How far the pulses stand apart in the voice's plain speech of a vowel, as it says the vowel
-// alone at its slowest rate (stretched to that length as all speech is): a sung note's period
-// is shaped toward it. Said once a process; nothing where it cannot be. Under the lock.
-PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, const QString& vowel)
+// alone at a note's rate (stretched to that length as all speech slower than espeak's slowest
+// is; for a faster note, at espeak's slowest, where the vowel holds steady longest): a sung
+// note's period is shaped toward it. Said once a process; nothing where it cannot be. Under the
+// engine's lock.
+PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, const QString& vowel,
+                        double rate)
 {
     static QHash<QString, PeriodShape> said;
-    const QString key = voice.name + QLatin1Char('|') + plan.language + QLatin1Char('|') + vowel;
+    const double at = std::clamp(rate, kSlowestRate, double(kMinEspeakRate));
+    const QString key = voice.name + QLatin1Char('|') + plan.language + QLatin1Char('|') + vowel + QLatin1Char('|') +
+                        QString::number(at, 'f', 2);
     if (const auto it = said.constFind(key); it != said.constEnd())
         return *it;
     SpeechSegment seg;
     seg.text = QStringLiteral("[[") + vowel + QStringLiteral("]]");
-    seg.settings.rate = kSlowestRate;
+    seg.settings.rate = at;
     seg.settings.pmod = 0;
     SegmentPlan alone;
     PeriodShape shape;
@@ -613,7 +618,7 @@ PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPl
         // flat at its speaking pitch, with no flutter or roughness: the same whatever was said before
         alone.pitchB = flatSpeechPitchB(voice);
         if (synthesize(es, voice, alone, 0, size_t(kSpokenVowelSeconds * es.sampleRate), {}, &s) && !s.x.empty()) {
-            const std::vector<float> x = stretch(s.x, es.sampleRate, alone.timeRatio);
+            const std::vector<float> x = alone.timeRatio == 1.0 ? s.x : stretch(s.x, es.sampleRate, alone.timeRatio);
             const size_t from = std::min(x.size(), size_t(double(s.voicedFrom) * alone.timeRatio));
             shape = periodShape(std::vector<float>(x.begin() + long(from), x.end()), es.sampleRate,
                                 (flatSpeechPitchB(voice) - kEspeakPitchOffset) * kEspeakPitchScale);
@@ -714,7 +719,7 @@ bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* o
             if (!ok)
                 return cancelled && cancelled() ? abandon() : false;
             if (sung && !s.vowel.isEmpty())
-                s.spoken = spokenShape(setup(), voice, plan, s.vowel);
+                s.spoken = spokenShape(setup(), voice, plan, s.vowel, seg.settings.rate);
         }
         if (sung && s.x.size() > most) {
             s.x.resize(most);

@@ -781,15 +781,15 @@ std::vector<std::complex<double>> harmonicPhases(const std::vector<double>& inve
 constexpr int kShapePoints = 256;
 std::vector<double> periodWave(const float* a, const std::vector<std::complex<double>>& phase)
 {
-    std::vector<double> p(kShapePoints, 0.0);
-    for (int i = 0; i < kShapePoints; ++i) {
-        const std::complex<double> z = std::polar(1.0, 2 * M_PI * i / kShapePoints);
-        std::complex<double> zh = 1;
-        for (size_t h = 0; h < phase.size(); ++h) {
-            zh *= z;
-            p[size_t(i)] += a[h] * (zh * phase[h]).real();
-        }
-    }
+    // sum over h of a_h Re(phase_h e^(2 pi i h t)): the real part of one transform of the
+    // conjugates, each harmonic in its bin (above kShapePoints folded, as the points sample it)
+    std::vector<std::complex<double>> bins(kShapePoints, 0.0);
+    for (size_t h = 0; h < phase.size(); ++h)
+        bins[(h + 1) % kShapePoints] += double(a[h]) * std::conj(phase[h]);
+    fft(bins);
+    std::vector<double> p(kShapePoints);
+    for (int i = 0; i < kShapePoints; ++i)
+        p[size_t(i)] = bins[size_t(i)].real();
     return p;
 }
 
@@ -962,25 +962,27 @@ std::vector<std::complex<double>> alignedPhases(std::vector<std::complex<double>
     return phase;
 }
 
-// The least share in [0, 1] for which `reaches` holds, found on a grid and then by halving (a
-// sweep's effect on the period is not monotonic all the way); where it holds nowhere, the share
-// on the grid at which `off` is least.
-template <typename Reaches, typename Off>
-double leastShare(Reaches reaches, Off off)
+// The least share in [0, 1] at which a period's reading (`read`: its loudest tenth and crest
+// factor) `reaches` what is aimed at, found on a grid and then by halving (a sweep's effect on
+// the period is not monotonic all the way); where none does, the share on the grid whose
+// reading `off` puts nearest.
+template <typename Read, typename Reaches, typename Off>
+double leastShare(Read read, Reaches reaches, Off off)
 {
     constexpr int steps = 16;
-    double nearest = 0, least = off(0.0);
+    double nearest = 0, least = off(read(0.0));
     for (int i = 1; i <= steps; ++i) {
         double hi = double(i) / steps;
-        if (!reaches(hi)) {
-            if (const double o = off(hi); o < least)
+        const auto r = read(hi);
+        if (!reaches(r)) {
+            if (const double o = off(r); o < least)
                 nearest = hi, least = o;
             continue;
         }
         double lo = hi - 1.0 / steps;
         for (int step = 0; step < 6; ++step) {
             const double mid = 0.5 * (lo + hi);
-            (reaches(mid) ? hi : lo) = mid;
+            (reaches(read(mid)) ? hi : lo) = mid;
         }
         return hi;
     }
@@ -1124,16 +1126,15 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             const auto reshaped = [&](double share) {
                 return spread ? spreadPhases(a, before, share) : alignedPhases(before, at, share);
             };
-            const auto reaches = [&](double share) {
+            const auto read = [&](double share) {
                 const std::vector<double> p = periodWave(a, reshaped(share));
-                return spread ? loudestTenth(p) <= target || crestOf(p) <= crestTarget
-                              : loudestTenth(p) >= target || crestOf(p) >= crestTarget;
+                return std::pair(loudestTenth(p), crestOf(p));
             };
-            const auto off = [&](double share) {
-                const double t = loudestTenth(periodWave(a, reshaped(share)));
-                return spread ? t : -t;
+            const auto reaches = [&](std::pair<double, double> r) {
+                return spread ? r.first <= target || r.second <= crestTarget : r.first >= target || r.second >= crestTarget;
             };
-            phase = reshaped(leastShare(reaches, off));
+            const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
+            phase = reshaped(leastShare(read, reaches, off));
         }
         std::vector<double> sung = periodWave(a, phase);
         const double phased = loudestTenth(sung), damped = phased + dampShare * (target - phased);
