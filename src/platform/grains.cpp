@@ -1243,42 +1243,25 @@ PeriodShape periodShape(const std::vector<float>& x, int sr, double hz)
 {
     if (hz <= 0 || sr <= 0)
         return {};
-    const double period = sr / hz;
-    const size_t len = size_t(std::lround(period));
-    const size_t from = x.size() / 4, to = x.size() - x.size() / 4;
     auto median = [](std::vector<double> v) {
         if (v.empty())
             return 0.0;
         std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
         return v[v.size() / 2];
     };
-    std::vector<double> shares, crests, e(len);
-    for (double c = double(from); len >= 10 && c + period <= double(to); c += period) {
-        const size_t start = size_t(std::lround(c));
-        if (start + len > x.size())
-            break;
-        double all = 0;
-        for (size_t k = 0; k < len; ++k)
-            all += e[k] = double(x[start + k]) * x[start + k];
-        const size_t tenth = len / 10;
-        std::partial_sort(e.begin(), e.begin() + long(tenth), e.end(), std::greater<>());
-        double top = 0;
-        for (size_t k = 0; k < tenth; ++k)
-            top += e[k];
-        if (all > 0)
-            shares.push_back(top / all);
-    }
-    const size_t frame = size_t(0.03 * sr);
-    for (size_t i = from; frame > 0 && i + frame <= to; i += frame) {
-        double sq = 0, peak = 0;
-        for (size_t k = i; k < i + frame; ++k) {
-            sq += double(x[k]) * x[k];
-            peak = std::max(peak, double(std::abs(x[k])));
-        }
-        if (sq > 0)
-            crests.push_back(peak / std::sqrt(sq / double(frame)));
-    }
-    return {median(shares), median(crests)};
+    const size_t from = x.size() / 4, to = x.size() - x.size() / 4;
+    auto piece = [&](size_t start, size_t length) {
+        return std::vector<double>(x.begin() + long(start), x.begin() + long(start + length));
+    };
+    std::vector<double> tenths, crests;
+    const double period = sr / hz;
+    const size_t len = size_t(std::lround(period)), frame = size_t(0.03 * sr);
+    for (double c = double(from); len >= 10 && c + period <= double(to); c += period)
+        if (const size_t start = size_t(std::lround(c)); start + len <= x.size())
+            tenths.push_back(loudestTenth(piece(start, len)));
+    for (size_t i = from; frame > 0 && i + frame <= to; i += frame)
+        crests.push_back(crestOf(piece(i, frame)));
+    return {median(tenths), median(crests)};
 }
 
 void fadeEdges(std::vector<float>& x, int sr)

@@ -17,8 +17,8 @@ struct SungNote {
     // sample for sample with the input from its start; none where empty.
     std::vector<float> murmur = {};
     double murmurHz = 0;
-    // The voice's plain speech of the vowel: how far its pulses stand apart (periodShape), which
-    // a sung period standing further apart is brought down to; none where 0.
+    // The voice's plain speech of the vowel: how far its pulses stand apart (periodShape), what a
+    // low note's period is shaped toward; none where 0.
     double spokenTenth = 0;
     double spokenCrest = 0;
 };
