@@ -4,8 +4,9 @@
 // spoken vowel's, a nasal's onset, the formants sung beside spoken, and how far apart the
 // eighteen voices are by their envelopes; the spectral flux's peaks of a low note, the pitch
 // by the spectrum's peak, and aubio's reading of the spoken vowels themselves.
-//   bench_vowels [--threads N] [--detail] [--nasals]
+//   bench_vowels [--threads N] [--detail] [--shape] [--nasals]
 // --detail shows each vowel heard as another at the top note: its harmonics beside both spoken.
+// --shape shows each vowel's shape and flux at MIDI 48 and 60.
 // --nasals measures only the nasal's onset.
 // Pitch over every rate and cost are bench_voice's.
 #include "parallel.h"
@@ -324,6 +325,24 @@ int main(int argc, char** argv)
             tenth = std::abs(median(tv)) > std::abs(tenth) ? median(tv) : tenth;
         }
         std::printf(" |         %5.2f %+5.1f %+5.1f", lo, crest, tenth);
+    }
+    if (args.contains(QStringLiteral("--shape"))) {
+        // Each vowel at the low notes: crest dB and loudest tenth %, spoken and sung, and the
+        // flux peaks per period.
+        std::printf("\nShape per vowel at MIDI 48 and 60: crest dB / tenth %%, spoken then sung; flux peaks per period\n");
+        for (size_t v = 0; v < nv; ++v)
+            for (size_t w = 0; w < nw; ++w) {
+                const vowelcheck::Shape& s = spokenShape[v * nw + w];
+                std::printf("  %-10s %-2s spoken %5.1f %3.0f", qPrintable(voices[int(v)]), qPrintable(kVowels[int(w)]),
+                            s.crestDb, 100 * s.loudestTenth);
+                for (size_t k = 0; k < 2; ++k) {
+                    const size_t i = (v * nw + w) * nn + k;
+                    std::printf(" | %d: %5.1f %3.0f (%+5.1f %+5.1f) flux %.3f", kNotes[k], sungShape[i].crestDb,
+                                100 * sungShape[i].loudestTenth, sungShape[i].crestDb - s.crestDb,
+                                100 * (sungShape[i].loudestTenth - s.loudestTenth), sungFlux[i].perPeriod);
+                }
+                std::printf("\n");
+            }
     }
     std::printf("\nspoken     ");
     {

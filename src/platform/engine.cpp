@@ -62,6 +62,8 @@ constexpr double kMurmurPastVowelSeconds = 0.06;
 // It is cut off there, and said this far from clipping: espeak's gain control, lowered by a
 // clipped sample and cut short with the utterance, would carry into the next one.
 constexpr int kMurmurVolume = 25;
+// A vowel said alone for its shape is cut off here, long past its end.
+constexpr double kSpokenVowelSeconds = 2.0;
 // espeak sings a note in the octave below the voice's speaking pitch, but not below this:
 // there its vowels hold the envelope the note's harmonics are shaped by.
 constexpr double kMinComfortableHz = 180.0;
@@ -561,6 +563,8 @@ bool speak(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, dou
 struct Synthesized {
     std::vector<float> x;
     size_t voicedFrom = 0; // first sample of the first vowel
+    QString vowel;         // its name
+    PeriodShape spoken;     // SungNote's
     std::shared_ptr<const MurmurReading> murmur; // SungNote's
 };
 
@@ -630,6 +634,7 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
         if (isVowelName(p.name) && !foundVowel) {
             voicedFrom = size_t(std::max(0, p.sample));
             foundVowel = true;
+            out->vowel = p.name;
         }
     }
     for (auto it = col.phonemes.rbegin(); it != col.phonemes.rend(); ++it) {
@@ -694,6 +699,44 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
     return true;
 }
 
+// How far the pulses stand apart in the voice's plain speech of a vowel, as it says the vowel
+// alone at a note's rate (stretched to that length as all speech slower than espeak's slowest
+// is; for a faster note, at espeak's slowest, where the vowel holds steady longest): a sung
+// note's period is shaped toward it. Said once a process; nothing where it cannot be. Under the
+// engine's lock.
+PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan, const QString& vowel,
+                        double rate)
+{
+    static QHash<QString, PeriodShape> said;
+    const double at = std::clamp(rate, kSlowestRate, double(kMinEspeakRate));
+    const QString key = voice.name + QLatin1Char('|') + plan.language + QLatin1Char('|') + vowel + QLatin1Char('|') +
+                        QString::number(at, 'f', 2);
+    if (const auto it = said.constFind(key); it != said.constEnd())
+        return *it;
+    SpeechSegment seg;
+    seg.text = QStringLiteral("[[") + vowel + QStringLiteral("]]");
+    seg.settings.rate = at;
+    seg.settings.pmod = 0;
+    SegmentPlan alone;
+    PeriodShape shape;
+    Synthesized s;
+    if (planSegment(voice, seg, &alone)) {
+        alone.espeakText = seg.text; // espeak's own phoneme, as it named it
+        alone.phonemes = true;
+        alone.language = plan.language;
+        // flat at its speaking pitch, with no flutter or roughness: the same whatever was said before
+        alone.pitchB = flatSpeechPitchB(voice);
+        if (synthesize(es, voice, alone, 0, size_t(kSpokenVowelSeconds * es.sampleRate), {}, &s) && !s.x.empty()) {
+            const std::vector<float> x = alone.timeRatio == 1.0 ? s.x : stretch(s.x, es.sampleRate, alone.timeRatio);
+            const size_t from = std::min(x.size(), size_t(double(s.voicedFrom) * alone.timeRatio));
+            shape = periodShape(std::vector<float>(x.begin() + long(from), x.end()), es.sampleRate,
+                                (flatSpeechPitchB(voice) - kEspeakPitchOffset) * kEspeakPitchScale);
+        }
+    }
+    said.insert(key, shape);
+    return shape;
+}
+
 // Outside the lock: duration, octaves, the note and its movement, volume.
 void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesized&& s, std::vector<float>& out)
 {
@@ -707,7 +750,7 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
     }
     if (plan.targetHz > 0) {
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod,
-                             plan.voiceHz, std::move(s.murmur)});
+                             plan.voiceHz, std::move(s.murmur), s.spoken.tenth, s.spoken.crest});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);
     }
@@ -784,6 +827,8 @@ bool VoiceEngine::render(const QString& voiceName, const QString& text, Audio* o
                                        most == SIZE_MAX ? most : most + spare, cancelled, &s);
             if (!ok)
                 return cancelled && cancelled() ? abandon() : false;
+            if (sung && !s.vowel.isEmpty())
+                s.spoken = spokenShape(setup(), voice, plan, s.vowel, seg.settings.rate);
         }
         if (sung && s.x.size() > most) {
             s.x.resize(most);

@@ -140,6 +140,7 @@ struct NoteSpec {
     size_t voicedFrom = 0;           // the output's first vowel sample
     double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
     const MurmurReading* murmur = nullptr; // SungNote's
+    double spokenTenth = 0, spokenCrest = 0; // SungNote's
     // The note's pitch, and its period in samples, at an output sample.
     double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
     double periodAt(size_t k) const { return sr / hzAt(k); }
@@ -792,15 +793,15 @@ std::vector<std::complex<double>> harmonicPhases(const std::vector<double>& inve
 constexpr int kShapePoints = 256;
 std::vector<double> periodWave(const float* a, const std::vector<std::complex<double>>& phase)
 {
-    std::vector<double> p(kShapePoints, 0.0);
-    for (int i = 0; i < kShapePoints; ++i) {
-        const std::complex<double> z = std::polar(1.0, 2 * M_PI * i / kShapePoints);
-        std::complex<double> zh = 1;
-        for (size_t h = 0; h < phase.size(); ++h) {
-            zh *= z;
-            p[size_t(i)] += a[h] * (zh * phase[h]).real();
-        }
-    }
+    // sum over h of a_h Re(phase_h e^(2 pi i h t)): the real part of one transform of the
+    // conjugates, each harmonic in its bin (above kShapePoints folded, as the points sample it)
+    std::vector<std::complex<double>> bins(kShapePoints, 0.0);
+    for (size_t h = 0; h < phase.size(); ++h)
+        bins[(h + 1) % kShapePoints] += double(a[h]) * std::conj(phase[h]);
+    fft(bins);
+    std::vector<double> p(kShapePoints);
+    for (int i = 0; i < kShapePoints; ++i)
+        p[size_t(i)] = bins[size_t(i)].real();
     return p;
 }
 
@@ -820,6 +821,17 @@ double loudestTenth(const std::vector<double>& p, const std::vector<double>* w =
     for (size_t i = 0; i < tenth; ++i)
         top += e[i];
     return all > 0 ? top / all : 0.0;
+}
+
+// A period's peak over its RMS.
+double crestOf(const std::vector<double>& p)
+{
+    double sq = 0, peak = 0;
+    for (double v : p) {
+        sq += v * v;
+        peak = std::max(peak, std::abs(v));
+    }
+    return sq > 0 ? peak / std::sqrt(sq / double(p.size())) : 0.0;
 }
 
 // Where in a period (of kShapePoints) its pulse lies: the loudest sixteenth of it.
@@ -932,6 +944,63 @@ private:
     int at_;
 };
 
+// The harmonics' phases with a sweep laid over them (Schroeder's, for levels `a`): each harmonic
+// comes later in the period by `share` of the power of those below it, so that a pulse spreads
+// into a chirp that stays on each harmonic as long as its power holds the wave. The levels stay.
+std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share)
+{
+    double all = 0;
+    for (size_t h = 0; h < phase.size(); ++h)
+        all += double(a[h]) * a[h];
+    if (all <= 0)
+        return phase;
+    double below = 0, turn = 0; // the power under harmonic h, and its phase's delay in turns
+    for (size_t h = 0; h < phase.size(); ++h) {
+        turn += below;
+        phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
+        below += double(a[h]) * a[h] / all;
+    }
+    return phase;
+}
+
+// The harmonics' phases turned `share` of the way to where they all peak at point `at` of the
+// period's kShapePoints: the pulse stands further apart; the levels stay.
+std::vector<std::complex<double>> alignedPhases(std::vector<std::complex<double>> phase, int at, double share)
+{
+    for (size_t h = 1; h <= phase.size(); ++h) {
+        const std::complex<double> aligned = std::polar(1.0, -2 * M_PI * double(h) * at / kShapePoints);
+        phase[h - 1] *= std::polar(1.0, share * std::arg(aligned / phase[h - 1]));
+    }
+    return phase;
+}
+
+// The least share in [0, 1] at which a period's reading (`read`: its loudest tenth and crest
+// factor) `reaches` what is aimed at, found on a grid and then by halving (a sweep's effect on
+// the period is not monotonic all the way); where none does, the share on the grid whose
+// reading `off` puts nearest.
+template <typename Read, typename Reaches, typename Off>
+double leastShare(Read read, Reaches reaches, Off off)
+{
+    constexpr int steps = 16;
+    double nearest = 0, least = off(read(0.0));
+    for (int i = 1; i <= steps; ++i) {
+        double hi = double(i) / steps;
+        const auto r = read(hi);
+        if (!reaches(r)) {
+            if (const double o = off(r); o < least)
+                nearest = hi, least = o;
+            continue;
+        }
+        double lo = hi - 1.0 / steps;
+        for (int step = 0; step < 6; ++step) {
+            const double mid = 0.5 * (lo + hi);
+            (reaches(read(mid)) ? hi : lo) = mid;
+        }
+        return hi;
+    }
+    return nearest;
+}
+
 // The least depth in [0, most] for which `reaches` holds (most where none does), by halving.
 template <typename Reaches>
 double leastDepth(double most, Reaches reaches)
@@ -1032,40 +1101,69 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // so the vowel, stay.
     const double envelopeShare = 1 - above * (1 - kEnvelopePhaseAbove);
     std::vector<std::complex<double>> phase = harmonicPhases(inverse, outHz, sr, harmonics, envelopeShare, glottal);
-    // A note well above the voice's own pitch, and low enough to have harmonics to spare, is damped
-    // within its period toward the loudest tenth the voice's own period has there (the same
-    // frame's levels at the voice's pitch, in the envelope's whole phase), as far as its vowel
-    // allows. A high note's few harmonics are its vowel, and are left as they are.
+    // A low note's period (one with harmonics to spare) takes the shape of the voice's own: near
+    // the voice's pitch the spoken vowel's, and toward a note well above it, where the formants'
+    // ringing fills the short period, that of the voice's own period modelled there (the same
+    // frame's levels at the voice's pitch, in the envelope's whole phase). First by the harmonics'
+    // phases alone, which cost the vowel nothing: a pulse standing further apart is spread over
+    // the period, one standing less far turned toward one peak, until its loudest tenth or its
+    // crest factor is the spoken vowel's and no further (past that a pulse a period is a buzz).
+    // Then a note well above the voice is damped within its period, as far as its vowel allows.
+    // A high note's few harmonics are its vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
-    const double dampShare =
-        std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0) *
-        std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
-    std::vector<double> damping;
+    const double lowShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0);
+    const double wellAbove = std::clamp((octaves - kDampedFromOctaves) / (kDampedFullOctaves - kDampedFromOctaves), 0.0, 1.0);
+    const double dampShare = lowShare * wellAbove;
+    const bool spoken = note.spokenTenth > 0 && note.spokenCrest > 0;
+    const float* a = &amp[loudest * size_t(harmonics)];
+    double reference = spoken ? note.spokenTenth : 0.0;
     if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
         std::vector<float> levels(static_cast<size_t>(own));
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
-        const float* a = &amp[loudest * size_t(harmonics)];
-        const double now = loudestTenth(periodWave(a, phase));
-        const double target = now + dampShare * (ownTenth - now);
-        if (now < target) {
-            // First the phases the damping gives, which cost the vowel nothing; then, as far as
-            // the levels may move, the damping itself.
+        reference = spoken ? ownTenth + (1 - wellAbove) * (reference - ownTenth) : ownTenth;
+    }
+    std::vector<double> damping;
+    if (lowShare > 0 && reference > 0) {
+        const std::vector<double> unshaped = periodWave(a, phase);
+        const double now = loudestTenth(unshaped), target = now + lowShare * (reference - now);
+        const bool spread = now > target;
+        if (spoken) {
+            const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
             const std::vector<std::complex<double>> before = phase;
-            const PeriodDamping toPhases(a, before, pulseAt(periodWave(a, phase)));
+            const int at = pulseAt(unshaped);
+            const auto reshaped = [&](double share) {
+                return spread ? spreadPhases(a, before, share) : alignedPhases(before, at, share);
+            };
+            const auto read = [&](double share) {
+                const std::vector<double> p = periodWave(a, reshaped(share));
+                return std::pair(loudestTenth(p), crestOf(p));
+            };
+            const auto reaches = [&](std::pair<double, double> r) {
+                return spread ? r.first <= target || r.second <= crestTarget : r.first >= target || r.second >= crestTarget;
+            };
+            const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
+            phase = reshaped(leastShare(read, reaches, off));
+        }
+        std::vector<double> sung = periodWave(a, phase);
+        const double phased = loudestTenth(sung), damped = phased + dampShare * (target - phased);
+        if (dampShare > 0 && phased < damped) {
+            // The phases the damping gives, which cost the vowel nothing; then, as far as the
+            // levels may move, the damping itself.
+            const PeriodDamping toPhases(a, phase, pulseAt(sung));
             phase = toPhases.phases(leastDepth(kMostDamping, [&](double d) {
-                return loudestTenth(periodWave(a, toPhases.phases(d))) >= target;
+                return loudestTenth(periodWave(a, toPhases.phases(d))) >= damped;
             }));
-            const std::vector<double> sung = periodWave(a, phase);
-            if (loudestTenth(sung) < target) {
-                const PeriodDamping damped(a, phase, pulseAt(sung));
+            sung = periodWave(a, phase);
+            if (loudestTenth(sung) < damped) {
+                const PeriodDamping damping_(a, phase, pulseAt(sung));
                 const double most =
-                    leastDepth(kMostDamping, [&](double d) { return damped.levelChangeDb(d) > kMostLevelChangeDb; });
-                damping = damped.gain(sung, leastDepth(most, [&](double d) {
-                    const std::vector<double> w = damped.gain(sung, d);
-                    return loudestTenth(sung, &w) >= target;
+                    leastDepth(kMostDamping, [&](double d) { return damping_.levelChangeDb(d) > kMostLevelChangeDb; });
+                damping = damping_.gain(sung, leastDepth(most, [&](double d) {
+                    const std::vector<double> w = damping_.gain(sung, d);
+                    return loudestTenth(sung, &w) >= damped;
                 }));
             }
         }
@@ -1166,7 +1264,8 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     const double fundamental =
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
-    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, note.murmur.get()};
+    const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, note.murmur.get(),
+                        note.spokenTenth, note.spokenCrest};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(plan, &voicing);
@@ -1174,6 +1273,31 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
     for (size_t i = 0; i < n; ++i)
         y[i] += voicing[i] * (h[i] - y[i]);
     return y;
+}
+
+PeriodShape periodShape(const std::vector<float>& x, int sr, double hz)
+{
+    if (hz <= 0 || sr <= 0)
+        return {};
+    auto median = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+        return v[v.size() / 2];
+    };
+    const size_t from = x.size() / 4, to = x.size() - x.size() / 4;
+    auto piece = [&](size_t start, size_t length) {
+        return std::vector<double>(x.begin() + long(start), x.begin() + long(start + length));
+    };
+    std::vector<double> tenths, crests;
+    const double period = sr / hz;
+    const size_t len = size_t(std::lround(period)), frame = size_t(0.03 * sr);
+    for (double c = double(from); len >= 10 && c + period <= double(to); c += period)
+        if (const size_t start = size_t(std::lround(c)); start + len <= x.size())
+            tenths.push_back(loudestTenth(piece(start, len)));
+    for (size_t i = from; frame > 0 && i + frame <= to; i += frame)
+        crests.push_back(crestOf(piece(i, frame)));
+    return {median(tenths), median(crests)};
 }
 
 void fadeEdges(std::vector<float>& x, int sr)

@@ -23,7 +23,20 @@ struct SungNote {
     double pmod = 0;        // pitch movement at the vowel's end, 0 for none
     double voiceHz = 0;     // the voice's own speaking pitch, 0 for the input's
     std::shared_ptr<const MurmurReading> murmur = {}; // none where null
+    // The voice's plain speech of the vowel: how far its pulses stand apart (periodShape), what a
+    // low note's period is shaped toward; none where 0.
+    double spokenTenth = 0;
+    double spokenCrest = 0;
 };
+
+// The middle half of x, sung or said at `hz`: the median share of each period's energy its loudest
+// tenth of samples holds, and of each 30 ms the peak over the RMS. Both high where the pulses
+// stand apart.
+struct PeriodShape {
+    double tenth = 0;
+    double crest = 0;
+};
+PeriodShape periodShape(const std::vector<float>& x, int sr, double hz);
 
 // Pitch-synchronous grains of the input laid one note period apart.
 std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote& note);

@@ -70,6 +70,57 @@ private slots:
         }
     }
 
+    // A low note takes the spoken vowel's shape by its harmonics' phases alone: a pulse standing
+    // further apart than the spoken vowel's is spread, one standing less far is sharpened, and
+    // the harmonics' levels (the vowel) stay where they were. The spoken shape is given as a
+    // reading of a period: its loudest tenth's share and its crest factor.
+    void lowNoteTakesTheSpokenShapeByPhasesAlone_data()
+    {
+        QTest::addColumn<double>("formant");
+        QTest::addColumn<double>("spokenTenth");
+        QTest::addColumn<double>("spokenCrestDb");
+        QTest::newRow("flatter, AA") << 700.0 << 0.30 << 6.0;
+        QTest::newRow("flatter, IY") << 300.0 << 0.30 << 6.0;
+        QTest::newRow("peakier, AA") << 700.0 << 0.60 << 11.0;
+    }
+    void lowNoteTakesTheSpokenShapeByPhasesAlone()
+    {
+        QFETCH(double, formant);
+        QFETCH(double, spokenTenth);
+        QFETCH(double, spokenCrestDb);
+        const double hz = 130.81;
+        const std::vector<float> x = vowel(hz, formant, 0.6);
+        SungNote plain{hz, hz, 1, 0, 0, hz};
+        SungNote shaped = plain;
+        shaped.spokenTenth = spokenTenth;
+        shaped.spokenCrest = std::pow(10.0, spokenCrestDb / 20);
+        const std::vector<float> a = singNote(x, kRate, plain), b = singNote(x, kRate, shaped);
+        const vowelcheck::Shape before = vowelcheck::waveShape(a, kRate), after = vowelcheck::waveShape(b, kRate);
+        const QString text = QStringLiteral("loudest tenth %1 -> %2, crest %3 -> %4 dB")
+                                 .arg(before.loudestTenth)
+                                 .arg(after.loudestTenth)
+                                 .arg(before.crestDb)
+                                 .arg(after.crestDb);
+        // From outside the bounds (5 points, 1 dB) to within them on either reading, and past
+        // neither by more than that.
+        auto within = [&](const vowelcheck::Shape& s) {
+            return std::abs(s.loudestTenth - spokenTenth) <= 0.05 || std::abs(s.crestDb - spokenCrestDb) <= 1;
+        };
+        QVERIFY2(!within(before), qPrintable(text));
+        QVERIFY2(within(after), qPrintable(text));
+        const double toward = spokenTenth < before.loudestTenth ? 1 : -1; // the side it came from
+        QVERIFY2(toward * (after.loudestTenth - spokenTenth) >= -0.05, qPrintable(text));
+        QVERIFY2(toward * (after.crestDb - spokenCrestDb) >= -1, qPrintable(text));
+        const std::vector<double> la = vowelcheck::harmonicLevels(a, kRate, hz), lb = vowelcheck::harmonicLevels(b, kRate, hz);
+        double top = -1e9, worst = 0;
+        for (double l : la)
+            top = std::max(top, l);
+        for (size_t h = 0; h < la.size(); ++h)
+            if (la[h] > top - 40)
+                worst = std::max(worst, std::abs(lb[h] - la[h]));
+        QVERIFY2(worst <= 0.1, qPrintable(QStringLiteral("a harmonic moved %1 dB").arg(worst)));
+    }
+
     void edgesFade()
     {
         std::vector<float> x(1000, 0.5f);

@@ -416,19 +416,25 @@ private slots:
         QVERIFY2(off.tenth <= 10 && off.tenth >= -12, qPrintable(off.text()));
     }
 
-    // A low voice's middle C, an octave or more above its own pitch, where its formants' ringing
-    // would fill the short period: its pulses stand apart as far as the spoken vowel's, and no
-    // further, the crest factor within 1 dB and the loudest tenth within 5 points of it.
-    void lowVoiceMiddleCShapedLikeItsSpokenVowel_data()
+    // A low note's pulses stand apart as far as the spoken vowel's, and no further, the crest
+    // factor within 1 dB and the loudest tenth within 5 points of it: a low voice's middle C, an
+    // octave or more above its own pitch, where its formants' ringing would fill the short
+    // period; a high voice's, near or below its own, where the pulse would stand alone in a quiet
+    // period. Victoria, Kathy and Vicki are within bounds as they are, and must stay there.
+    void lowNoteShapedCloseToItsSpokenVowel_data()
     {
         QTest::addColumn<QString>("voice");
-        for (const char* v : {"Pipe Organ", "Fred", "Good News"})
-            QTest::newRow(v) << QString::fromLatin1(v);
+        QTest::addColumn<int>("midi");
+        for (const char* v : {"Pipe Organ", "Fred", "Good News", "Agnes", "Princess", "Junior", "Kathy"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 60").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 60;
+        for (const char* v : {"Pipe Organ", "Agnes", "Princess", "Victoria", "Vicki"})
+            QTest::newRow(qPrintable(QStringLiteral("%1 48").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 48;
     }
-    void lowVoiceMiddleCShapedLikeItsSpokenVowel()
+    void lowNoteShapedCloseToItsSpokenVowel()
     {
         QFETCH(QString, voice);
-        const ShapeOff off = shapeOffSpoken(voice, 60);
+        QFETCH(int, midi);
+        const ShapeOff off = shapeOffSpoken(voice, midi);
         QVERIFY2(std::abs(off.crest) <= 1, qPrintable(off.text()));
         QVERIFY2(std::abs(off.tenth) <= 5, qPrintable(off.text()));
     }
