@@ -344,11 +344,18 @@ constexpr double kOnsetMs = 10;
 // Each syllable's onset in the record from where the song walk found it: its first 10 ms
 // sample for sample where the server keeps the rate; where it resamples, its first millisecond
 // by correlation against the same render played whole through that server, to 0.999 (as the
-// sound tests compare; the rest of it is for the hole count).
-Onsets checkOnsets(const std::vector<float>& rec, int rate, const std::vector<size_t>& starts,
+// sound tests compare; the rest of it is for the hole count). One that follows the one before
+// with no silence between is looked for from where the walk found it, not a little before,
+// where the sound before still is.
+Onsets checkOnsets(const std::vector<float>& rec, int rate, const SongResult& song,
                    const std::vector<std::vector<float>>& renders, const std::vector<std::vector<float>>& played)
 {
     Onsets o;
+    const std::vector<size_t>& starts = song.starts;
+    std::vector<bool> behind(starts.size(), false);
+    for (const SongResult::Gap& g : song.gapAt)
+        if (size_t(g.after) + 1 < behind.size())
+            behind[size_t(g.after) + 1] = g.to - g.from < size_t(rate / 1000);
     const auto len = size_t(kRate * kOnsetMs / 1000);
     o.how = played.empty() ? "the first 10 ms sample for sample" : "the first millisecond to 0.999";
     for (size_t k = 0; k < starts.size(); ++k) {
@@ -368,7 +375,7 @@ Onsets checkOnsets(const std::vector<float>& rec, int rate, const std::vector<si
             continue;
         }
         const std::vector<float> head(own.begin(), own.begin() + long(std::min(own.size(), first + len)));
-        const size_t early = size_t(rate * 3 / 1000);
+        const size_t early = behind[k] ? 0 : size_t(rate * 3 / 1000);
         const soundtest::Match m
             = soundtest::findRecorded(rec, rate, played[cell], head, kRate, starts[k] > early ? starts[k] - early : 0);
         if (m.at >= 0 && m.head >= 0.999)
@@ -601,7 +608,7 @@ int main(int argc, char** argv)
             waitMs(300);
             rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
             if (onsets)
-                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song.starts, renders, played);
+                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song, renders, played);
             rr.recordHoles = rec.holesInRecord();
             if (second) {
                 const std::vector<float> a = floored(rec.samples(), floor), b = floored(rec2.stop(), floor);
