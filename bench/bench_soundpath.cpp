@@ -19,6 +19,9 @@
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
 //     --record-rate its monitor recorded at this rate (the rate the server mixes at)
+//     --soon        instead: a tone played 0.2, 0.5, 1 and 2 s after the output was opened as the
+//                   window opens it, each on a fresh private server (with --defaults, --no-rewinds
+//                   as above), `--runs` times: call to first sample heard
 #include "app/app.h"
 #include "platform/audiofile.h"
 #include "platform/audioout.h"
@@ -494,6 +497,59 @@ int main(int argc, char** argv)
             return 1;
         }
         address = server.address();
+    }
+    if (args.contains(QStringLiteral("--soon"))) {
+        std::vector<float> tone(size_t(kRate / 4));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+        for (const int after : {200, 500, 1000, 2000}) {
+            std::vector<double> heard, second;
+            for (int run = 0; run < runs; ++run) {
+                // A sink left to itself a while, as a desktop's before the program starts.
+                PrivateServer fresh(!args.contains(QStringLiteral("--no-rewinds")), defaults);
+                if (!fresh.start()) {
+                    std::printf("the private sound server did not start: %s\n", qPrintable(fresh.log()));
+                    return 1;
+                }
+                qputenv("PULSE_SERVER", fresh.address().toLocal8Bit());
+                MonitorRecorder rec;
+                rec.start(fresh.address(), fresh.recordRate(), !defaults);
+                runLoop([] { return platform::AudioOut::instance().route() == platform::AudioOut::Route::Server; }, 15000);
+                platform::AudioOut::instance().warmSoon(kRate);
+                waitMs(after);
+                const auto called = Clock::now();
+                Clock::time_point calledNext{};
+                std::thread t([&] {
+                    platform::AudioOut::instance().playAndWait(tone, kRate);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    calledNext = Clock::now();
+                    platform::AudioOut::instance().playAndWait(tone, kRate);
+                });
+                waitMs(4000);
+                t.join();
+                const std::vector<float> v = rec.samples();
+                const Span sp = soundingSpan(v);
+                heard.push_back(sp.first < v.size() ? ms(rec.timeOfSample(sp.first) - called) : NAN);
+                // The second after the first's end and a silence.
+                size_t next = v.size();
+                for (const auto& [start, len] : zeroRuns(v, sp.first, v.size(), fresh.recordRate()))
+                    if (len > size_t(fresh.recordRate() / 20)) {
+                        next = start + len;
+                        break;
+                    }
+                second.push_back(next < v.size() ? ms(rec.timeOfSample(next) - calledNext) : NAN);
+                rec.stop();
+                fresh.stop();
+            }
+            std::printf("played %4d ms after the output was opened: call to first sample median %7.1f worst %7.1f ms (",
+                        after, median(heard), worst(heard));
+            for (double h : heard)
+                std::printf(" %.1f", h);
+            std::printf(" ); the next, 0.1 s after the first was back: median %7.1f worst %7.1f ms\n", median(second),
+                        worst(second));
+            std::fflush(stdout);
+        }
+        return 0;
     }
     qputenv("PULSE_SERVER", address.toLocal8Bit());
     if (alsa)
