@@ -49,8 +49,13 @@ constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 // moving on, so the server never sees it start again after an underrun. (A server that
 // rewinds restarts an underrun stream by rewinding and flushing what it had rendered, which
 // loses the tail of one sound and the head of the next, and answers a drain late or never.)
-// Each sound is written whole at the read index, right after what the server has already
-// taken; the call returns once the server's own counters say its last sample has been played.
+// A sound that comes while the one before is still being taken is written whole right behind
+// that one's last sample, so that nothing lies between them; one that comes after silence is
+// written whole at the read index, right after what the server has already taken (never
+// where the server has taken silence already: a sink that rewinds would rewind into what it
+// played). The call returns shortly before the server takes the last sample (kHandOffMs), for
+// the next to follow in time; by the server's own counters. What is still to be heard then is
+// waited for at exit, and a cancel drops it with the rest.
 //
 // A sink's latency is the least its streams ask, and a sink that idled at a long one (a null
 // sink's is two seconds) has rendered that far ahead: a stream that comes then is heard only
