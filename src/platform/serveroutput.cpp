@@ -32,7 +32,7 @@ constexpr int kLeadInMs = 8;
 // cycle it takes at once and a little more), is written right behind it: nothing but the two
 // sounds in between. (PipeWire's server takes a stream a cycle at a time and plays silence in a
 // cycle where it has less than one.)
-constexpr int kHandOffMs = 20;
+constexpr int kHandOffMs = 30;
 constexpr int kFollowMs = 10;
 
 // A sink whose latency is longer than this may have rendered that much silence ahead.
