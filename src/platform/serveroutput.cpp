@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -69,21 +68,6 @@ constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 // sound, which was written that far ahead of the next, and a voice stream of the usual
 // latency opened for what follows.
 
-class PulseBackend;
-
-// Every output on a server, for the wait at exit.
-struct Backends {
-    std::mutex mutex;
-    std::vector<PulseBackend*> all;
-};
-Backends& backends()
-{
-    // Never destroyed: an output may still go as the process ends.
-    static auto* b = new Backends;
-    return *b;
-}
-void waitForBackends();
-
 class PulseBackend : public AudioOut::Backend, public std::enable_shared_from_this<PulseBackend> {
 public:
     struct Stream {
@@ -114,20 +98,11 @@ public:
         auto b = std::shared_ptr<PulseBackend>(new PulseBackend);
         if (!b->start())
             return nullptr;
-        static std::once_flag once;
-        std::call_once(once, [] { std::atexit(&waitForBackends); });
-        std::lock_guard<std::mutex> lock(backends().mutex);
-        backends().all.push_back(b.get());
         return b;
     }
 
     ~PulseBackend() override
     {
-        {
-            std::lock_guard<std::mutex> lock(backends().mutex);
-            auto& all = backends().all;
-            all.erase(std::remove(all.begin(), all.end(), this), all.end());
-        }
         if (!m_loop)
             return;
         pa_threaded_mainloop_lock(m_loop);
@@ -197,8 +172,7 @@ public:
         return finish(st, Played::Whole, end, t.at + t.queued(end));
     }
 
-    // After any sound on the output: what is left of that sound, and who waits for it at exit.
-    void waitHeard()
+    void waitHeard() override
     {
         for (;;) {
             pa_threaded_mainloop_lock(m_loop);
@@ -837,15 +811,6 @@ private:
     std::atomic<int> m_voiceStreams{0}; // open, idle or playing
     pa_time_event* m_idleTimer = nullptr; // under the loop's lock
 };
-
-// At exit, what was handed back before its end is heard to its end first (velmora-say ends
-// right after its sound).
-void waitForBackends()
-{
-    std::lock_guard<std::mutex> lock(backends().mutex);
-    for (PulseBackend* b : backends().all)
-        b->waitHeard();
-}
 
 } // namespace
 
