@@ -311,12 +311,13 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                     }
                 }
                 const double gap = 1000.0 * double(best) / rate;
-                if (k + 1 < count)
+                if (k + 1 < count) {
                     ++r.merged;
-                r.gaps.push_back(gap);
-                r.gapAt.push_back({k, bestEnd - best, bestEnd});
-                if (k + 1 < count && lowWhole(kSong[next]))
-                    r.lowGaps.push_back(gap);
+                    r.gaps.push_back(gap);
+                    r.gapAt.push_back({k, bestEnd - best, bestEnd});
+                    if (lowWhole(kSong[next]))
+                        r.lowGaps.push_back(gap);
+                }
                 pos = bestEnd;
                 break;
             }
