@@ -19,6 +19,9 @@
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
 //     --record-rate its monitor recorded at this rate (the rate the server mixes at)
+//     --soon        instead: a tone played 0.2, 0.5, 1 and 2 s after the output was opened as the
+//                   window opens it, each on a fresh private server (with --defaults, --no-rewinds
+//                   as above), `--runs` times: call to first sample heard
 #include "app/app.h"
 #include "platform/audiofile.h"
 #include "platform/audioout.h"
@@ -308,12 +311,13 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
                     }
                 }
                 const double gap = 1000.0 * double(best) / rate;
-                if (k + 1 < count)
+                if (k + 1 < count) {
                     ++r.merged;
-                r.gaps.push_back(gap);
-                r.gapAt.push_back({k, bestEnd - best, bestEnd});
-                if (k + 1 < count && lowWhole(kSong[next]))
-                    r.lowGaps.push_back(gap);
+                    r.gaps.push_back(gap);
+                    r.gapAt.push_back({k, bestEnd - best, bestEnd});
+                    if (lowWhole(kSong[next]))
+                        r.lowGaps.push_back(gap);
+                }
                 pos = bestEnd;
                 break;
             }
@@ -344,11 +348,18 @@ constexpr double kOnsetMs = 10;
 // Each syllable's onset in the record from where the song walk found it: its first 10 ms
 // sample for sample where the server keeps the rate; where it resamples, its first millisecond
 // by correlation against the same render played whole through that server, to 0.999 (as the
-// sound tests compare; the rest of it is for the hole count).
-Onsets checkOnsets(const std::vector<float>& rec, int rate, const std::vector<size_t>& starts,
+// sound tests compare; the rest of it is for the hole count). One that follows the one before
+// with no silence between is looked for from where the walk found it, not a little before,
+// where the sound before still is.
+Onsets checkOnsets(const std::vector<float>& rec, int rate, const SongResult& song,
                    const std::vector<std::vector<float>>& renders, const std::vector<std::vector<float>>& played)
 {
     Onsets o;
+    const std::vector<size_t>& starts = song.starts;
+    std::vector<bool> behind(starts.size(), false);
+    for (const SongResult::Gap& g : song.gapAt)
+        if (size_t(g.after) + 1 < behind.size())
+            behind[size_t(g.after) + 1] = g.to - g.from < size_t(rate / 1000);
     const auto len = size_t(kRate * kOnsetMs / 1000);
     o.how = played.empty() ? "the first 10 ms sample for sample" : "the first millisecond to 0.999";
     for (size_t k = 0; k < starts.size(); ++k) {
@@ -368,7 +379,7 @@ Onsets checkOnsets(const std::vector<float>& rec, int rate, const std::vector<si
             continue;
         }
         const std::vector<float> head(own.begin(), own.begin() + long(std::min(own.size(), first + len)));
-        const size_t early = size_t(rate * 3 / 1000);
+        const size_t early = behind[k] ? 0 : size_t(rate * 3 / 1000);
         const soundtest::Match m
             = soundtest::findRecorded(rec, rate, played[cell], head, kRate, starts[k] > early ? starts[k] - early : 0);
         if (m.at >= 0 && m.head >= 0.999)
@@ -488,6 +499,59 @@ int main(int argc, char** argv)
         }
         address = server.address();
     }
+    if (args.contains(QStringLiteral("--soon"))) {
+        std::vector<float> tone(size_t(kRate / 4));
+        for (size_t i = 0; i < tone.size(); ++i)
+            tone[i] = float(0.3 * std::sin(2 * M_PI * 440 * double(i) / kRate));
+        for (const int after : {200, 500, 1000, 2000}) {
+            std::vector<double> heard, second;
+            for (int run = 0; run < runs; ++run) {
+                // A sink left to itself a while, as a desktop's before the program starts.
+                PrivateServer fresh(!args.contains(QStringLiteral("--no-rewinds")), defaults);
+                if (!fresh.start()) {
+                    std::printf("the private sound server did not start: %s\n", qPrintable(fresh.log()));
+                    return 1;
+                }
+                qputenv("PULSE_SERVER", fresh.address().toLocal8Bit());
+                MonitorRecorder rec;
+                rec.start(fresh.address(), fresh.recordRate(), !defaults);
+                runLoop([] { return platform::AudioOut::instance().route() == platform::AudioOut::Route::Server; }, 15000);
+                platform::AudioOut::instance().warmSoon(kRate);
+                waitMs(after);
+                const auto called = Clock::now();
+                Clock::time_point calledNext{};
+                std::thread t([&] {
+                    platform::AudioOut::instance().playAndWait(tone, kRate);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                    calledNext = Clock::now();
+                    platform::AudioOut::instance().playAndWait(tone, kRate);
+                });
+                waitMs(4000);
+                t.join();
+                const std::vector<float> v = rec.samples();
+                const Span sp = soundingSpan(v);
+                heard.push_back(sp.first < v.size() ? ms(rec.timeOfSample(sp.first) - called) : NAN);
+                // The second after the first's end and a silence.
+                size_t next = v.size();
+                for (const auto& [start, len] : zeroRuns(v, sp.first, v.size(), fresh.recordRate()))
+                    if (len > size_t(fresh.recordRate() / 20)) {
+                        next = start + len;
+                        break;
+                    }
+                second.push_back(next < v.size() ? ms(rec.timeOfSample(next) - calledNext) : NAN);
+                rec.stop();
+                fresh.stop();
+            }
+            std::printf("played %4d ms after the output was opened: call to first sample median %7.1f worst %7.1f ms (",
+                        after, median(heard), worst(heard));
+            for (double h : heard)
+                std::printf(" %.1f", h);
+            std::printf(" ); the next, 0.1 s after the first was back: median %7.1f worst %7.1f ms\n", median(second),
+                        worst(second));
+            std::fflush(stdout);
+        }
+        return 0;
+    }
     qputenv("PULSE_SERVER", address.toLocal8Bit());
     if (alsa)
         platform::AudioOut::preferRoute(platform::AudioOut::Route::Alsa);
@@ -601,7 +665,7 @@ int main(int argc, char** argv)
             waitMs(300);
             rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
             if (onsets)
-                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song.starts, renders, played);
+                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song, renders, played);
             rr.recordHoles = rec.holesInRecord();
             if (second) {
                 const std::vector<float> a = floored(rec.samples(), floor), b = floored(rec2.stop(), floor);

@@ -2,6 +2,7 @@
 
 #include "platform/audiooutputs.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -29,6 +30,19 @@ Outputs& outputs()
     // Never destroyed: threads of the speech service may still be sounding at exit.
     static auto* o = new Outputs;
     return *o;
+}
+
+// At exit, a sound handed back before its end is heard to its end first (velmora-say ends
+// right after its sound).
+void waitHeard()
+{
+    std::shared_ptr<AudioOut::Backend> b;
+    {
+        std::lock_guard<std::mutex> lock(outputs().mutex);
+        b = outputs().current;
+    }
+    if (b)
+        b->waitHeard();
 }
 
 } // namespace
@@ -60,6 +74,8 @@ std::shared_ptr<AudioOut::Backend> AudioOut::backend()
         return o.current;
     o.current.reset();
     o.found = Clock::now();
+    static std::once_flag once;
+    std::call_once(once, [] { std::atexit(&waitHeard); });
     if (preferred == Route::Server)
         o.current = audio::connectServer();
     if (!o.current && preferred != Route::Silent)

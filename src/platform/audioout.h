@@ -18,8 +18,8 @@ public:
     static AudioOut& instance();
 
     // Plays the samples (mono, any rate) and returns once the last one has been heard (through
-    // ALSA a few milliseconds before, so that a sound handed in at once follows closely; the
-    // process waits for that end as it exits). Returns early when `cancel` turns true (what is
+    // ALSA or a sound server a few tens of milliseconds before, so that a sound handed in at
+    // once follows right behind it; the process waits for that end as it exits). Returns early when `cancel` turns true (what is
     // left is dropped at once) or when the output goes away; a wait never outlasts the sound's
     // length by much. True when the sound was heard whole (or took its time on the silent sink).
     bool playAndWait(const std::vector<float>& samples, int sampleRate, const std::atomic<bool>* cancel = nullptr);

@@ -68,6 +68,8 @@ struct AudioOut::Backend {
     virtual std::unique_ptr<AudioOut::Pull> pull(const std::shared_ptr<Backend>& self, int rate, int channels,
                                                  std::function<void(float*, int)> fill) = 0;
     virtual void warm(int rate) { (void)rate; }
+    // Until a sound handed back before its end has been heard to its end.
+    virtual void waitHeard() {}
 };
 
 namespace audio {

@@ -25,6 +25,15 @@ constexpr pa_usec_t kVoiceLatencyUs = 30 * 1000;
 // starts (again).
 constexpr int kLeadInMs = 8;
 
+// A caller waits for one sound before it hands in the next (a song, syllable after syllable).
+// Its sound is handed back this long before the server takes the last of it, and the next,
+// where it comes while the server has at least kFollowMs of the one before still to take (a
+// cycle it takes at once and a little more), is written right behind it: nothing but the two
+// sounds in between. (PipeWire's server takes a stream a cycle at a time and plays silence in a
+// cycle where it has less than one.)
+constexpr int kHandOffMs = 30;
+constexpr int kFollowMs = 10;
+
 // A sink whose latency is longer than this may have rendered that much silence ahead.
 constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 
@@ -39,8 +48,13 @@ constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 // moving on, so the server never sees it start again after an underrun. (A server that
 // rewinds restarts an underrun stream by rewinding and flushing what it had rendered, which
 // loses the tail of one sound and the head of the next, and answers a drain late or never.)
-// Each sound is written whole at the read index, right after what the server has already
-// taken; the call returns once the server's own counters say its last sample has been played.
+// A sound that comes while the one before is still being taken is written whole right behind
+// that one's last sample, so that nothing lies between them; one that comes after silence is
+// written whole at the read index, right after what the server has already taken (never
+// where the server has taken silence already: a sink that rewinds would rewind into what it
+// played). The call returns shortly before the server takes the last sample (kHandOffMs), for
+// the next to follow in time; by the server's own counters. What is still to be heard then is
+// waited for at exit, and a cancel drops it with the rest.
 //
 // A sink's latency is the least its streams ask, and a sink that idled at a long one (a null
 // sink's is two seconds) has rendered that far ahead: a stream that comes then is heard only
@@ -72,6 +86,11 @@ public:
         QuietCount quiet;
         bool resting = false;
         int lead = 0;
+        // A voice stream's last sound, handed back before the server took all of it, with
+        // nothing written behind it yet: where it ends, and by when the server takes that.
+        bool open = false;
+        int64_t end = 0;
+        Clock::time_point takenBy{};
     };
 
     static std::shared_ptr<PulseBackend> connect()
@@ -112,8 +131,22 @@ public:
         Stream* st = acquire(rate, deadline, true);
         if (!st)
             return Played::Lost;
+        // Right behind the sound before, where it was handed back early and the server will
+        // not have taken all of it before this one is in; else, once it has all been heard,
+        // at the read index as after any silence.
+        bool behind = false;
+        if (st->open) {
+            st->open = false;
+            behind = Clock::now() + milliseconds(kFollowMs) <= st->takenBy;
+            if (!behind) {
+                int64_t end = st->end;
+                const Waited w = waitEnd(st, end, Clock::duration::zero(), deadline, deadline, cancel);
+                if (w != Waited::Done)
+                    return finish(st, w == Waited::Cancelled ? Played::Cancelled : Played::Lost);
+            }
+        }
         // A stream with no silence written ahead of its sound ends its underrun on the sound.
-        const auto leadIn = milliseconds(m_leadIn || st->oneShot ? kLeadInMs : 0);
+        const auto leadIn = milliseconds(!behind && (m_leadIn || st->oneShot) ? kLeadInMs : 0);
         const auto length = lengthOf(samples.size(), rate) + leadIn;
 
         std::vector<float> padded;
@@ -123,56 +156,44 @@ public:
             padded.insert(padded.end(), samples.begin(), samples.end());
             sound = &padded;
         }
-        bool lost = !write(st, *sound, deadline, cancel);
+        if (!write(st, *sound, deadline, cancel, behind))
+            return finish(st, cancelled(cancel) ? Played::Cancelled : Played::Lost);
 
-        // When the last sample will be heard, by the server's counters: what is still queued
-        // plus what the sink has rendered ahead. Asked again once the server should have taken
-        // it all, until it has: the next sound goes in at the read index and must not fall on
-        // this one's tail. From there only the sink's latency is left, waited out here (an
-        // answer asked for after the end would come late under load). A server far ahead (one
-        // that had been rendering silence far ahead before we came) moves the deadline with
-        // it, within bounds.
+        // A sound on a stream of its own is heard to its end before the stream goes; one on a
+        // voice stream is handed back shortly before the server takes its last sample, for
+        // the next to be written behind it.
         int64_t end = -1;
+        Timing t;
         const auto latest = Clock::now() + length + kDrainMargin + std::chrono::seconds(3);
-        while (!lost) {
-            const Timing t = timing(st, deadline, cancel);
-            if (!t.ok) {
-                lost = true;
-                break;
-            }
-            if (end < 0) {
-                end = t.writeIndex;
-                deadline = std::min(latest, std::max(deadline, t.at + t.left(end) + kDrainMargin));
-            }
-            const Clock::duration left = t.left(end);
-            const bool taken = t.readIndex >= end;
-            if (taken && left <= milliseconds(1))
-                break;
-            const auto until = taken ? t.at + left : std::max(t.at + t.queued(end), Clock::now() + milliseconds(1));
-            if (!waitUntil(st, std::min(deadline, until), cancel, [] { return false; }, false)
-                && (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline))
-                lost = true;
-            if (taken)
-                break;
-        }
-        const bool wasCancelled = lost && cancelled(cancel);
+        const Waited w = waitEnd(st, end, st->oneShot ? Clock::duration::zero() : milliseconds(kHandOffMs), deadline,
+                                 latest, cancel, &t);
+        if (w != Waited::Done)
+            return finish(st, w == Waited::Cancelled ? Played::Cancelled : Played::Lost);
+        return finish(st, Played::Whole, end, t.at + t.queued(end));
+    }
 
-        pa_threaded_mainloop_lock(m_loop);
-        const bool usable = !st->failed && !m_dead && pa_stream_get_state(st->s) == PA_STREAM_READY;
-        const bool oneShot = st->oneShot;
-        if (wasCancelled && usable)
-            operate(pa_stream_flush(st->s, nullptr, nullptr));
-        // A stream that stopped answering is not trusted with the next sound.
-        if (usable && (!lost || wasCancelled) && !oneShot)
-            release(st);
-        else
-            destroyLocked(st);
-        pa_threaded_mainloop_unlock(m_loop);
-        if (oneShot && usable)
-            warm(rate);
-        if (wasCancelled)
-            return Played::Cancelled;
-        return lost ? Played::Lost : Played::Whole;
+    void waitHeard() override
+    {
+        for (;;) {
+            pa_threaded_mainloop_lock(m_loop);
+            const auto it = std::find_if(m_idle.begin(), m_idle.end(), [](const Stream* st) { return st->open; });
+            Stream* st = it != m_idle.end() ? *it : nullptr;
+            if (st)
+                m_idle.erase(it);
+            pa_threaded_mainloop_unlock(m_loop);
+            if (!st)
+                return;
+            st->open = false;
+            int64_t end = st->end;
+            auto deadline = Clock::now() + milliseconds(kHandOffMs) + kDrainMargin;
+            const Waited w = waitEnd(st, end, Clock::duration::zero(), deadline, deadline, nullptr);
+            pa_threaded_mainloop_lock(m_loop);
+            if (w == Waited::Done)
+                release(st);
+            else
+                destroyLocked(st);
+            pa_threaded_mainloop_unlock(m_loop);
+        }
     }
 
     class PulsePull : public AudioOut::Pull {
@@ -268,9 +289,11 @@ private:
         return attr;
     }
 
-    // Writes the sound whole at the stream's read index; only a sound longer than the stream's
-    // whole buffer is written in parts, the rest as the server makes room.
-    bool write(Stream* st, const std::vector<float>& sound, Clock::time_point deadline, const std::atomic<bool>* cancel)
+    // Writes the sound whole at the stream's read index, or `behind` what was written last;
+    // only a sound longer than the stream's whole buffer is written in parts, the rest as the
+    // server makes room.
+    bool write(Stream* st, const std::vector<float>& sound, Clock::time_point deadline, const std::atomic<bool>* cancel,
+               bool behind)
     {
         const auto* bytes = reinterpret_cast<const uint8_t*>(sound.data());
         size_t left = sound.size() * sizeof(float);
@@ -289,7 +312,7 @@ private:
                     n = std::min(left, room);
                     n -= n % sizeof(float);
                     if (n > 0 && pa_stream_write(st->s, bytes, n, nullptr, 0,
-                                                 first ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE) < 0)
+                                                 first && !behind ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE) < 0)
                         lost = true;
                 }
             }
@@ -315,6 +338,74 @@ private:
             pa_operation_cancel(o);
         pa_operation_unref(o);
         pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    enum class Waited { Done, Cancelled, Lost };
+
+    // Until the server is within `early` of taking the last sample written up to `end` (the
+    // write index where -1), or, with `early` zero, until it has taken it and it has been heard.
+    // By the server's counters: asked again once the server should be there, until it is. From
+    // there only the sink's latency is left, waited out here (an answer asked for after the
+    // end would come late under load). A server far ahead (one that had been rendering
+    // silence far ahead before we came) moves the deadline with it, up to `latest`.
+    Waited waitEnd(Stream* st, int64_t& end, Clock::duration early, Clock::time_point& deadline,
+                   Clock::time_point latest, const std::atomic<bool>* cancel, Timing* last = nullptr)
+    {
+        const auto failed = [&] {
+            return cancelled(cancel) ? Waited::Cancelled : Waited::Lost;
+        };
+        for (;;) {
+            const Timing t = timing(st, deadline, cancel);
+            if (!t.ok)
+                return failed();
+            if (last)
+                *last = t;
+            if (end < 0) {
+                end = t.writeIndex;
+                deadline = std::min(latest, std::max(deadline, t.at + t.left(end) + kDrainMargin));
+            }
+            const bool taken = t.readIndex >= end;
+            Clock::time_point until;
+            if (early > Clock::duration::zero()) {
+                if (t.queued(end) <= early)
+                    return Waited::Done;
+                until = std::max(t.at + t.queued(end) - early, Clock::now() + milliseconds(1));
+            } else {
+                if (taken && t.left(end) <= milliseconds(1))
+                    return Waited::Done;
+                until = taken ? t.at + t.left(end) : std::max(t.at + t.queued(end), Clock::now() + milliseconds(1));
+            }
+            if (!waitUntil(st, std::min(deadline, until), cancel, [] { return false; }, false)
+                && (st->failed || m_dead || cancelled(cancel) || Clock::now() >= deadline))
+                return failed();
+            if (taken && early == Clock::duration::zero())
+                return Waited::Done;
+        }
+    }
+
+    // The stream back to the pool after a sound (or closed), and how the sound went. A sound
+    // handed back before its end leaves its `end` and by when the server takes it.
+    Played finish(Stream* st, Played how, int64_t end = -1, Clock::time_point takenBy = {})
+    {
+        const int rate = st->rate;
+        pa_threaded_mainloop_lock(m_loop);
+        const bool usable = !st->failed && !m_dead && pa_stream_get_state(st->s) == PA_STREAM_READY;
+        const bool oneShot = st->oneShot;
+        if (how == Played::Cancelled && usable)
+            operate(pa_stream_flush(st->s, nullptr, nullptr));
+        // A stream that stopped answering is not trusted with the next sound.
+        if (usable && how != Played::Lost && !oneShot) {
+            st->open = how == Played::Whole && end >= 0;
+            st->end = end;
+            st->takenBy = takenBy;
+            release(st);
+        } else {
+            destroyLocked(st);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        if (oneShot && usable)
+            warm(rate);
+        return how;
     }
 
     // The stream's counters, fresh from the server.
@@ -667,6 +758,7 @@ private:
             if (!kept && !st->failed && pa_stream_get_state(st->s) == PA_STREAM_READY) {
                 kept = true;
                 st->resting = true;
+                st->open = false;
                 operate(pa_stream_cork(st->s, 1, nullptr, nullptr));
                 continue;
             }

@@ -141,8 +141,8 @@ private slots:
             m_server.reset();
     }
 
-    // Two syllables one after the other: both reach the sink sample for sample, in order (and,
-    // through ALSA, close behind each other).
+    // Two syllables one after the other: both reach the sink sample for sample, in order, the
+    // second right behind the first (through ALSA, close behind it).
     void syllablesHeardWhole_data()
     {
         QTest::addColumn<QString>("first");
@@ -179,13 +179,20 @@ private slots:
         const std::vector<float> heard = m_rec->samples();
         const long long atA = heardWhole(heard, a);
         QVERIFY2(atA >= 0, "the first syllable was not heard whole");
-        const long long atB = heardWhole(heard, b, size_t(atA) + recorded(a.samples.size(), a.sampleRate));
-        QVERIFY2(atB >= 0, "the second syllable was not heard whole after the first");
-        // Nothing of either was heard twice or cut in between.
-        QCOMPARE(heardWhole(heard, b, size_t(atB) + recorded(b.samples.size(), b.sampleRate) / 2), -1LL);
-        // Through ALSA the second follows the first as closely as a song needs: from the first's
-        // last sounding sample to the second's first, under 20 ms of the record.
-        if (m_route == AudioOut::Route::Alsa) {
+        // Through the server the second is written right behind the first: the two are heard as
+        // one sound, whole (where the record keeps the rate, the second's first sample is the
+        // one after the first's last). Through ALSA it follows as closely as a song needs: from
+        // the first's last sounding sample to the second's first, under 20 ms of the record.
+        long long atB = -1;
+        if (m_route == AudioOut::Route::Server) {
+            Audio both = a;
+            both.samples.insert(both.samples.end(), b.samples.begin(), b.samples.end());
+            const long long at = heardWhole(heard, both);
+            QVERIFY2(at >= 0, "the second syllable was not heard right behind the first");
+            atB = at + (long long)recorded(a.samples.size(), a.sampleRate);
+        } else {
+            atB = heardWhole(heard, b, size_t(atA) + recorded(a.samples.size(), a.sampleRate));
+            QVERIFY2(atB >= 0, "the second syllable was not heard whole after the first");
             const auto sounds = [](float x) { return x != 0.0f; };
             const auto lastA = size_t(std::find_if(a.samples.rbegin(), a.samples.rend(), sounds).base() - a.samples.begin());
             const auto firstB = size_t(std::find_if(b.samples.begin(), b.samples.end(), sounds) - b.samples.begin());
@@ -195,6 +202,8 @@ private slots:
                                  / m_rec->rate();
             QVERIFY2(gapMs < 20.0, qPrintable(QStringLiteral("%1 ms between the syllables").arg(gapMs, 0, 'f', 1)));
         }
+        // Nothing of either was heard twice or cut in between.
+        QCOMPARE(heardWhole(heard, b, size_t(atB) + recorded(b.samples.size(), b.sampleRate) / 2), -1LL);
         // And a record that lost a little of the second, a few samples or a cycle, silenced or
         // cut out, is not heard whole.
         const size_t afterA = size_t(atA) + recorded(a.samples.size(), a.sampleRate);
