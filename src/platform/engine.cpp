@@ -156,7 +156,6 @@ public:
     int sampleRate = 22050;
     QString root;     // folder holding espeak-ng-data
     QString variants; // our voices/!v
-    QString currentVoice;
 
     EspeakSetup()
     {
@@ -191,26 +190,27 @@ public:
     // echo and breath that espeak would otherwise carry from the last utterance into the next.
     bool selectVoice(const VoiceInfo& v, const QString& language, int pitchB)
     {
-        // espeak lists every voice file it can see and stops at a few hundred, so each
-        // process keeps two files per voice and writes the pitch into one of them; the
-        // other name makes espeak read the new file.
-        VoiceSlots& vs = slotsOf[v.key];
+        // espeak lists every voice file it can see and stops at a few hundred (the system's
+        // own take most of them), so each process keeps just two files, whatever the voice,
+        // and writes the voice and pitch into one of them; the other name makes espeak read
+        // the new file.
         int slot = -1;
         for (int i = 0; i < 2; ++i)
-            if (vs.pitch[i] == pitchB)
+            if (written[i].key == v.key && written[i].pitch == pitchB)
                 slot = i;
         if (slot < 0) {
-            slot = currentVoice.endsWith(QLatin1Char('+') + slotName(v, 0)) ? 1 : 0; // not the one in use
-            if (!writeVoiceFile(v, variants + QLatin1Char('/') + slotName(v, slot), pitchB))
+            slot = inUse == 0 ? 1 : 0; // not the one in use
+            written[slot] = {};
+            if (!writeVoiceFile(v, variants + QLatin1Char('/') + slotName(slot), pitchB))
                 return false;
-            vs.pitch[slot] = pitchB;
+            written[slot] = {v.key, pitchB};
         }
-        const QString name = language + QLatin1Char('+') + slotName(v, slot);
+        const QString name = language + QLatin1Char('+') + slotName(slot);
         if (espeak_SetVoiceByName(name.toLatin1().constData()) != EE_OK) {
-            currentVoice.clear();
+            inUse = -1;
             return false;
         }
-        currentVoice = name;
+        inUse = slot;
         return true;
     }
 
@@ -219,15 +219,14 @@ public:
 
 private:
     QString systemVariants;
-    struct VoiceSlots {
-        int pitch[2] = {-1, -1};
+    struct VoiceSlot {
+        QString key; // the voice written there, none while it is being written
+        int pitch = -1;
     };
-    QHash<QString, VoiceSlots> slotsOf;
+    VoiceSlot written[2];
+    int inUse = -1; // the slot espeak has selected
 
-    static QString slotName(const VoiceInfo& v, int slot)
-    {
-        return QStringLiteral("vm%1-%2-%3").arg(qint64(getpid())).arg(v.key).arg(slot);
-    }
+    static QString slotName(int slot) { return QStringLiteral("vm%1-%2").arg(qint64(getpid())).arg(slot); }
 
     bool writeVoiceFile(const VoiceInfo& v, const QString& path, int pitchB)
     {

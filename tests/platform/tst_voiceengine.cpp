@@ -1,6 +1,7 @@
 // The voice engine rendering into buffers: pitch, duration by rate, volume, voices, files.
 #include "platform/audiofile.h"
 #include "platform/audioout.h"
+#include "platform/cachedir.h"
 #include "platform/engine.h"
 #include "platform/enginespeech.h"
 #include "pitchtrack.h"
@@ -8,7 +9,9 @@
 #include "voicecheck.h"
 #include "vowelcheck.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QHash>
 #include <QTemporaryDir>
 #include <QTest>
@@ -1096,6 +1099,20 @@ private slots:
         speech.sayBackground(QStringLiteral("Kyoko"), QStringLiteral("[[inpt TEXT]]か"));
         speech.sayBackground(QStringLiteral("Alex"), QStringLiteral("[[inpt TEXT]]hi"));
         speech.waitForBackground();
+    }
+
+    // espeak stops listing voice files at a few hundred, most of them the system's: a process
+    // that kept files per voice would, with a few others singing, leave espeak without voices.
+    void fewVoiceFilesWhateverTheVoices()
+    {
+        for (const QString& voice : {"Agnes", "Bruce", "Kyoko", "Zarvox", "Agnes"})
+            for (double midi : {55.0, 67.0})
+                QVERIFY(!render(voice, sung(midi, 0, QStringLiteral("nAA"))).samples.empty());
+        const QString root = cachedir::espeakRoot(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
+        QVERIFY(!root.isEmpty());
+        const QStringList ours = QDir(root + QStringLiteral("/espeak-ng-data/voices/!v"))
+                                     .entryList({QStringLiteral("vm%1-*").arg(QCoreApplication::applicationPid())}, QDir::Files);
+        QVERIFY2(!ours.isEmpty() && ours.size() <= 2, qPrintable(ours.join(QLatin1Char(' '))));
     }
 };
 
