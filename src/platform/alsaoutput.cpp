@@ -279,15 +279,7 @@ private:
                 continue;
             }
             // What is yet to be heard; the plugin's room for more need not match its buffer.
-            // But what the server has not taken yet, less the request it may be late with, is
-            // unheard whatever the delay says: a server that does not play a new stream at
-            // once (a sink still running on what it rendered ahead before the stream came)
-            // tells a delay that stands still meanwhile, and then one short by all it held,
-            // and silence written to that would gather, up to the whole buffer, in front of
-            // the next sound.
-            const snd_pcm_sframes_t untaken = snd_pcm_sframes_t(buffer) - avail - snd_pcm_sframes_t(period);
-            const snd_pcm_sframes_t queued
-                = std::max<snd_pcm_sframes_t>({std::min(snd_pcm_sframes_t(buffer) - avail, delay), untaken, 0});
+            const snd_pcm_sframes_t queued = std::max<snd_pcm_sframes_t>(std::min(snd_pcm_sframes_t(buffer) - avail, delay), 0);
             // Frames until the last sound's end is heard (read before this round's writes).
             const auto toEnd = snd_pcm_sframes_t(soundEnd) - snd_pcm_sframes_t(written) + std::max<snd_pcm_sframes_t>(delay, 0);
             // A server may take a sound well ahead of playing it, and holds back a last part

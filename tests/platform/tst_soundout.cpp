@@ -315,46 +315,6 @@ private slots:
                  "the sound after the stall was not heard whole");
     }
 
-    // An output opened ahead of its first sound, as the window opens it at start-up, plays
-    // that sound at once when it comes: not behind silence its stream gathered meanwhile.
-    void firstSoundAfterWarmHeardAtOnce_data()
-    {
-        QTest::addColumn<int>("waitMs");
-        for (const char* sink : {"rewinds", "no rewinds"}) {
-            QTest::addRow("%s: asked 1.2 s after", sink) << 900;
-        }
-    }
-    void firstSoundAfterWarmHeardAtOnce()
-    {
-        QFETCH(int, waitMs);
-        // A server just started, as at a desktop's login, whose sink has had no stream yet
-        // and none but ours while the output waits (a recorder would keep it running).
-        m_rec.reset();
-        m_server.reset();
-        m_server = soundtest::makeServer(m_pipewire, m_rewinds, m_defaults);
-        QVERIFY2(m_server->start(), qPrintable(m_server->log()));
-        m_server->pointClientsHere();
-        QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
-        AudioOut::instance().warm(PrivateServer::kRate);
-        QTest::qWait(waitMs);
-        m_rec = std::make_unique<soundtest::MonitorRecorder>();
-        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate()));
-        QTest::qWait(300);
-        Audio a;
-        a.sampleRate = PrivateServer::kRate;
-        a.samples = tone(440, 0.2);
-        const size_t asked = m_rec->size();
-        QVERIFY(AudioOut::instance().playAndWait(a.samples, a.sampleRate));
-        settle();
-        const long long at = heardWhole(m_rec->samples(), a, asked);
-        QVERIFY2(at >= 0, "the sound was not heard whole");
-        // Its first sample within a tenth of a second of where the record stood when it was
-        // asked for (our stream asks a few milliseconds of the sink; the record's fragments).
-        QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
-                 qPrintable(QStringLiteral("heard %1 ms after it was asked for")
-                                .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
-    }
-
     // The note player sounds through the same output.
     void noteHeard()
     {
@@ -423,7 +383,7 @@ private slots:
                 // From where the record stood when it was asked for, a tenth of a second at
                 // most: the sink's latency (7.5 ms and less for our streams, 2 s on its own)
                 // and the record's fragments.
-        QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
+                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
                          qPrintable(QStringLiteral("the sound after a rest was heard %1 ms after it was asked for")
                                         .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
                 break;
