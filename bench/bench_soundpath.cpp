@@ -341,6 +341,7 @@ struct Onsets {
     int whole = 0, tried = 0;
     const char* how = "";
     std::vector<std::pair<int, double>> bad; // syllable, and its first millisecond's correlation (1: exact)
+    std::vector<double> headLost;            // of each bad one, ms of its head missing (the rest of its first 10 ms exact), or -1
 };
 
 constexpr double kOnsetMs = 10;
@@ -372,20 +373,36 @@ Onsets checkOnsets(const std::vector<float>& rec, int rate, const SongResult& so
             while (i < len && first + i < own.size() && starts[k] + i < rec.size()
                    && std::fabs(rec[starts[k] + i] - own[first + i]) <= 1e-4f)
                 ++i;
-            if (i == len || first + i == own.size())
+            if (i == len || first + i == own.size()) {
                 ++o.whole;
-            else
-                o.bad.push_back({int(k), double(i) / len});
+                continue;
+            }
+            o.bad.push_back({int(k), double(i) / len});
+            // A head lost: the record from here on is the render from a little later. (A
+            // syllable found late by that much ends early by as much, and the gap after it
+            // then counts as a hole at its end.)
+            double lost = -1;
+            for (size_t d = 1; d < len && lost < 0; ++d) {
+                size_t j = 0;
+                while (j < len && first + d + j < own.size() && starts[k] + j < rec.size()
+                       && std::fabs(rec[starts[k] + j] - own[first + d + j]) <= 1e-4f)
+                    ++j;
+                if (j == len)
+                    lost = 1000.0 * double(d) / kRate;
+            }
+            o.headLost.push_back(lost);
             continue;
         }
         const std::vector<float> head(own.begin(), own.begin() + long(std::min(own.size(), first + len)));
         const size_t early = behind[k] ? 0 : size_t(rate * 3 / 1000);
         const soundtest::Match m
             = soundtest::findRecorded(rec, rate, played[cell], head, kRate, starts[k] > early ? starts[k] - early : 0);
-        if (m.at >= 0 && m.head >= 0.999)
+        if (m.at >= 0 && m.head >= 0.999) {
             ++o.whole;
-        else
+        } else {
             o.bad.push_back({int(k), m.head});
+            o.headLost.push_back(-1);
+        }
     }
     return o;
 }
@@ -837,8 +854,11 @@ int main(int argc, char** argv)
         if (r.onsets.tried > 0)
             std::printf("       onsets heard whole (%s) %d/%d\n", r.onsets.how, r.onsets.whole, r.onsets.tried);
         for (size_t i = 0; i < std::min<size_t>(5, r.onsets.bad.size()); ++i)
-            std::printf("       onset of syllable %d (\"%s\") not whole: %.5f\n", r.onsets.bad[i].first,
-                        kSong[r.onsets.bad[i].first % kSyllables].words, r.onsets.bad[i].second);
+            std::printf("       onset of syllable %d (\"%s\") not whole: %.5f%s\n", r.onsets.bad[i].first,
+                        kSong[r.onsets.bad[i].first % kSyllables].words, r.onsets.bad[i].second,
+                        r.onsets.headLost[i] > 0 ? qPrintable(QStringLiteral("; its first %1 ms lost, the rest exact")
+                                                                 .arg(r.onsets.headLost[i], 0, 'f', 2))
+                                                 : "");
         if (r.recordHoles > 0)
             std::printf("       the record itself had holes: %zu samples\n", r.recordHoles);
         if (r.sayRecorderHoles > 0)

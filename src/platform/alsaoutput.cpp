@@ -236,7 +236,7 @@ private:
         // Never less than the server takes at a time, or the tail of a sound waits for more.
         const auto idleAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
         // Where the last sound ends in the stream; open while that end was handed back and
-        // nothing has been written behind it yet.
+        // nothing but (some of) the gap has been written behind it yet.
         uint64_t written = 0, soundEnd = 0;
         bool open = false;
         // Writes up to n frames of silence; false when the PCM failed for good.
@@ -334,15 +334,20 @@ private:
                     }
                 }
             } else if (state == State::Draining) {
-                // Handed back a little before its end, for the next to follow in time.
+                // Handed back a little before its end, for the next to follow in time, behind
+                // the gap written now: if the caller, or this thread, is then kept from running
+                // (a heavy load), the server still has something after the end, and plays the
+                // end's last part in its cycle instead of a cycle of silence before it.
                 if (due <= frames(kHandOffMs)) {
                     next = State::HandedBack;
+                    ok = writeSilence(std::min(frames(kGapMs), avail));
                     open = true;
                 }
             } else if (open) {
-                // Nothing came in time: silence behind the end, before the server's last cycle of it.
+                // Nothing came in time: silence behind the end (the gap already there), before
+                // the server's last cycle of it.
                 if (due <= frames(kTailAtMs)) {
-                    ok = writeSilence(std::min(frames(kTailMs), avail));
+                    ok = writeSilence(std::min(frames(kTailMs) - snd_pcm_sframes_t(written - soundEnd), avail));
                     open = false;
                 }
             } else if (queued < idleAhead) {
