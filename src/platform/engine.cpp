@@ -88,6 +88,8 @@ int flatSpeechPitchB(const VoiceInfo& v)
 {
     return int(std::lround(speechLow(v) + kFlatSpeechShare * (speechHigh(v) - speechLow(v))));
 }
+// The flat f0 of a voice file "pitch B B".
+double flatHz(int pitchB) { return (pitchB - kEspeakPitchOffset) * kEspeakPitchScale; }
 
 struct Collector {
     std::vector<short> pcm;
@@ -475,7 +477,7 @@ bool planSegment(const VoiceInfo& voice, const SpeechSegment& seg, SegmentPlan* 
         while (synthHz < kMinEspeakHz)
             synthHz *= 2;
         plan->pitchB = int(std::lround(synthHz / kEspeakPitchScale + kEspeakPitchOffset));
-        plan->espeakHz = (plan->pitchB - kEspeakPitchOffset) * kEspeakPitchScale;
+        plan->espeakHz = flatHz(plan->pitchB);
         plan->speechPitchB = flatSpeechPitchB(voice);
         plan->speechRate = std::clamp(r, kMinEspeakRate, kMaxEspeakRate);
     }
@@ -687,7 +689,7 @@ bool synthesize(EspeakSetup& es, const VoiceInfo& voice, const SegmentPlan& plan
             murmur.reserve(to - std::min(from, to));
             for (size_t i = from; i < to; ++i)
                 murmur.push_back(said->pcm[i] / 32768.0f);
-            said->reading = readMurmur(murmur, (again.pitchB - kEspeakPitchOffset) * kEspeakPitchScale, es.sampleRate,
+            said->reading = readMurmur(murmur, flatHz(again.pitchB), es.sampleRate,
                                        murmurVoicedFrom, out->voicedFrom);
             said->from = from;
             said->to = to;
@@ -729,7 +731,7 @@ PeriodShape spokenShape(EspeakSetup& es, const VoiceInfo& voice, const SegmentPl
             const std::vector<float> x = alone.timeRatio == 1.0 ? s.x : stretch(s.x, es.sampleRate, alone.timeRatio);
             const size_t from = std::min(x.size(), size_t(double(s.voicedFrom) * alone.timeRatio));
             shape = periodShape(std::vector<float>(x.begin() + long(from), x.end()), es.sampleRate,
-                                (flatSpeechPitchB(voice) - kEspeakPitchOffset) * kEspeakPitchScale);
+                                flatHz(alone.pitchB));
         }
     }
     said.insert(key, shape);
