@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <list>
 #include <mutex>
 #include <thread>
@@ -393,8 +392,7 @@ private:
     Clock::time_point m_idleSince{};
 };
 
-// At exit, what was handed back early is heard to its end first (velmora-say ends right after
-// its sound).
+// What was handed back early, heard to its end (the output's wait at exit).
 void waitForLines()
 {
     const auto deadline = Clock::now() + milliseconds(kHandOffMs) + kDrainMargin;
@@ -409,10 +407,7 @@ public:
     {
         // ALSA names on stderr every card and plugin it cannot find; none of that is ours.
         static std::once_flag once;
-        std::call_once(once, [] {
-            snd_lib_error_set_handler(&quietAlsa);
-            std::atexit(&waitForLines);
-        });
+        std::call_once(once, [] { snd_lib_error_set_handler(&quietAlsa); });
         snd_pcm_t* h = nullptr;
         if (snd_pcm_open(&h, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
             return nullptr;
@@ -422,6 +417,7 @@ public:
 
     AudioOut::Route route() const override { return AudioOut::Route::Alsa; }
     bool alive() const override { return !m_dead; }
+    void waitHeard() override { waitForLines(); }
 
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
