@@ -340,6 +340,10 @@ constexpr double kDampedFullOctaves = 1.3;
 constexpr double kDampedFullToHz = 330.0;
 constexpr double kDampedToHz = 440.0;
 constexpr double kMostDamping = 3.0;
+// A period spread toward the spoken shape stops at its crest factor only once its loudest
+// tenth is within kTenthNear of the spoken one's; past that, at kSpreadCrestBelow of its crest.
+constexpr double kTenthNear = 0.05;
+constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
 constexpr double kMostLevelChangeDb = 1.5;
 
@@ -1141,8 +1145,14 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 const std::vector<double> p = periodWave(a, reshaped(share));
                 return std::pair(loudestTenth(p), crestOf(p));
             };
+            // A spread period whose crest is the spoken one's while its loudest tenth still stands
+            // well over is still a pulse a period (a flux peak in each): it is spread on, to no
+            // less than kSpreadCrestBelow of the spoken crest.
             const auto reaches = [&](std::pair<double, double> r) {
-                return spread ? r.first <= target || r.second <= crestTarget : r.first >= target || r.second >= crestTarget;
+                if (spread)
+                    return r.first <= target || (r.second <= crestTarget && r.first <= target + kTenthNear) ||
+                           r.second <= crestTarget * kSpreadCrestBelow;
+                return r.first >= target || r.second >= crestTarget;
             };
             const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
             phase = reshaped(leastShare(read, reaches, off));
