@@ -526,6 +526,36 @@ private slots:
         QVERIFY2(std::abs(sungOnset.levelDb - spoken.levelDb) <= 3, qPrintable(got));
     }
 
+    // At a fast rate a sung n lasts about as long as the spoken one, and starts as loud: its
+    // murmur is not run through in the quarter of the note its consonant has, but goes at the
+    // pace of speech until the vowel (it was read at half the spoken length, Zarvox's at a third
+    // and 3.7 dB quiet at middle C).
+    void fastNasalAsLongAsSpoken_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<int>("midi");
+        for (const char* v : {"Zarvox", "Alex", "Kyoko", "Pipe Organ", "Bad News"})
+            for (int midi : {60, 72})
+                if (QLatin1String(v) != QLatin1String("Bad News") || midi == 60)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(v)).arg(midi)))
+                        << QString::fromLatin1(v) << midi;
+    }
+    void fastNasalAsLongAsSpoken()
+    {
+        QFETCH(QString, voice);
+        QFETCH(int, midi);
+        const Audio s = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate 500;pmod 0]]nAA"));
+        const Audio a = render(voice, sung(midi, 0, QStringLiteral("nAA"), 500));
+        const double spoken = vowelcheck::murmurEnd(s.samples, s.sampleRate);
+        const double sungMurmur = vowelcheck::murmurEnd(a.samples, a.sampleRate);
+        QVERIFY2(sungMurmur >= 2 * spoken / 3, qPrintable(QStringLiteral("murmur %1 ms sung, %2 ms spoken")
+                                                              .arg(1000 * sungMurmur)
+                                                              .arg(1000 * spoken)));
+        const double level = vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03).levelDb -
+                             vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03).levelDb;
+        QVERIFY2(std::abs(level) <= 3, qPrintable(QStringLiteral("onset %1 dB from the spoken one's").arg(level)));
+    }
+
     // The onset reader of the test above finds where a murmur gives way to a vowel: a tone whose
     // harmonics fall away fast (all but nothing above 1 kHz), then one whose harmonics reach 4 kHz.
     void murmurEndFoundWhereTheVowelStarts_data()
