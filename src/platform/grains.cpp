@@ -526,7 +526,7 @@ struct MurmurReading {
     double hz = 0;
     size_t length = 0; // samples read
     std::vector<InputFrame> frames;
-    double scale = 1; // frame f was read at the murmur's frame f scale
+    double scale = 1; // frames[f] is the murmur's own frame nearest f * scale
 };
 
 namespace {
