@@ -750,8 +750,11 @@ void finish(int sr, const SegmentPlan& plan, const SpeechSettings& st, Synthesiz
         return;
     }
     if (plan.targetHz > 0) {
+        // a nasal said again at plain speech's rate plays as plain speech does
+        const double murmurStretch =
+            plan.speechRate != plan.espeakRate ? plan.speechRate * plan.timeRatio / plan.espeakRate : 0.0;
         x = singNote(x, sr, {plan.espeakHz, plan.targetHz, plan.timeRatio, s.voicedFrom, st.pmod < 0 ? 0 : st.pmod,
-                             plan.voiceHz, std::move(s.murmur), s.spoken.tenth, s.spoken.crest});
+                             plan.voiceHz, std::move(s.murmur), s.spoken.tenth, s.spoken.crest, murmurStretch});
     } else if (std::abs(plan.timeRatio - 1.0) > 1e-6) {
         x = stretch(x, sr, plan.timeRatio);
     }

@@ -141,6 +141,7 @@ struct NoteSpec {
     double voiceHz = 0;              // the voice's own speaking pitch, 0 for the input's
     const MurmurReading* murmur = nullptr; // SungNote's
     double spokenTenth = 0, spokenCrest = 0; // SungNote's
+    double murmurStretch = 0;                // SungNote's
     // The note's pitch, and its period in samples, at an output sample.
     double hzAt(size_t k) const { return outHz * std::exp2((k < cents.size() ? cents[k] : 0.0) / 1200.0); }
     double periodAt(size_t k) const { return sr / hzAt(k); }
@@ -340,6 +341,10 @@ constexpr double kDampedFullOctaves = 1.3;
 constexpr double kDampedFullToHz = 330.0;
 constexpr double kDampedToHz = 440.0;
 constexpr double kMostDamping = 3.0;
+// A period spread toward the spoken shape stops at its crest factor only once its loudest
+// tenth is within kTenthNear of the spoken one's; past that, at kSpreadCrestBelow of its crest.
+constexpr double kTenthNear = 0.05;
+constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
 constexpr double kMostLevelChangeDb = 1.5;
 
@@ -521,6 +526,7 @@ struct MurmurReading {
     double hz = 0;
     size_t length = 0; // samples read
     std::vector<InputFrame> frames;
+    double scale = 1; // frames[f] is the murmur's own frame nearest f * scale
 };
 
 namespace {
@@ -1032,13 +1038,16 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const std::vector<InputFrame> none;
     const std::vector<InputFrame>& murmur = note.murmur ? note.murmur->frames : none;
     const double murmurHz = note.murmur ? note.murmur->hz : 0;
-    // Its level is brought to the input's by the vowel's first frames, which both hold whole.
+    // Its level is brought to the input's by the vowel's first frames, which both hold whole; a
+    // murmur said at another rate by their loudest, since the two vowels rise at their own rates.
     double murmurGain = 0, vowelPower = 0, murmurVowelPower = 0;
+    const bool loudestOnly = note.murmurStretch > 0;
     for (size_t f = 0; f < std::min(frames.size(), murmur.size()); ++f) {
         const double centre = double(f) * kFrameHop;
         if (centre >= time.inSplit + kFrameHalf && centre + kFrameHalf <= double(note.murmur->length)) {
-            vowelPower += frames[f].power;
-            murmurVowelPower += murmur[f].power;
+            vowelPower = loudestOnly ? std::max(vowelPower, frames[f].power) : vowelPower + frames[f].power;
+            murmurVowelPower =
+                loudestOnly ? std::max(murmurVowelPower, murmur[f].power) : murmurVowelPower + murmur[f].power;
         }
     }
     if (vowelPower > 0 && murmurVowelPower > 0)
@@ -1057,10 +1066,16 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         const bool consonant = double(f) * kFrameHop < time.inSplit;
         double power = frames[f].power;
         harmonicLevels(frames[f], inPeriod, outHz, sr, harmonics, consonant, a);
-        if (consonant && f < murmur.size()) {
+        // A murmur said at the rate of speech goes as fast as speech plays it where the note's
+        // consonant is shorter than in proportion, rather than through its whole n and its move
+        // into the vowel (the n heard half as long as spoken): what it has no time for is cut.
+        size_t m = f;
+        if (note.murmur && note.murmurStretch > 0 && note.murmur->scale > 0)
+            m = std::min(f, size_t(std::lround(double(f) * time.before / (note.murmurStretch * note.murmur->scale))));
+        if (consonant && m < murmur.size()) {
             if (murmurGain > 0)
-                power = murmurGain * murmur[f].power;
-            keepMurmurBalance(murmur[f], murmurHz, outHz, harmonics, a);
+                power = murmurGain * murmur[m].power;
+            keepMurmurBalance(murmur[m], murmurHz, outHz, harmonics, a);
         }
         if (!periodAlone) {
             // A low voice whose fundamental is weak beside harmonics two or three apart is heard
@@ -1141,8 +1156,14 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 const std::vector<double> p = periodWave(a, reshaped(share));
                 return std::pair(loudestTenth(p), crestOf(p));
             };
+            // A spread period whose crest is the spoken one's while its loudest tenth still stands
+            // well over is still a pulse a period (a flux peak in each): it is spread on, to no
+            // less than kSpreadCrestBelow of the spoken crest.
             const auto reaches = [&](std::pair<double, double> r) {
-                return spread ? r.first <= target || r.second <= crestTarget : r.first >= target || r.second >= crestTarget;
+                if (spread)
+                    return r.first <= target || (r.second <= crestTarget && r.first <= target + kTenthNear) ||
+                           r.second <= crestTarget * kSpreadCrestBelow;
+                return r.first >= target || r.second >= crestTarget;
             };
             const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
             phase = reshaped(leastShare(read, reaches, off));
@@ -1250,6 +1271,7 @@ std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur
     }
     r->frames = std::move(laid);
     r->length = size_t(double(murmur.size()) / scale);
+    r->scale = scale;
     return r;
 }
 
@@ -1265,7 +1287,7 @@ std::vector<float> singNote(const std::vector<float>& x, int sr, const SungNote&
         std::max(kFundamentalFloor, std::clamp((note.noteHz - kFundamentalFromHz) / kFundamentalFromHz, 0.0, 1.0));
     const std::vector<float> cents = pitchContour(n, voicedFrom, n, note.pmod);
     const NoteSpec plan{x, sr / note.inputHz, note.noteHz, sr, time, cents, voicedFrom, note.voiceHz, note.murmur.get(),
-                        note.spokenTenth, note.spokenCrest};
+                        note.spokenTenth, note.spokenCrest, note.murmurStretch};
     // Where the voice is voiced, its harmonics take the grains' place.
     std::vector<float> voicing;
     const std::vector<float> h = harmonicVoice(plan, &voicing);

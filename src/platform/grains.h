@@ -27,6 +27,9 @@ struct SungNote {
     // low note's period is shaped toward; none where 0.
     double spokenTenth = 0;
     double spokenCrest = 0;
+    // Where the murmur was said at another rate, as plain speech: its samples played per sample
+    // said (plain speech's time ratio); 0 where it was said at the input's rate.
+    double murmurStretch = 0;
 };
 
 // The middle half of x, sung or said at `hz`: the median share of each period's energy its loudest

@@ -423,14 +423,15 @@ private slots:
     // factor within 1 dB and the loudest tenth within 5 points of it: a low voice's middle C, an
     // octave or more above its own pitch, where its formants' ringing would fill the short
     // period; a high voice's, near or below its own, where the pulse would stand alone in a quiet
-    // period. Victoria, Kathy and Vicki are within bounds as they are, and must stay there.
+    // period. Victoria, Kathy and Vicki, and Ralph at 48, are within bounds as they are, and must
+    // stay there.
     void lowNoteShapedCloseToItsSpokenVowel_data()
     {
         QTest::addColumn<QString>("voice");
         QTest::addColumn<int>("midi");
         for (const char* v : {"Pipe Organ", "Fred", "Good News", "Agnes", "Princess", "Junior", "Kathy"})
             QTest::newRow(qPrintable(QStringLiteral("%1 60").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 60;
-        for (const char* v : {"Pipe Organ", "Agnes", "Princess", "Victoria", "Vicki"})
+        for (const char* v : {"Pipe Organ", "Agnes", "Princess", "Victoria", "Vicki", "Ralph"})
             QTest::newRow(qPrintable(QStringLiteral("%1 48").arg(QLatin1String(v)))) << QString::fromLatin1(v) << 48;
     }
     void lowNoteShapedCloseToItsSpokenVowel()
@@ -440,6 +441,30 @@ private slots:
         const ShapeOff off = shapeOffSpoken(voice, midi);
         QVERIFY2(std::abs(off.crest) <= 1, qPrintable(off.text()));
         QVERIFY2(std::abs(off.tenth) <= 5, qPrintable(off.text()));
+    }
+
+    // A low note's pulses do not stand apart so far that a spectral flux reader (12 ms frames)
+    // finds a peak in every period: a buzz the spoken vowel has not. Ralph's AA an octave below
+    // middle C came out with its crest factor at the spoken one's but its loudest tenth well over
+    // it; Good News's AA and Ralph's EH are shaped the other way, toward a peakier period, and
+    // must not be pushed into one either.
+    void lowNoteWithoutAFluxPeakEachPeriod_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<QString>("vowel");
+        QTest::newRow("Ralph AA") << QStringLiteral("Ralph") << QStringLiteral("AA");
+        QTest::newRow("Ralph EH") << QStringLiteral("Ralph") << QStringLiteral("EH");
+        QTest::newRow("Good News AA") << QStringLiteral("Good News") << QStringLiteral("AA");
+    }
+    void lowNoteWithoutAFluxPeakEachPeriod()
+    {
+        QFETCH(QString, voice);
+        QFETCH(QString, vowel);
+        const double hz = standardHz(48);
+        const Audio a = render(voice, sung(48, 0, vowel, 75));
+        const vowelcheck::Flux flux = vowelcheck::fluxPeaks(a.samples, a.sampleRate, hz);
+        // at most one peak every other period
+        QVERIFY2(flux.perPeriod <= 0.5, qPrintable(QStringLiteral("%1 flux peaks a period").arg(flux.perPeriod)));
     }
 
     // A high note's formants are as deep as the spoken vowel's: its harmonics' levels rise and
@@ -499,6 +524,36 @@ private slots:
                                 .arg(spoken.levelDb);
         QVERIFY2(std::abs(sungOnset.tiltDb - spoken.tiltDb) <= 3, qPrintable(got));
         QVERIFY2(std::abs(sungOnset.levelDb - spoken.levelDb) <= 3, qPrintable(got));
+    }
+
+    // At a fast rate a sung n lasts about as long as the spoken one, and starts as loud: its
+    // murmur is not run through in the quarter of the note its consonant has, but goes at the
+    // pace of speech until the vowel (it was read at half the spoken length, Zarvox's at a third
+    // and 3.7 dB quiet at middle C).
+    void fastNasalAsLongAsSpoken_data()
+    {
+        QTest::addColumn<QString>("voice");
+        QTest::addColumn<int>("midi");
+        for (const char* v : {"Zarvox", "Alex", "Kyoko", "Pipe Organ", "Bad News"})
+            for (int midi : {60, 72})
+                if (QLatin1String(v) != QLatin1String("Bad News") || midi == 60)
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(v)).arg(midi)))
+                        << QString::fromLatin1(v) << midi;
+    }
+    void fastNasalAsLongAsSpoken()
+    {
+        QFETCH(QString, voice);
+        QFETCH(int, midi);
+        const Audio s = render(voice, QStringLiteral("[[inpt PHON;volm 4;rate 500;pmod 0]]nAA"));
+        const Audio a = render(voice, sung(midi, 0, QStringLiteral("nAA"), 500));
+        const double spoken = vowelcheck::murmurEnd(s.samples, s.sampleRate);
+        const double sungMurmur = vowelcheck::murmurEnd(a.samples, a.sampleRate);
+        QVERIFY2(sungMurmur >= 2 * spoken / 3, qPrintable(QStringLiteral("murmur %1 ms sung, %2 ms spoken")
+                                                              .arg(1000 * sungMurmur)
+                                                              .arg(1000 * spoken)));
+        const double level = vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03).levelDb -
+                             vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03).levelDb;
+        QVERIFY2(std::abs(level) <= 3, qPrintable(QStringLiteral("onset %1 dB from the spoken one's").arg(level)));
     }
 
     // The onset reader of the test above finds where a murmur gives way to a vowel: a tone whose
