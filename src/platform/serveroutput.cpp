@@ -37,6 +37,10 @@ constexpr int kFollowMs = 10;
 // A sink whose latency is longer than this may have rendered that much silence ahead.
 constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 
+// Where a stream is opened ahead of any sound, a sink that idles far ahead is brought back to
+// this far ahead of now: time for the server to take two requests in turn (see prime()).
+constexpr auto kCatchUp = milliseconds(100);
+
 // ---- The sound server ---------------------------------------------------------------------
 //
 // One threaded main loop and one context. Callbacks run on the loop's thread with its lock
@@ -629,23 +633,77 @@ private:
             }
             return st;
         }
+        pa_threaded_mainloop_unlock(m_loop);
+        // A stream opened ahead of any sound, where the sink idles far ahead: brought back
+        // to near now first (below).
+        const SinkAhead ahead = !forSound && m_voiceStreams == 0 ? sinkAhead(deadline) : SinkAhead{};
+        pa_threaded_mainloop_lock(m_loop);
         auto* st = new Stream;
         st->owner = this;
         st->rate = rate;
         ++m_voiceStreams;
         // Half the stream's latency is asked of the sink, less two requests (20 ms each).
         st->oneShot = sinkUs > kFarAheadUs;
-        const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000 : kVoiceLatencyUs, 0);
+        const Clock::time_point catchUpAt = Clock::now() + kCatchUp;
+        const pa_usec_t rewindUs = ahead.until > catchUpAt ? pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                                            ahead.until - catchUpAt)
+                                                                            .count())
+                                                           : 0;
+        const bool catchUp = rewindUs > kFarAheadUs;
+        const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000
+                                                    : catchUp   ? 2 * rewindUs + 40 * 1000
+                                                                : kVoiceLatencyUs,
+                                               0);
         const bool ok = !m_dead && openLocked(st, "Voice", &attr);
         pa_threaded_mainloop_unlock(m_loop);
         if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout()))
-            || (!st->oneShot && !prime(st, deadline))) {
+            || (!st->oneShot && !prime(st, deadline, catchUp))) {
             pa_threaded_mainloop_lock(m_loop);
             destroyLocked(st);
             pa_threaded_mainloop_unlock(m_loop);
             return nullptr;
         }
         return st;
+    }
+
+    // How far ahead the default sink has rendered: until when, on our clock; none where the
+    // server does not say.
+    struct SinkAhead {
+        Clock::time_point until{};
+    };
+    SinkAhead sinkAhead(Clock::time_point deadline)
+    {
+        struct Ask {
+            PulseBackend* owner;
+            std::atomic<bool> done{false};
+            SinkAhead ahead;
+        } ask{this, {}, {}};
+        pa_threaded_mainloop_lock(m_loop);
+        pa_operation* o = m_dead ? nullptr
+                                 : pa_context_get_sink_info_by_name(
+                                       m_ctx, "@DEFAULT_SINK@",
+                                       [](pa_context*, const pa_sink_info* info, int eol, void* user) {
+                                           auto* a = static_cast<Ask*>(user);
+                                           {
+                                               std::lock_guard<std::mutex> lock(a->owner->m_mutex);
+                                               if (info)
+                                                   a->ahead.until = Clock::now() + std::chrono::microseconds(info->latency);
+                                               if (eol)
+                                                   a->done = true;
+                                           }
+                                           a->owner->m_cv.notify_all();
+                                       },
+                                       &ask);
+        pa_threaded_mainloop_unlock(m_loop);
+        if (!o)
+            return {};
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + connectTimeout()), [&] { return ask.done || m_dead; });
+        }
+        letGo(o);
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return ask.done ? ask.ahead : SinkAhead{};
     }
 
     // The latency the default sink runs at; 0 where the server does not say.
@@ -687,13 +745,29 @@ private:
     // A new stream's first data ends its "underrun" since creation, and a server that rewinds
     // answers that by flushing what it had already taken of it: let that fall on a little
     // silence, and wait until the server has had it, before the first sound goes in.
-    bool prime(Stream* st, Clock::time_point deadline)
+    //
+    // A stream opened to `catchUp` asks the sink's latency down to where the sink has rendered
+    // silence until, less kCatchUp: that first flush then takes back all the sink had rendered
+    // but that much, and its usual latency is asked right behind it, before the sink renders
+    // again. (A sink takes back no more than its latency; one asked to lower its latency does
+    // not take back what it rendered at the longer one, and would play that silence first.)
+    bool prime(Stream* st, Clock::time_point deadline, bool catchUp = false)
     {
         const std::vector<float> silence(size_t(st->rate / 100), 0.0f);
         pa_threaded_mainloop_lock(m_loop);
-        const bool ok = pa_stream_write(st->s, silence.data(), silence.size() * sizeof(float), nullptr, 0,
-                                        PA_SEEK_RELATIVE) >= 0;
+        bool ok = pa_stream_write(st->s, silence.data(), silence.size() * sizeof(float), nullptr, 0,
+                                  PA_SEEK_RELATIVE) >= 0;
+        pa_operation* o = nullptr;
+        if (ok && catchUp) {
+            const pa_buffer_attr attr = bufferAttr(*st, kVoiceLatencyUs, 0);
+            o = pa_stream_set_buffer_attr(st->s, &attr, nullptr, nullptr);
+            ok = o != nullptr;
+        }
         pa_threaded_mainloop_unlock(m_loop);
+        if (o) {
+            ok = waitUntil(st, deadline, nullptr, [&] { return pa_operation_get_state(o) != PA_OPERATION_RUNNING; }, true);
+            letGo(o);
+        }
         return ok && timing(st, deadline, nullptr).ok;
     }
 
