@@ -64,7 +64,9 @@ constexpr auto kCatchUp = milliseconds(100);
 // sink's is two seconds) has rendered that far ahead: a stream that comes then is heard only
 // after that silence, which a sink that lowers its latency does not take back. So one voice
 // stream rests corked rather than closed, and keeps the latency asked for as long as the
-// output lives; its next sound is heard as soon as a running stream's.
+// output lives; its next sound is heard as soon as a running stream's. Opened ahead of any
+// sound (as the window opens) on a sink that idles far ahead, it first takes back what the
+// sink rendered ahead but a moment (prime()), which the sink's lower latency alone would not.
 //
 // Where no stream of ours holds the sink down yet and it runs far ahead, the first sound goes
 // on a stream that asks the sink's own latency: the sink then takes back what it rendered
@@ -608,8 +610,9 @@ private:
     // A stream for a sound at this rate: an idle one (a running one first), or a new one.
     Stream* acquire(int rate, Clock::time_point deadline, bool forSound = false)
     {
-        // The sink's latency, where no stream of ours keeps it.
-        const pa_usec_t sinkUs = forSound && m_voiceStreams == 0 ? sinkLatency(deadline) : 0;
+        // The sink as it runs where no stream of ours keeps it.
+        const SinkState sink = m_voiceStreams == 0 ? sinkState(deadline) : SinkState{};
+        const pa_usec_t sinkUs = forSound ? sink.latency : 0;
         pa_threaded_mainloop_lock(m_loop);
         auto found = m_idle.end();
         for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
@@ -633,22 +636,19 @@ private:
             }
             return st;
         }
-        pa_threaded_mainloop_unlock(m_loop);
-        // A stream opened ahead of any sound, where the sink idles far ahead: brought back
-        // to near now first (below).
-        const SinkAhead ahead = !forSound && m_voiceStreams == 0 ? sinkAhead(deadline) : SinkAhead{};
-        pa_threaded_mainloop_lock(m_loop);
         auto* st = new Stream;
         st->owner = this;
         st->rate = rate;
         ++m_voiceStreams;
         // Half the stream's latency is asked of the sink, less two requests (20 ms each).
         st->oneShot = sinkUs > kFarAheadUs;
+        // One opened ahead of any sound, where the sink idles far ahead, brings it back to near
+        // now first (see prime()).
         const Clock::time_point catchUpAt = Clock::now() + kCatchUp;
-        const pa_usec_t rewindUs = ahead.until > catchUpAt ? pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                                                                            ahead.until - catchUpAt)
-                                                                            .count())
-                                                           : 0;
+        const pa_usec_t rewindUs
+            = !forSound && sink.aheadUntil > catchUpAt
+                  ? pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(sink.aheadUntil - catchUpAt).count())
+                  : 0;
         const bool catchUp = rewindUs > kFarAheadUs;
         const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000
                                                     : catchUp   ? 2 * rewindUs + 40 * 1000
@@ -666,17 +666,18 @@ private:
         return st;
     }
 
-    // How far ahead the default sink has rendered: until when, on our clock; none where the
-    // server does not say.
-    struct SinkAhead {
-        Clock::time_point until{};
+    // The latency the default sink runs at, and until when (on our clock) it has rendered;
+    // nothing where the server does not say.
+    struct SinkState {
+        pa_usec_t latency = 0;
+        Clock::time_point aheadUntil{};
     };
-    SinkAhead sinkAhead(Clock::time_point deadline)
+    SinkState sinkState(Clock::time_point deadline)
     {
         struct Ask {
             PulseBackend* owner;
             std::atomic<bool> done{false};
-            SinkAhead ahead;
+            SinkState sink;
         } ask{this, {}, {}};
         pa_threaded_mainloop_lock(m_loop);
         pa_operation* o = m_dead ? nullptr
@@ -686,8 +687,10 @@ private:
                                            auto* a = static_cast<Ask*>(user);
                                            {
                                                std::lock_guard<std::mutex> lock(a->owner->m_mutex);
-                                               if (info)
-                                                   a->ahead.until = Clock::now() + std::chrono::microseconds(info->latency);
+                                               if (info) {
+                                                   a->sink.latency = info->configured_latency;
+                                                   a->sink.aheadUntil = Clock::now() + std::chrono::microseconds(info->latency);
+                                               }
                                                if (eol)
                                                    a->done = true;
                                            }
@@ -703,43 +706,7 @@ private:
         }
         letGo(o);
         std::lock_guard<std::mutex> lock(m_mutex);
-        return ask.done ? ask.ahead : SinkAhead{};
-    }
-
-    // The latency the default sink runs at; 0 where the server does not say.
-    pa_usec_t sinkLatency(Clock::time_point deadline)
-    {
-        struct Ask {
-            PulseBackend* owner;
-            std::atomic<bool> done{false};
-            pa_usec_t latency = 0;
-        } ask{this};
-        pa_threaded_mainloop_lock(m_loop);
-        pa_operation* o = m_dead ? nullptr
-                                 : pa_context_get_sink_info_by_name(
-                                       m_ctx, "@DEFAULT_SINK@",
-                                       [](pa_context*, const pa_sink_info* info, int eol, void* user) {
-                                           auto* a = static_cast<Ask*>(user);
-                                           {
-                                               std::lock_guard<std::mutex> lock(a->owner->m_mutex);
-                                               if (info)
-                                                   a->latency = info->configured_latency;
-                                               if (eol)
-                                                   a->done = true;
-                                           }
-                                           a->owner->m_cv.notify_all();
-                                       },
-                                       &ask);
-        pa_threaded_mainloop_unlock(m_loop);
-        if (!o)
-            return 0;
-        {
-            std::unique_lock<std::mutex> lock(m_mutex);
-            m_cv.wait_until(lock, std::min(deadline, Clock::now() + connectTimeout()), [&] { return ask.done || m_dead; });
-        }
-        letGo(o);
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return ask.done ? ask.latency : 0;
+        return ask.done ? ask.sink : SinkState{};
     }
 
     // A new stream's first data ends its "underrun" since creation, and a server that rewinds
