@@ -37,6 +37,10 @@ constexpr int kFollowMs = 10;
 // A sink whose latency is longer than this may have rendered that much silence ahead.
 constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 
+// Where a stream is opened ahead of any sound, a sink that idles far ahead is brought back to
+// this far ahead of now: time for the server to take two requests in turn (see prime()).
+constexpr auto kCatchUp = milliseconds(100);
+
 // ---- The sound server ---------------------------------------------------------------------
 //
 // One threaded main loop and one context. Callbacks run on the loop's thread with its lock
@@ -60,7 +64,9 @@ constexpr pa_usec_t kFarAheadUs = 100 * 1000;
 // sink's is two seconds) has rendered that far ahead: a stream that comes then is heard only
 // after that silence, which a sink that lowers its latency does not take back. So one voice
 // stream rests corked rather than closed, and keeps the latency asked for as long as the
-// output lives; its next sound is heard as soon as a running stream's.
+// output lives; its next sound is heard as soon as a running stream's. Opened ahead of any
+// sound (as the window opens) on a sink that idles far ahead, it first takes back what the
+// sink rendered ahead but a moment (prime()), which the sink's lower latency alone would not.
 //
 // Where no stream of ours holds the sink down yet and it runs far ahead, the first sound goes
 // on a stream that asks the sink's own latency: the sink then takes back what it rendered
@@ -604,8 +610,9 @@ private:
     // A stream for a sound at this rate: an idle one (a running one first), or a new one.
     Stream* acquire(int rate, Clock::time_point deadline, bool forSound = false)
     {
-        // The sink's latency, where no stream of ours keeps it.
-        const pa_usec_t sinkUs = forSound && m_voiceStreams == 0 ? sinkLatency(deadline) : 0;
+        // The sink as it runs where no stream of ours keeps it.
+        const SinkState sink = m_voiceStreams == 0 ? sinkState(deadline) : SinkState{};
+        const pa_usec_t sinkUs = forSound ? sink.latency : 0;
         pa_threaded_mainloop_lock(m_loop);
         auto found = m_idle.end();
         for (auto it = m_idle.begin(); it != m_idle.end(); ++it)
@@ -635,11 +642,22 @@ private:
         ++m_voiceStreams;
         // Half the stream's latency is asked of the sink, less two requests (20 ms each).
         st->oneShot = sinkUs > kFarAheadUs;
-        const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000 : kVoiceLatencyUs, 0);
+        // One opened ahead of any sound, where the sink idles far ahead, brings it back to near
+        // now first (see prime()).
+        const Clock::time_point catchUpAt = Clock::now() + kCatchUp;
+        const pa_usec_t rewindUs
+            = !forSound && sink.aheadUntil > catchUpAt
+                  ? pa_usec_t(std::chrono::duration_cast<std::chrono::microseconds>(sink.aheadUntil - catchUpAt).count())
+                  : 0;
+        const bool catchUp = rewindUs > kFarAheadUs;
+        const pa_buffer_attr attr = bufferAttr(*st, st->oneShot ? 2 * sinkUs + 100 * 1000
+                                                    : catchUp   ? 2 * rewindUs + 40 * 1000
+                                                                : kVoiceLatencyUs,
+                                               0);
         const bool ok = !m_dead && openLocked(st, "Voice", &attr);
         pa_threaded_mainloop_unlock(m_loop);
         if (!ok || !waitReady(st, std::min(deadline, Clock::now() + connectTimeout()))
-            || (!st->oneShot && !prime(st, deadline))) {
+            || (!st->oneShot && !prime(st, deadline, catchUp))) {
             pa_threaded_mainloop_lock(m_loop);
             destroyLocked(st);
             pa_threaded_mainloop_unlock(m_loop);
@@ -648,14 +666,19 @@ private:
         return st;
     }
 
-    // The latency the default sink runs at; 0 where the server does not say.
-    pa_usec_t sinkLatency(Clock::time_point deadline)
+    // The latency the default sink runs at, and until when (on our clock) it has rendered;
+    // nothing where the server does not say.
+    struct SinkState {
+        pa_usec_t latency = 0;
+        Clock::time_point aheadUntil{};
+    };
+    SinkState sinkState(Clock::time_point deadline)
     {
         struct Ask {
             PulseBackend* owner;
             std::atomic<bool> done{false};
-            pa_usec_t latency = 0;
-        } ask{this};
+            SinkState sink;
+        } ask{this, {}, {}};
         pa_threaded_mainloop_lock(m_loop);
         pa_operation* o = m_dead ? nullptr
                                  : pa_context_get_sink_info_by_name(
@@ -664,8 +687,10 @@ private:
                                            auto* a = static_cast<Ask*>(user);
                                            {
                                                std::lock_guard<std::mutex> lock(a->owner->m_mutex);
-                                               if (info)
-                                                   a->latency = info->configured_latency;
+                                               if (info) {
+                                                   a->sink.latency = info->configured_latency;
+                                                   a->sink.aheadUntil = Clock::now() + std::chrono::microseconds(info->latency);
+                                               }
                                                if (eol)
                                                    a->done = true;
                                            }
@@ -674,26 +699,42 @@ private:
                                        &ask);
         pa_threaded_mainloop_unlock(m_loop);
         if (!o)
-            return 0;
+            return {};
         {
             std::unique_lock<std::mutex> lock(m_mutex);
             m_cv.wait_until(lock, std::min(deadline, Clock::now() + connectTimeout()), [&] { return ask.done || m_dead; });
         }
         letGo(o);
         std::lock_guard<std::mutex> lock(m_mutex);
-        return ask.done ? ask.latency : 0;
+        return ask.done ? ask.sink : SinkState{};
     }
 
     // A new stream's first data ends its "underrun" since creation, and a server that rewinds
     // answers that by flushing what it had already taken of it: let that fall on a little
     // silence, and wait until the server has had it, before the first sound goes in.
-    bool prime(Stream* st, Clock::time_point deadline)
+    //
+    // A stream opened to `catchUp` asks the sink's latency down to where the sink has rendered
+    // silence until, less kCatchUp: that first flush then takes back all the sink had rendered
+    // but that much, and its usual latency is asked right behind it, before the sink renders
+    // again. (A sink takes back no more than its latency; one asked to lower its latency does
+    // not take back what it rendered at the longer one, and would play that silence first.)
+    bool prime(Stream* st, Clock::time_point deadline, bool catchUp = false)
     {
         const std::vector<float> silence(size_t(st->rate / 100), 0.0f);
         pa_threaded_mainloop_lock(m_loop);
-        const bool ok = pa_stream_write(st->s, silence.data(), silence.size() * sizeof(float), nullptr, 0,
-                                        PA_SEEK_RELATIVE) >= 0;
+        bool ok = pa_stream_write(st->s, silence.data(), silence.size() * sizeof(float), nullptr, 0,
+                                  PA_SEEK_RELATIVE) >= 0;
+        pa_operation* o = nullptr;
+        if (ok && catchUp) {
+            const pa_buffer_attr attr = bufferAttr(*st, kVoiceLatencyUs, 0);
+            o = pa_stream_set_buffer_attr(st->s, &attr, nullptr, nullptr);
+            ok = o != nullptr;
+        }
         pa_threaded_mainloop_unlock(m_loop);
+        if (o) {
+            ok = waitUntil(st, deadline, nullptr, [&] { return pa_operation_get_state(o) != PA_OPERATION_RUNNING; }, true);
+            letGo(o);
+        }
         return ok && timing(st, deadline, nullptr).ok;
     }
 

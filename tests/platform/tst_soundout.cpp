@@ -406,6 +406,51 @@ private slots:
         }
     }
 
+    // The window's first sound, a moment after the window opened the output on a sink left
+    // to itself (one that idles seconds ahead, where it has its defaults): heard whole and at
+    // once, not behind the silence the sink had rendered ahead before the program came.
+    void firstSoundSoonAfterOpening_data()
+    {
+        QTest::addColumn<int>("afterMs");
+        QTest::newRow("defaults, rewinds: 0.3 s after") << 300;
+        QTest::newRow("defaults, rewinds: 1 s after") << 1000;
+        QTest::newRow("defaults, no rewinds: 0.3 s after") << 300;
+        QTest::newRow("rewinds: 0.3 s after") << 300;
+    }
+    void firstSoundSoonAfterOpening()
+    {
+        QFETCH(int, afterMs);
+        if (m_route != AudioOut::Route::Server)
+            QSKIP("tried on the server's own route");
+        if (!VoiceEngine::instance().available())
+            QSKIP("the voice engine cannot run here");
+        Audio a;
+        QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), sung(64, 250, "lAA"), &a));
+        // A server of its own, whose sink no stream of ours has held down yet.
+        m_rec.reset();
+        m_server.reset();
+        m_played.clear();
+        m_server = soundtest::makeServer(m_pipewire, m_rewinds, m_defaults);
+        QVERIFY2(m_server->start(), qPrintable(m_server->log()));
+        m_server->pointClientsHere();
+        QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == AudioOut::Route::Server, 15000);
+        m_rec = std::make_unique<soundtest::MonitorRecorder>();
+        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate(), !m_defaults));
+        // As the window opens it (warmSoon's thread), then the first click.
+        AudioOut::instance().warm(a.sampleRate);
+        QTest::qWait(afterMs);
+        const size_t asked = m_rec->size();
+        QVERIFY(AudioOut::instance().playAndWait(a.samples, a.sampleRate));
+        settle();
+        const long long at = heardWhole(m_rec->samples(), a, asked);
+        QVERIFY2(at >= 0, "the first sound was not heard whole");
+        // From where the record stood when it was asked for, a tenth of a second at most (as
+        // after a rest). The sink's silence from before sets it seconds further on.
+        QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
+                 qPrintable(QStringLiteral("the first sound came %1 ms of record after it was asked for")
+                                .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
+    }
+
     // The server goes away (or stops answering) in the middle of a long syllable: the
     // syllable ends, its caller hears of it, and a further sound still returns.
     void serverGoesAway_data()
