@@ -51,6 +51,14 @@ constexpr unsigned kMinCycleUs = 8000;
 // machine that stopped altogether, the server with it, still has it all to play.)
 constexpr int kDryAfterMs = 5;
 constexpr int kSettleMs = 20;
+// A sink that had been rendering far ahead before our stream came (an idle null sink, whose
+// rewind shrinks to what our stream asks) takes nothing of the new stream until it is through
+// that, up to its longest latency (2 s): a sound may wait that much longer before it counts as lost.
+constexpr auto kHeldAtMost = std::chrono::seconds(3);
+// The pulse plugin's delay runs down by the clock from the stream's start, taken or not, and
+// does not catch up on a stream the server held back longer than this: it is read as no less
+// than what the server has not taken, for as long as the stream runs.
+constexpr auto kHeldLongerThan = milliseconds(20);
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -179,11 +187,20 @@ public:
     void waitHeard(Clock::time_point deadline)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait_until(lock, deadline, [&] { return !m_unheard || m_closed; });
+        const auto latest = deadline + kHeldAtMost;
+        const auto slack = deadline - Clock::now();
+        while (m_unheard && !m_closed && Clock::now() < deadline) {
+            m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
+            if (m_held)
+                deadline = std::min(latest, std::max(deadline, Clock::now() + slack));
+        }
     }
 
+    // By `deadline`, later by as long as the server holds the stream back (up to kHeldAtMost).
     Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline)
     {
+        const auto latest = deadline + kHeldAtMost;
+        const auto slack = deadline - Clock::now();
         std::unique_lock<std::mutex> lock(m_mutex);
         m_sound = &samples;
         m_at = 0;
@@ -199,6 +216,8 @@ public:
                 result = Played::Cancelled;
                 break;
             }
+            if (m_held)
+                deadline = std::min(latest, std::max(deadline, Clock::now() + slack));
             if (Clock::now() >= deadline) {
                 result = Played::Lost;
                 break;
@@ -247,6 +266,11 @@ private:
         };
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
+        // Where and when the stream (re)started; it is held back until the server has let in
+        // more than the buffer since, that is, taken some of it.
+        uint64_t startedAt = 0;
+        auto startedTime = Clock::now();
+        bool held = true, heldLong = false;
         bool failed = !lead();
         // By when all that was written will have been heard, as last read; unknown (the
         // epoch) after a restart until it is read again. After a stall, nothing is written
@@ -259,7 +283,7 @@ private:
                 break;
             const auto now = Clock::now();
             // (Not in the middle of a sound, which is best written on at once.)
-            if (heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
+            if (!held && heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
                 && (m_state != State::Writing || m_at == 0)) {
                 settled = now + milliseconds(kSettleMs);
                 heardBy = {};
@@ -270,13 +294,24 @@ private:
             if (avail < 0) {
                 // An underrun (the thread was kept from running): started again.
                 lock.unlock();
+                startedAt = written;
+                startedTime = Clock::now();
+                held = true;
+                heldLong = false;
                 failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
                 lock.lock();
+                m_held = true;
                 open = false;
                 heardBy = settled = {};
                 m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
             }
+            if (held && snd_pcm_sframes_t(written - startedAt) + avail > snd_pcm_sframes_t(buffer))
+                held = m_held = false;
+            else if (held && now - startedTime > kHeldLongerThan)
+                heldLong = true;
+            if (held || heldLong)
+                delay = std::max(delay, snd_pcm_sframes_t(buffer) - avail);
             // What is yet to be heard; the plugin's room for more need not match its buffer.
             const snd_pcm_sframes_t queued = std::max<snd_pcm_sframes_t>(std::min(snd_pcm_sframes_t(buffer) - avail, delay), 0);
             // Frames until the last sound's end is heard (read before this round's writes).
@@ -349,8 +384,9 @@ private:
                     ok = writeSilence(std::min(frames(kTailMs) - snd_pcm_sframes_t(written - soundEnd), avail));
                     open = false;
                 }
-            } else if (queued < idleAhead) {
-                ok = writeSilence(std::min(idleAhead - queued, avail));
+            } else if (const auto ahead = heldLong ? idleAhead + snd_pcm_sframes_t(period) : idleAhead; queued < ahead) {
+                // (What the server has not taken lags what it took by up to a request.)
+                ok = writeSilence(std::min(ahead - queued, avail));
             }
             heardBy = now + std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(double(queued + snd_pcm_sframes_t(written - writtenBefore)) / m_rate));
@@ -386,6 +422,7 @@ private:
     // Under m_mutex.
     bool m_busy = false, m_closed = false, m_inWrite = false;
     bool m_unheard = false; // the last sound's end is yet to be heard
+    bool m_held = true;     // the server has taken nothing of the stream yet
     State m_state = State::Idle;
     const std::vector<float>* m_sound = nullptr;
     size_t m_at = 0;

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -223,6 +224,8 @@ private slots:
     }
 
     // velmora-say, a program that plays one sound and exits: heard whole, not cut at the exit.
+    // On the ALSA route it finds no server through libpulse, and its ALSA device is the pulse
+    // plugin: a new stream that a sink running far ahead holds back before it plays it.
     void velmoraSayHeardWhole_data()
     {
         QTest::addColumn<QString>("text");
@@ -241,10 +244,17 @@ private slots:
         QProcess say;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PULSE_SERVER"), m_server->address());
+        if (m_route == AudioOut::Route::Alsa) {
+            QVERIFY(m_dir.isValid());
+            const QStringList viaAlsa = soundtest::alsaRouteEnvironment(m_server->address(), m_dir.path());
+            QVERIFY(!viaAlsa.isEmpty());
+            for (const QString& kv : viaAlsa)
+                env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        }
         say.setProcessEnvironment(env);
         say.start(QStringLiteral(VELMORA_SAY), {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), text});
         QVERIFY(say.waitForFinished(30000));
-        QCOMPARE(say.exitCode(), 0);
+        QVERIFY2(say.exitCode() == 0, say.readAllStandardError().constData());
         settle();
         // Its own render differs from ours in the last bits, so it is known by its length:
         // from its first sounding sample to its last, with no hole in between.
@@ -524,6 +534,7 @@ private:
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
+    QTemporaryDir m_dir;
     std::list<std::pair<std::vector<float>, std::vector<float>>> m_played;
 };
 
