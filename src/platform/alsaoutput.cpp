@@ -145,8 +145,10 @@ Lines& lines()
 }
 
 // One voice PCM, kept running by its own thread: the sound in hand, or silence while there is
-// none, so that no sound starts a new stream (whose head would be lost). It closes itself
-// after kRestAfter with nothing to play.
+// none, so that no sound starts a new stream (whose head would be lost). After kRestAfter with
+// nothing to play it rests: paused where a sound server is behind it (the server corks its
+// stream, which still holds the sink's latency down, so that the next sound is taken at once
+// and not behind seconds of silence an idle sink renders ahead), else closed.
 class Line : Fed {
 public:
     Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate)
@@ -251,6 +253,11 @@ private:
             buffer = snd_pcm_uframes_t(m_rate) * kVoiceLatencyUs / 1000000;
             period = snd_pcm_uframes_t(m_rate) * kVoicePeriodUs / 1000000;
         }
+        // A plugin (a sound server's) that can pause is paused to rest; a device is closed.
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        const bool pauses = snd_pcm_type(m_h) == SND_PCM_TYPE_IOPLUG && snd_pcm_hw_params_current(m_h, hw) >= 0
+                            && snd_pcm_hw_params_can_pause(hw) == 1;
         // Never less than the server takes at a time, or the tail of a sound waits for more.
         const auto idleAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
         // Where the last sound ends in the stream; open while that end was handed back and
@@ -279,8 +286,20 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
-            if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter)
-                break;
+            if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter) {
+                lock.unlock();
+                const bool paused = pauses && snd_pcm_pause(m_h, 1) >= 0;
+                lock.lock();
+                if (!paused)
+                    break;
+                m_cv.wait(lock, [&] { return m_stop || m_state == State::Writing; });
+                lock.unlock();
+                failed = snd_pcm_pause(m_h, 0) < 0;
+                lock.lock();
+                heardBy = settled = {};
+                m_idleSince = Clock::now();
+                continue;
+            }
             const auto now = Clock::now();
             // (Not in the middle of a sound, which is best written on at once.)
             if (!held && heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
