@@ -59,6 +59,7 @@ constexpr auto kHeldAtMost = std::chrono::seconds(3);
 // does not catch up on a stream the server held back longer than this: it is read as no less
 // than what the server has not taken, for as long as the stream runs.
 constexpr auto kHeldLongerThan = milliseconds(20);
+constexpr auto kRestingLook = milliseconds(200);
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -199,8 +200,11 @@ public:
     }
 
     // By `deadline`, later by as long as the server holds the stream back (up to kHeldAtMost).
-    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline)
+    // `untried`: lost because the line closed before it took any of the sound.
+    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline,
+                bool* untried)
     {
+        *untried = false;
         const auto latest = deadline + kHeldAtMost;
         const auto slack = deadline - Clock::now();
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -212,6 +216,7 @@ public:
         while (m_state != State::HandedBack) {
             if (m_closed) {
                 result = Played::Lost;
+                *untried = m_at == 0;
                 break;
             }
             if (cancelled(cancel)) {
@@ -292,7 +297,19 @@ private:
                 lock.lock();
                 if (!paused)
                     break;
-                m_cv.wait(lock, [&] { return m_stop || m_state == State::Writing; });
+                // Looked at now and then: a server that went away meanwhile closes the line,
+                // and the next sound opens one of its own.
+                bool gone = false;
+                while (!gone && !m_stop && m_state != State::Writing) {
+                    if (!m_cv.wait_for(lock, kRestingLook, [&] { return m_stop || m_state == State::Writing; })) {
+                        lock.unlock();
+                        snd_pcm_sframes_t d = 0;
+                        gone = snd_pcm_delay(m_h, &d) < 0;
+                        lock.lock();
+                    }
+                }
+                if (gone)
+                    break;
                 lock.unlock();
                 failed = snd_pcm_pause(m_h, 0) < 0;
                 lock.lock();
@@ -478,10 +495,16 @@ public:
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
         const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + milliseconds(kLeadMs) + kDrainMargin;
-        const std::shared_ptr<Line> line = acquire(rate);
-        if (!line)
-            return Played::Lost;
-        return line->play(samples, cancel, deadline);
+        // A line that rested may find its server gone as it wakes: the sound goes to a new one.
+        for (int tries = 0;; ++tries) {
+            const std::shared_ptr<Line> line = acquire(rate);
+            if (!line)
+                return Played::Lost;
+            bool untried = false;
+            const Played p = line->play(samples, cancel, deadline, &untried);
+            if (p != Played::Lost || !untried || tries > 0)
+                return p;
+        }
     }
 
     void warm(int rate) override
