@@ -59,11 +59,20 @@ constexpr auto kHeldAtMost = std::chrono::seconds(3);
 // does not catch up on a stream the server held back longer than this: it is read as no less
 // than what the server has not taken, for as long as the stream runs.
 constexpr auto kHeldLongerThan = milliseconds(20);
+// How often a resting line looks whether its server is still there.
 constexpr auto kRestingLook = milliseconds(200);
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// A deadline that stands still while the server holds the stream back, up to kHeldAtMost.
+struct HeldDeadline {
+    explicit HeldDeadline(Clock::time_point d) : at(d), latest(d + kHeldAtMost), slack(d - Clock::now()) {}
+    void held() { at = std::min(latest, std::max(at, Clock::now() + slack)); }
+    Clock::time_point at, latest;
+    Clock::duration slack;
+};
 
 snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs, unsigned periodUs)
 {
@@ -187,26 +196,24 @@ public:
     }
 
     // Until the end of the last sound handed back early has been heard (or the line closed).
-    void waitHeard(Clock::time_point deadline)
+    void waitHeard(Clock::time_point until)
     {
+        HeldDeadline deadline(until);
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto latest = deadline + kHeldAtMost;
-        const auto slack = deadline - Clock::now();
-        while (m_unheard && !m_closed && Clock::now() < deadline) {
-            m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
+        while (m_unheard && !m_closed && Clock::now() < deadline.at) {
+            m_cv.wait_until(lock, std::min(deadline.at, Clock::now() + milliseconds(5)));
             if (m_held)
-                deadline = std::min(latest, std::max(deadline, Clock::now() + slack));
+                deadline.held();
         }
     }
 
     // By `deadline`, later by as long as the server holds the stream back (up to kHeldAtMost).
     // `untried`: lost because the line closed before it took any of the sound.
-    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline,
+    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point until,
                 bool* untried)
     {
         *untried = false;
-        const auto latest = deadline + kHeldAtMost;
-        const auto slack = deadline - Clock::now();
+        HeldDeadline deadline(until);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_sound = &samples;
         m_at = 0;
@@ -224,13 +231,13 @@ public:
                 break;
             }
             if (m_held)
-                deadline = std::min(latest, std::max(deadline, Clock::now() + slack));
-            if (Clock::now() >= deadline) {
+                deadline.held();
+            if (Clock::now() >= deadline.at) {
                 result = Played::Lost;
                 break;
             }
             // A cancel is an atomic of the caller's: look at it now and then.
-            m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
+            m_cv.wait_until(lock, std::min(deadline.at, Clock::now() + milliseconds(5)));
         }
         // A line that lost a sound is not trusted with the next; one whose sound was stopped
         // drops what it holds at once as it closes (the next sound opens a line of its own).
