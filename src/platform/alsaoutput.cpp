@@ -335,13 +335,23 @@ private:
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
                 avail = r;
             if (avail < 0) {
-                // An underrun (the thread was kept from running): started again.
+                // An underrun (the thread was kept from running): started again, on a PCM of
+                // its own opened before this one closes where that can be, so that the sink is
+                // never left without a stream of ours (it would go back to its longest latency
+                // and render that far ahead, holding the new stream back behind it).
                 lock.unlock();
                 startedAt = written;
                 startedTime = Clock::now();
                 held = true;
                 heldLong = false;
-                failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
+                if (snd_pcm_t* again = openPcm(m_rate, 1, kVoiceLatencyUs, kVoicePeriodUs)) {
+                    snd_pcm_drop(m_h);
+                    snd_pcm_close(m_h);
+                    m_h = again;
+                } else {
+                    failed = snd_pcm_recover(m_h, int(avail), 1) < 0;
+                }
+                failed = failed || !lead();
                 lock.lock();
                 m_held = true;
                 open = false;
