@@ -8,7 +8,8 @@
 //     --syllables   the song sung on (it starts again from the top) until N syllables, once through unless given
 //     --say         velmora-say calls a run (20)
 //     --alsa        through ALSA's default device (its pulse plugin, or PipeWire's own where
-//                   pipewire-alsa is installed) instead of the server's own protocol
+//                   pipewire-alsa is installed) instead of the server's own protocol; velmora-say
+//                   too, which then finds no server through libpulse and the pulse plugin at this one
 //     --no-rewinds  the private server's sink without rewinds (a desktop's sink rewinds)
 //     --defaults    the private server's sink with the null sink's defaults (16-bit stereo at 44.1 kHz, far
 //                   ahead while idle), recorded as parec does, asking no latency of it
@@ -658,6 +659,7 @@ int main(int argc, char** argv)
         c->SetVisible(true);
     }
     const QString say = QCoreApplication::applicationDirPath() + QStringLiteral("/../tools/velmora-say");
+    QTemporaryDir sayDir;
 
     auto oneRun = [&]() {
         RunResult rr;
@@ -794,6 +796,10 @@ int main(int argc, char** argv)
             QProcess p;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PULSE_SERVER"), address);
+            // With --alsa, through ALSA as the song goes: libpulse finds no server there.
+            if (alsa)
+                for (const QString& kv : soundtest::alsaRouteEnvironment(address, sayDir.path()))
+                    env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
             p.setProcessEnvironment(env);
             const int k = (j * 4) % kSyllables;
             const auto started = Clock::now();

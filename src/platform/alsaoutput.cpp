@@ -51,10 +51,28 @@ constexpr unsigned kMinCycleUs = 8000;
 // machine that stopped altogether, the server with it, still has it all to play.)
 constexpr int kDryAfterMs = 5;
 constexpr int kSettleMs = 20;
+// A sink that had been rendering far ahead before our stream came (an idle null sink, whose
+// rewind shrinks to what our stream asks) takes nothing of the new stream until it is through
+// that, up to its longest latency (2 s): a sound may wait that much longer before it counts as lost.
+constexpr auto kHeldAtMost = std::chrono::seconds(3);
+// The pulse plugin's delay runs down by the clock from the stream's start, taken or not, and
+// does not catch up on a stream the server held back longer than this: it is read as no less
+// than what the server has not taken, for as long as the stream runs.
+constexpr auto kHeldLongerThan = milliseconds(20);
+// How often a resting line looks whether its server is still there.
+constexpr auto kRestingLook = milliseconds(200);
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// A deadline that stands still while the server holds the stream back, up to kHeldAtMost.
+struct HeldDeadline {
+    explicit HeldDeadline(Clock::time_point d) : at(d), latest(d + kHeldAtMost), slack(d - Clock::now()) {}
+    void held() { at = std::min(latest, std::max(at, Clock::now() + slack)); }
+    Clock::time_point at, latest;
+    Clock::duration slack;
+};
 
 snd_pcm_t* openPcm(int rate, int channels, unsigned latencyUs, unsigned periodUs)
 {
@@ -137,8 +155,10 @@ Lines& lines()
 }
 
 // One voice PCM, kept running by its own thread: the sound in hand, or silence while there is
-// none, so that no sound starts a new stream (whose head would be lost). It closes itself
-// after kRestAfter with nothing to play.
+// none, so that no sound starts a new stream (whose head would be lost). After kRestAfter with
+// nothing to play it rests: paused where a sound server is behind it (the server corks its
+// stream, which still holds the sink's latency down, so that the next sound is taken at once
+// and not behind seconds of silence an idle sink renders ahead), else closed.
 class Line : Fed {
 public:
     Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate)
@@ -176,14 +196,24 @@ public:
     }
 
     // Until the end of the last sound handed back early has been heard (or the line closed).
-    void waitHeard(Clock::time_point deadline)
+    void waitHeard(Clock::time_point until)
     {
+        HeldDeadline deadline(until);
         std::unique_lock<std::mutex> lock(m_mutex);
-        m_cv.wait_until(lock, deadline, [&] { return !m_unheard || m_closed; });
+        while (m_unheard && !m_closed && Clock::now() < deadline.at) {
+            m_cv.wait_until(lock, std::min(deadline.at, Clock::now() + milliseconds(5)));
+            if (m_held)
+                deadline.held();
+        }
     }
 
-    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point deadline)
+    // By `deadline`, later by as long as the server holds the stream back (up to kHeldAtMost).
+    // `untried`: lost because the line closed before it took any of the sound.
+    Played play(const std::vector<float>& samples, const std::atomic<bool>* cancel, Clock::time_point until,
+                bool* untried)
     {
+        *untried = false;
+        HeldDeadline deadline(until);
         std::unique_lock<std::mutex> lock(m_mutex);
         m_sound = &samples;
         m_at = 0;
@@ -193,18 +223,21 @@ public:
         while (m_state != State::HandedBack) {
             if (m_closed) {
                 result = Played::Lost;
+                *untried = m_at == 0;
                 break;
             }
             if (cancelled(cancel)) {
                 result = Played::Cancelled;
                 break;
             }
-            if (Clock::now() >= deadline) {
+            if (m_held)
+                deadline.held();
+            if (Clock::now() >= deadline.at) {
                 result = Played::Lost;
                 break;
             }
             // A cancel is an atomic of the caller's: look at it now and then.
-            m_cv.wait_until(lock, std::min(deadline, Clock::now() + milliseconds(5)));
+            m_cv.wait_until(lock, std::min(deadline.at, Clock::now() + milliseconds(5)));
         }
         // A line that lost a sound is not trusted with the next; one whose sound was stopped
         // drops what it holds at once as it closes (the next sound opens a line of its own).
@@ -232,6 +265,11 @@ private:
             buffer = snd_pcm_uframes_t(m_rate) * kVoiceLatencyUs / 1000000;
             period = snd_pcm_uframes_t(m_rate) * kVoicePeriodUs / 1000000;
         }
+        // A plugin (a sound server's) that can pause is paused to rest; a device is closed.
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        const bool pauses = snd_pcm_type(m_h) == SND_PCM_TYPE_IOPLUG && snd_pcm_hw_params_current(m_h, hw) >= 0
+                            && snd_pcm_hw_params_can_pause(hw) == 1;
         // Never less than the server takes at a time, or the tail of a sound waits for more.
         const auto idleAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
         // Where the last sound ends in the stream; open while that end was handed back and
@@ -247,6 +285,11 @@ private:
         };
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
+        // Where and when the stream (re)started; it is held back until the server has let in
+        // more than the buffer since, that is, taken some of it.
+        uint64_t startedAt = 0;
+        auto startedTime = Clock::now();
+        bool held = true, heldLong = false;
         bool failed = !lead();
         // By when all that was written will have been heard, as last read; unknown (the
         // epoch) after a restart until it is read again. After a stall, nothing is written
@@ -255,11 +298,35 @@ private:
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
-            if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter)
-                break;
+            if (m_state == State::Idle && !m_busy && !m_unheard && Clock::now() - m_idleSince >= kRestAfter) {
+                lock.unlock();
+                const bool paused = pauses && snd_pcm_pause(m_h, 1) >= 0;
+                lock.lock();
+                if (!paused)
+                    break;
+                // Looked at now and then: a server that went away meanwhile closes the line,
+                // and the next sound opens one of its own.
+                bool gone = false;
+                while (!gone && !m_stop && m_state != State::Writing) {
+                    if (!m_cv.wait_for(lock, kRestingLook, [&] { return m_stop || m_state == State::Writing; })) {
+                        lock.unlock();
+                        snd_pcm_sframes_t d = 0;
+                        gone = snd_pcm_delay(m_h, &d) < 0;
+                        lock.lock();
+                    }
+                }
+                if (gone)
+                    break;
+                lock.unlock();
+                failed = snd_pcm_pause(m_h, 0) < 0;
+                lock.lock();
+                heardBy = settled = {};
+                m_idleSince = Clock::now();
+                continue;
+            }
             const auto now = Clock::now();
             // (Not in the middle of a sound, which is best written on at once.)
-            if (heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
+            if (!held && heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
                 && (m_state != State::Writing || m_at == 0)) {
                 settled = now + milliseconds(kSettleMs);
                 heardBy = {};
@@ -268,15 +335,36 @@ private:
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
                 avail = r;
             if (avail < 0) {
-                // An underrun (the thread was kept from running): started again.
+                // An underrun (the thread was kept from running): started again, on a PCM of
+                // its own opened before this one closes where that can be, so that the sink is
+                // never left without a stream of ours (it would go back to its longest latency
+                // and render that far ahead, holding the new stream back behind it).
                 lock.unlock();
-                failed = snd_pcm_recover(m_h, int(avail), 1) < 0 || !lead();
+                startedAt = written;
+                startedTime = Clock::now();
+                held = true;
+                heldLong = false;
+                if (snd_pcm_t* again = openPcm(m_rate, 1, kVoiceLatencyUs, kVoicePeriodUs)) {
+                    snd_pcm_drop(m_h);
+                    snd_pcm_close(m_h);
+                    m_h = again;
+                } else {
+                    failed = snd_pcm_recover(m_h, int(avail), 1) < 0;
+                }
+                failed = failed || !lead();
                 lock.lock();
+                m_held = true;
                 open = false;
                 heardBy = settled = {};
                 m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
             }
+            if (held && snd_pcm_sframes_t(written - startedAt) + avail > snd_pcm_sframes_t(buffer))
+                held = m_held = false;
+            else if (held && now - startedTime > kHeldLongerThan)
+                heldLong = true;
+            if (held || heldLong)
+                delay = std::max(delay, snd_pcm_sframes_t(buffer) - avail);
             // What is yet to be heard; the plugin's room for more need not match its buffer.
             const snd_pcm_sframes_t queued = std::max<snd_pcm_sframes_t>(std::min(snd_pcm_sframes_t(buffer) - avail, delay), 0);
             // Frames until the last sound's end is heard (read before this round's writes).
@@ -349,8 +437,9 @@ private:
                     ok = writeSilence(std::min(frames(kTailMs) - snd_pcm_sframes_t(written - soundEnd), avail));
                     open = false;
                 }
-            } else if (queued < idleAhead) {
-                ok = writeSilence(std::min(idleAhead - queued, avail));
+            } else if (const auto ahead = heldLong ? idleAhead + snd_pcm_sframes_t(period) : idleAhead; queued < ahead) {
+                // (What the server has not taken lags what it took by up to a request.)
+                ok = writeSilence(std::min(ahead - queued, avail));
             }
             heardBy = now + std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(double(queued + snd_pcm_sframes_t(written - writtenBefore)) / m_rate));
@@ -386,6 +475,7 @@ private:
     // Under m_mutex.
     bool m_busy = false, m_closed = false, m_inWrite = false;
     bool m_unheard = false; // the last sound's end is yet to be heard
+    bool m_held = true;     // the server has taken nothing of the stream yet
     State m_state = State::Idle;
     const std::vector<float>* m_sound = nullptr;
     size_t m_at = 0;
@@ -422,10 +512,16 @@ public:
     Played play(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel) override
     {
         const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + milliseconds(kLeadMs) + kDrainMargin;
-        const std::shared_ptr<Line> line = acquire(rate);
-        if (!line)
-            return Played::Lost;
-        return line->play(samples, cancel, deadline);
+        // A line that rested may find its server gone as it wakes: the sound goes to a new one.
+        for (int tries = 0;; ++tries) {
+            const std::shared_ptr<Line> line = acquire(rate);
+            if (!line)
+                return Played::Lost;
+            bool untried = false;
+            const Played p = line->play(samples, cancel, deadline, &untried);
+            if (p != Played::Lost || !untried || tries > 0)
+                return p;
+        }
     }
 
     void warm(int rate) override

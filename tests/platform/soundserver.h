@@ -365,6 +365,20 @@ private:
     QString m_log;
 };
 
+// What a program of its own is started with to reach the server at `address` through ALSA, as
+// on a desktop where libpulse reaches no server: PULSE_SERVER names none, and ALSA's default
+// device is the pulse plugin pointed at this server (its configuration written into `dir`).
+// Empty where that file cannot be written.
+inline QStringList alsaRouteEnvironment(const QString& address, const QString& dir)
+{
+    QFile f(dir + QStringLiteral("/asound-route.conf"));
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || f.write(QStringLiteral("pcm.!default { type pulse server \"%1\" }\n").arg(address).toLocal8Bit()) < 0)
+        return {};
+    return {QStringLiteral("PULSE_SERVER=unix:") + dir + QStringLiteral("/no-server/native"),
+            QStringLiteral("ALSA_CONFIG_PATH=") + f.fileName()};
+}
+
 // PipeWire where it is installed (as on a desktop that runs it), else PulseAudio.
 inline std::unique_ptr<SoundServer> makeServer(bool pipewire, bool rewinds = true, bool defaults = false)
 {

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cmath>
@@ -137,7 +138,8 @@ private slots:
     void cleanup()
     {
         m_rec.reset();
-        if (QByteArray(QTest::currentTestFunction()) == "serverGoesAway")
+        if (QByteArray(QTest::currentTestFunction()) == "serverGoesAway"
+            || QByteArray(QTest::currentTestFunction()) == "velmoraSayFailsWhereItsSoundIsLost")
             m_server.reset();
     }
 
@@ -223,6 +225,8 @@ private slots:
     }
 
     // velmora-say, a program that plays one sound and exits: heard whole, not cut at the exit.
+    // On the ALSA route it finds no server through libpulse, and its ALSA device is the pulse
+    // plugin: a new stream that a sink running far ahead holds back before it plays it.
     void velmoraSayHeardWhole_data()
     {
         QTest::addColumn<QString>("text");
@@ -239,12 +243,9 @@ private slots:
         Audio a;
         QVERIFY(VoiceEngine::instance().render(QStringLiteral("Agnes"), text, &a));
         QProcess say;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("PULSE_SERVER"), m_server->address());
-        say.setProcessEnvironment(env);
-        say.start(QStringLiteral(VELMORA_SAY), {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), text});
+        QVERIFY(startSay(&say, text));
         QVERIFY(say.waitForFinished(30000));
-        QCOMPARE(say.exitCode(), 0);
+        QVERIFY2(say.exitCode() == 0, say.readAllStandardError().constData());
         settle();
         // Its own render differs from ours in the last bits, so it is known by its length:
         // from its first sounding sample to its last, with no hole in between.
@@ -257,6 +258,23 @@ private slots:
         QVERIFY2(got.second - got.first + tolerance >= length,
                  qPrintable(QStringLiteral("heard %1 of %2 samples").arg(got.second - got.first).arg(length)));
         QVERIFY(soundtest::holes(heard, got.first, got.second, size_t(m_rec->rate() / 500)).empty());
+    }
+
+    // velmora-say whose server stops answering in the middle of its sound says so and fails:
+    // a sound it could not play to its end is no success.
+    void velmoraSayFailsWhereItsSoundIsLost()
+    {
+        if (!VoiceEngine::instance().available())
+            QSKIP("the voice engine cannot run here");
+        QProcess say;
+        QVERIFY(startSay(&say, QStringLiteral("[[inpt PHON;pbas 48;volm 1;rate 20;pmod 0]]AA")));
+        QTRY_VERIFY_WITH_TIMEOUT(sounding(m_rec->samples()) > m_rec->rate() / 5, 30000);
+        m_rec.reset();
+        m_server->freeze();
+        QVERIFY(say.waitForFinished(30000));
+        QCOMPARE(say.exitCode(), 1);
+        QVERIFY2(say.readAllStandardError().startsWith("velmora-say: the sound could not be played"),
+                 "no word of the sound lost");
     }
 
     // A stop drops what is left of the sound at once instead of letting it play out.
@@ -484,6 +502,25 @@ private slots:
     }
 
 private:
+    // velmora-say started on this server: through ALSA on the ALSA route, finding no server
+    // through libpulse there.
+    bool startSay(QProcess* say, const QString& text)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PULSE_SERVER"), m_server->address());
+        if (m_route == AudioOut::Route::Alsa) {
+            const QStringList viaAlsa = m_dir.isValid() ? soundtest::alsaRouteEnvironment(m_server->address(), m_dir.path())
+                                                        : QStringList();
+            if (viaAlsa.isEmpty())
+                return false;
+            for (const QString& kv : viaAlsa)
+                env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        }
+        say->setProcessEnvironment(env);
+        say->start(QStringLiteral(VELMORA_SAY), {QStringLiteral("-v"), QStringLiteral("Agnes"), QStringLiteral("--"), text});
+        return say->waitForStarted(10000);
+    }
+
     // The record has come in past what was played so far: its last fragments a moment later,
     // or, from a sink that may rewind as far as two seconds, once it can no longer be taken back.
     void settle()
@@ -569,6 +606,7 @@ private:
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
+    QTemporaryDir m_dir;
     std::list<std::pair<std::vector<float>, std::vector<float>>> m_played;
 };
 

@@ -3,7 +3,6 @@
 #include "platform/audiofile.h"
 #include "platform/audioout.h"
 #include "platform/engine.h"
-#include "platform/enginespeech.h"
 #include "platform/safefile.h"
 #include "platform/voices.h"
 
@@ -158,17 +157,19 @@ int main(int argc, char** argv)
                                  "cannot be opened (-o FILE writes the sound to a file)\n");
             return 1;
         }
-        platform::EngineSpeech speech;
-        if (!speech.say(voice, text)) {
-            std::fprintf(stderr, "velmora-say: the voice engine could not run\n");
-            return 1;
-        }
-        return 0;
     }
     platform::Audio audio;
     if (!platform::VoiceEngine::instance().render(voice, text, &audio)) {
         std::fprintf(stderr, "velmora-say: the voice engine could not run\n");
         return 1;
+    }
+    if (file.isEmpty()) {
+        // A sound the output lost (a server that stopped taking it) is no success either.
+        if (!platform::AudioOut::instance().playAndWait(audio.samples, audio.sampleRate)) {
+            std::fprintf(stderr, "velmora-say: the sound could not be played to its end\n");
+            return 1;
+        }
+        return 0;
     }
     if (toStdout) {
         const QByteArray bytes = platform::encodeAudio(audio.samples, audio.sampleRate, false);
