@@ -1160,9 +1160,9 @@ private slots:
     // that kept files per voice would, with a few others singing, leave espeak without voices.
     void fewVoiceFilesWhateverTheVoices()
     {
-        for (const QString& voice : {"Agnes", "Bruce", "Kyoko", "Zarvox", "Agnes"})
+        for (const char* voice : {"Agnes", "Bruce", "Kyoko", "Zarvox", "Agnes"})
             for (double midi : {55.0, 67.0})
-                QVERIFY(!render(voice, sung(midi, 0, QStringLiteral("nAA"))).samples.empty());
+                QVERIFY(!render(QString::fromLatin1(voice), sung(midi, 0, QStringLiteral("nAA"))).samples.empty());
         const QString root = cachedir::espeakRoot(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation));
         QVERIFY(!root.isEmpty());
         const QStringList ours = QDir(root + QStringLiteral("/espeak-ng-data/voices/!v"))
