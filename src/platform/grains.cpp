@@ -1,9 +1,12 @@
 #include "platform/grains.h"
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -58,21 +61,42 @@ struct Cubic {
     double operator()(const float* p) const { return (*this)(p[-1], p[0], p[1], p[2]); }
 };
 
-// x at a fractional position by the cubic, silence outside.
-inline double sampleAt(const std::vector<float>& x, double pos)
+// std::floor, its sign of zero too, without a call into libm (within the range of a long).
+inline double floorOf(double v)
 {
-    const long i = long(std::floor(pos));
-    const Cubic cubic(pos - double(i));
-    if (i >= 1 && i + 2 < long(x.size()))
-        return cubic(x.data() + i);
-    auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
-    return cubic(v(i - 1), v(i), v(i + 1), v(i + 2));
+    const double t = double(static_cast<long>(v));
+    return t == v ? v : (t > v ? t - 1 : t);
 }
+
+// x at fractional positions by the cubic, silence outside. Positions a whole number of samples
+// apart share a fraction, and so the cubic's weights, made again only when it changes.
+class CubicReader {
+public:
+    explicit CubicReader(const std::vector<float>& x) : x_(x) {}
+    double operator()(double pos)
+    {
+        const long i = long(floorOf(pos));
+        const double f = pos - double(i);
+        if (std::bit_cast<uint64_t>(f) != fraction_) {
+            cubic_ = Cubic(f);
+            fraction_ = std::bit_cast<uint64_t>(f);
+        }
+        if (i >= 1 && i + 2 < long(x_.size()))
+            return cubic_(x_.data() + i);
+        auto v = [&](long k) { return (k >= 0 && k < long(x_.size())) ? double(x_[size_t(k)]) : 0.0; };
+        return cubic_(v(i - 1), v(i), v(i + 1), v(i + 2));
+    }
+
+private:
+    const std::vector<float>& x_;
+    Cubic cubic_{0.0};
+    uint64_t fraction_ = std::bit_cast<uint64_t>(0.0);
+};
 
 // Whether x read from `first` to `last` one whole sample apart (each position worked out as
 // first + a whole number) lies between its second and its last two samples and within one
 // binade: then every position is exact, its fraction the same, and one cubic reads them all as
-// sampleAt would.
+// a CubicReader would.
 inline bool oneCubicReads(const std::vector<float>& x, double first, double last)
 {
     return first >= 1 && last + 3 < double(x.size()) && std::ilogb(first) == std::ilogb(last);
@@ -153,6 +177,7 @@ double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
 {
     double phase = 0, loudest = -1;
     const size_t start = std::min(x.size(), vowel);
+    CubicReader read(x);
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
@@ -168,7 +193,7 @@ double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
                 continue;
             }
             for (long d = -reach; d <= reach; ++d) {
-                const double v = sampleAt(x, c + double(d));
+                const double v = read(c + double(d));
                 e += v * v;
             }
         }
@@ -208,6 +233,7 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
     // A grain's window reaches one input period either side of its centre: two periods, the
     // voice's envelope harmonic by harmonic.
     const double reach = inPeriod;
+    CubicReader reads[4] = {CubicReader(x), CubicReader(x), CubicReader(x), CubicReader(x)};
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
     const double lead =
@@ -258,7 +284,7 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
                     v += weights[i] * cubics[i](x.data() + firsts[i] + (k - g.from));
             else
                 for (int i = 0; i < 4; ++i)
-                    v += weights[i] * sampleAt(x, starts[i] + d);
+                    v += weights[i] * reads[i](starts[i] + d);
             g.v.push_back(float(v));
             g.w.push_back(float(w));
             energy += w * v * v;
@@ -284,7 +310,7 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
         for (size_t j = 0; j < g.v.size(); ++j) {
             const long k = g.from + long(j);
             double cycle = (double(k) - g.centre) / g.period;
-            cycle = (cycle - std::floor(cycle)) * tableSize;
+            cycle = (cycle - floorOf(cycle)) * tableSize;
             const size_t i = std::min(size_t(cycle), added.size() - 2);
             const double addedAt = added[i] + (cycle - double(i)) * (added[i + 1] - added[i]);
             y[size_t(k)] += g.w[j] * (g.v[j] + g.level * addedAt);
@@ -344,63 +370,70 @@ constexpr double kMostDamping = 3.0;
 constexpr double kMostLevelChangeDb = 1.5;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
-// twiddles from one table: std::complex's checked product is most of the cost otherwise.
+// twiddles and the order from one table a size: std::complex's checked product is most of the
+// cost otherwise.
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    // One table per size: a note's frames and its glottal pulse take turns.
-    struct Twiddles {
-        std::vector<double> cosines, sines;
+    // One table per size: a note's frames and its glottal pulse take turns. Each stage's
+    // twiddles lie side by side, each as the pairs (wr, wr) and (-wi, wi) that a butterfly
+    // multiplies its two lanes by, and the swaps of the bit-reversed order are listed once.
+    struct Plan {
+        std::vector<double> twiddles;               // per stage, per butterfly: wr, wr, -wi, wi
+        std::vector<std::pair<uint32_t, uint32_t>> swaps;
     };
-    thread_local std::vector<Twiddles> tables(sizeof(size_t) * 8);
+    thread_local std::vector<Plan> plans(sizeof(size_t) * 8);
     size_t bits = 0;
     while ((size_t(1) << bits) < n)
         ++bits;
-    std::vector<double>& cosines = tables[bits].cosines;
-    std::vector<double>& sines = tables[bits].sines;
-    if (cosines.size() != n / 2) {
-        cosines.resize(n / 2);
-        sines.resize(n / 2);
+    Plan& plan = plans[bits];
+    if (n > 1 && plan.twiddles.size() != 4 * (n - 1)) {
+        plan = {};
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                plan.swaps.emplace_back(uint32_t(i), uint32_t(j));
+        }
+        std::vector<double> cosines(n / 2), sines(n / 2);
         for (size_t k = 0; k < n / 2; ++k) {
             cosines[k] = std::cos(2 * M_PI * double(k) / double(n));
             sines[k] = -std::sin(2 * M_PI * double(k) / double(n));
         }
+        for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
+            for (size_t k = 0; k < len / 2; ++k)
+                plan.twiddles.insert(plan.twiddles.end(),
+                                     {cosines[k * stride], cosines[k * stride], -sines[k * stride], sines[k * stride]});
     }
+    for (const auto& [i, j] : plan.swaps)
+        std::swap(a[i], a[j]);
     // A butterfly's real and imaginary parts side by side in one register, each lane worked as
-    // the plain arithmetic would: v w = (v0 wr + -(v1 wi), v1 wr + v0 wi).
+    // the plain arithmetic would: v w = (v0 wr + v1 (-wi), v1 wr + v0 wi).
     double* p = reinterpret_cast<double*>(a.data());
-#ifdef __SSE2__
-    const __m128d negateReal = _mm_set_pd(1.0, -1.0);
-#endif
-    for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
-        for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; ++k) {
-                double* u = p + 2 * (i + k);
-                double* v = p + 2 * (i + k + len / 2);
+    const double* w = plan.twiddles.data();
+    for (size_t len = 2; len <= n; w += 4 * (len / 2), len <<= 1)
+        for (size_t i = 0; i < n; i += len) {
+            double* u = p + 2 * i;
+            double* v = p + 2 * (i + len / 2);
+            for (size_t k = 0; k < len / 2; ++k, u += 2, v += 2) {
+                const double* wk = w + 4 * k;
 #ifdef __SSE2__
                 const __m128d vv = _mm_loadu_pd(v), swapped = _mm_shuffle_pd(vv, vv, 1);
-                const __m128d t = _mm_add_pd(_mm_mul_pd(vv, _mm_set1_pd(cosines[k * stride])),
-                                             _mm_mul_pd(_mm_mul_pd(swapped, _mm_set1_pd(sines[k * stride])), negateReal));
+                const __m128d t = _mm_add_pd(_mm_mul_pd(vv, _mm_loadu_pd(wk)), _mm_mul_pd(swapped, _mm_loadu_pd(wk + 2)));
                 const __m128d uu = _mm_loadu_pd(u);
                 _mm_storeu_pd(v, _mm_sub_pd(uu, t));
                 _mm_storeu_pd(u, _mm_add_pd(uu, t));
 #else
-                const double wr = cosines[k * stride], wi = sines[k * stride];
-                const double tr = v[0] * wr - v[1] * wi, ti = v[0] * wi + v[1] * wr;
+                const double tr = v[0] * wk[0] + v[1] * wk[2], ti = v[1] * wk[1] + v[0] * wk[3];
                 v[0] = u[0] - tr;
                 v[1] = u[1] - ti;
                 u[0] += tr;
                 u[1] += ti;
 #endif
             }
+        }
 }
 
 struct InputFrame {
@@ -409,19 +442,33 @@ struct InputFrame {
     std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
+// The Hann window of a frame (2 kFrameHalf samples), the same for every frame.
+const std::vector<double>& frameWindow()
+{
+    static const std::vector<double> w = [] {
+        std::vector<double> v(size_t(2 * kFrameHalf));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(v.size()));
+        return v;
+    }();
+    return w;
+}
+
+// Which frames inputFrames reads the harmonics of, its frames' loudness and voicing in hand.
+using WantsHarmonics = std::function<bool(const std::vector<InputFrame>& frames, size_t frame)>;
+
 // The input's frames, every kFrameHop samples: loudness, voicing and harmonics, these only for
-// frames centred before `harmonicsTo`. With `cells`, each harmonic takes the whole of its cell,
-// what lies between the harmonics too: a breathy murmur's noise is heard in its brightness; its
-// voicing is left at 0.
+// the frames `wanted` names (all where it is empty): the FFT is most of a frame's cost. With
+// `cells`, each harmonic takes the whole of its cell, what lies between the harmonics too: a
+// breathy murmur's noise is heard in its brightness; its voicing is left at 0.
 std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false,
-                                    long harmonicsTo = LONG_MAX)
+                                    const WantsHarmonics& wanted = {})
 {
     std::vector<InputFrame> frames;
-    std::vector<double> w(size_t(2 * kFrameHalf));
+    const std::vector<double>& w = frameWindow();
     std::vector<std::complex<double>> spectrum(kSpectrumPoints);
     double windowPower = 0, windowSum = 0;
     for (size_t i = 0; i < w.size(); ++i) {
-        w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
         windowPower += w[i] * w[i];
         windowSum += w[i];
     }
@@ -459,11 +506,9 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         InputFrame f;
         double power = 0, xx = 0, yy = 0, xy = 0;
-        std::fill(spectrum.begin(), spectrum.end(), 0.0);
         for (long i = 0; i < long(w.size()); ++i) {
             const long k = c - kFrameHalf + i;
             const double s = at(k), wi = w[size_t(i)];
-            spectrum[size_t(i)] = s * wi;
             power += s * s * wi * wi;
             if (cells)
                 continue; // a murmur's voicing is read from the input itself
@@ -475,15 +520,21 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         }
         f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
-        if (c >= harmonicsTo) {
-            frames.push_back(std::move(f));
+        frames.push_back(std::move(f));
+    }
+    std::vector<double> harmonicPower;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        if (wanted && !wanted(frames, n))
             continue;
-        }
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
+        const long c = long(n) * kFrameHop;
+        std::fill(spectrum.begin(), spectrum.end(), 0.0);
+        for (long i = 0; i < long(w.size()); ++i)
+            spectrum[size_t(i)] = at(c - kFrameHalf + i) * w[size_t(i)];
         fft(spectrum);
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
-        std::vector<double> harmonicPower;
+        harmonicPower.clear();
         for (const HarmonicBin& b : bins) {
             if (cells) {
                 // by Parseval, over what a lone harmonic's peak reads squared
@@ -502,17 +553,28 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         // them shares its peak with its neighbours, as a voice's does: one harmonic standing
         // alone far above the rest makes a pitch reader take a period one of its cycles short.
         const long count = long(harmonicPower.size());
+        std::vector<float>& harmonics = frames[n].harmonics;
+        harmonics.reserve(size_t(count));
         for (long k = 0; k < count; ++k) {
             double p = harmonicPower[size_t(k)];
             if (spread > 1e-3)
                 for (long j = std::max(0L, k - 3); j < std::min(count, k + 4); ++j)
                     if (j != k)
                         p += harmonicPower[size_t(j)] * spreadBy[size_t(std::abs(j - k))];
-            f.harmonics.push_back(float(std::sqrt(p)));
+            harmonics.push_back(float(std::sqrt(p)));
         }
-        frames.push_back(std::move(f));
     }
     return frames;
+}
+
+// The frame whose voice is loudest (its power by its voicing), the first of equals.
+size_t loudestFrame(const std::vector<InputFrame>& frames)
+{
+    size_t loudest = 0;
+    for (size_t f = 0; f < frames.size(); ++f)
+        if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
+            loudest = f;
+    return loudest;
 }
 
 } // namespace
@@ -533,7 +595,7 @@ std::vector<double> inverseFilter(const std::vector<float>& x, long centre)
     for (size_t i = 0; i < v.size(); ++i) {
         const long k = centre - kFrameHalf + long(i);
         if (k >= 0 && k < long(x.size()))
-            v[i] = x[size_t(k)] * (0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(v.size())));
+            v[i] = x[size_t(k)] * frameWindow()[i];
     }
     for (int l = 0; l <= kLpcOrder; ++l)
         for (size_t i = size_t(l); i < v.size(); ++i)
@@ -1028,7 +1090,17 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // gives the murmur its balance of low and high, breath and all, and its level, as in its
     // speech; the harmonics keep the input's pattern within each side, which a low note's drawn
     // from the other pitch would smooth into a buzz.
-    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
+    // Its harmonics are heard only where the voicing reaches them: about a voiced frame, and the
+    // loudest frame's, which give the whole note its phases.
+    const auto heard = [loudest = SIZE_MAX](const std::vector<InputFrame>& frames, size_t f) mutable {
+        for (size_t g = f > 0 ? f - 1 : 0; g <= std::min(f + 1, frames.size() - 1); ++g)
+            if (frames[g].voiced > 0)
+                return true;
+        if (loudest == SIZE_MAX)
+            loudest = loudestFrame(frames);
+        return f == loudest;
+    };
+    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr, false, heard);
     const std::vector<InputFrame> none;
     const std::vector<InputFrame>& murmur = note.murmur ? note.murmur->frames : none;
     const double murmurHz = note.murmur ? note.murmur->hz : 0;
@@ -1049,10 +1121,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     std::vector<float> amp(frames.size() * size_t(harmonics));
     const bool periodAlone = harmonics <= kCheckedHarmonics; // no share kept for the fundamental
     const PeriodCheck period(harmonics, periodAlone ? kHighMargin : kLowMargin);
-    size_t loudest = 0;
+    const size_t loudest = loudestFrame(frames);
     for (size_t f = 0; f < frames.size(); ++f) {
-        if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
-            loudest = f;
         float* a = &amp[f * size_t(harmonics)];
         const bool consonant = double(f) * kFrameHop < time.inSplit;
         double power = frames[f].power;
@@ -1236,7 +1306,9 @@ std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur
     auto r = std::make_shared<MurmurReading>();
     r->hz = hz;
     r->length = murmur.size();
-    r->frames = inputFrames(murmur, sr / hz, sr, true, long(voicedFrom));
+    r->frames = inputFrames(murmur, sr / hz, sr, true, [voicedFrom](const std::vector<InputFrame>&, size_t f) {
+        return f * kFrameHop < voicedFrom;
+    });
     if (voicedFrom == inputVoicedFrom)
         return r;
     // The input's frames, each the murmur's nearest to where it falls in the murmur.
