@@ -1075,6 +1075,37 @@ double leastDepth(double most, Reaches reaches)
     return hi;
 }
 
+// One sample of `count` harmonics, each phasor (re, im) at an amplitude u of the way from a0 to
+// a1, added up in order; then each phasor turned by its step. The loop runs harmonics times
+// every sample of a note: the terms and the turns are worked four harmonics at a time, each lane
+// as the plain arithmetic would, and only the sum, whose order is kept, one at a time.
+inline float harmonicsSample(const float* a0, const float* a1, float u, float* re, float* im, const float* stepRe,
+                             const float* stepIm, size_t count, float* terms)
+{
+    size_t h = 0;
+#ifdef __SSE2__
+    const __m128 uu = _mm_set1_ps(u);
+    for (; h + 4 <= count; h += 4) {
+        const __m128 x0 = _mm_loadu_ps(a0 + h), x1 = _mm_loadu_ps(a1 + h);
+        const __m128 r = _mm_loadu_ps(re + h), i = _mm_loadu_ps(im + h);
+        const __m128 sr = _mm_loadu_ps(stepRe + h), si = _mm_loadu_ps(stepIm + h);
+        _mm_storeu_ps(terms + h, _mm_mul_ps(_mm_add_ps(x0, _mm_mul_ps(uu, _mm_sub_ps(x1, x0))), r));
+        _mm_storeu_ps(re + h, _mm_sub_ps(_mm_mul_ps(r, sr), _mm_mul_ps(i, si)));
+        _mm_storeu_ps(im + h, _mm_add_ps(_mm_mul_ps(r, si), _mm_mul_ps(i, sr)));
+    }
+#endif
+    for (; h < count; ++h) {
+        terms[h] = (a0[h] + u * (a1[h] - a0[h])) * re[h];
+        const float r = re[h] * stepRe[h] - im[h] * stepIm[h];
+        im[h] = re[h] * stepIm[h] + im[h] * stepRe[h];
+        re[h] = r;
+    }
+    float s = 0;
+    for (h = 0; h < count; ++h)
+        s += terms[h];
+    return s;
+}
+
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
 // at the level the input's own harmonics give it there, the whole at the input's loudness.
 // `voicing` receives how much of each output sample this is to be.
@@ -1245,7 +1276,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // Each harmonic a rotating phasor, its step set afresh every block of samples at the pitch
     // the note has there; the fundamental's cycle is carried exactly from block to block.
     constexpr size_t block = 32;
-    std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re);
+    std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re), terms(re);
     double cycle = 0; // of the fundamental, in turns
     for (size_t b = 0; b < n; b += block) {
         const double hz = note.hzAt(b);
@@ -1267,19 +1298,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             const float u = float(at - double(f0));
             const float* a0 = &amp[f0 * size_t(harmonics)];
             const float* a1 = &amp[f1 * size_t(harmonics)];
-            // Plain pointers: the loop runs harmonics times every sample, and a checked build
-            // would call the vectors' operator[] each time.
-            float* pr = re.data();
-            float* pi = im.data();
-            const float* sr_ = stepRe.data();
-            const float* si = stepIm.data();
-            float s = 0;
-            for (size_t h = 0; h < size_t(harmonics); ++h) {
-                s += (a0[h] + u * (a1[h] - a0[h])) * pr[h];
-                const float r = pr[h] * sr_[h] - pi[h] * si[h];
-                pi[h] = pr[h] * si[h] + pi[h] * sr_[h];
-                pr[h] = r;
-            }
+            float s = harmonicsSample(a0, a1, u, re.data(), im.data(), stepRe.data(), stepIm.data(),
+                                      size_t(harmonics), terms.data());
             if (!damping.empty() && double(t) > dampFrom) {
                 double turn = cycle + double(t - b) * hz / sr;
                 turn = (turn - std::floor(turn)) * kShapePoints;
