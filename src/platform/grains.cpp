@@ -436,6 +436,40 @@ void fft(std::vector<std::complex<double>>& a)
         }
 }
 
+// The spectrum of a real frame (a power of two samples, four at least), bins 0 to half its size,
+// into `out`: by a transform of half the size, the even samples as its real parts and the odd as
+// its imaginary ones, the two halves' spectra then parted and joined. `half` is room for it.
+void realSpectrum(const std::vector<double>& frame, std::vector<std::complex<double>>& half,
+                  std::vector<std::complex<double>>& out)
+{
+    const size_t n = frame.size(), m = n / 2;
+    half.resize(m);
+    for (size_t i = 0; i < m; ++i)
+        half[i] = {frame[2 * i], frame[2 * i + 1]};
+    fft(half);
+    thread_local std::vector<double> cosines, sines; // of 2 pi k / n
+    if (cosines.size() != m) {
+        cosines.resize(m);
+        sines.resize(m);
+        for (size_t k = 0; k < m; ++k) {
+            cosines[k] = std::cos(2 * M_PI * double(k) / double(n));
+            sines[k] = std::sin(2 * M_PI * double(k) / double(n));
+        }
+    }
+    out.resize(m + 1);
+    for (size_t k = 0; k < m; ++k) {
+        // Z[k] and conj Z[m - k]: the even samples' spectrum is half their sum, the odd ones'
+        // -i/2 their difference, turned by e^(-2 pi i k / n) here.
+        const std::complex<double> a = half[k], b = std::conj(half[(m - k) % m]);
+        const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
+        const double orr = 0.5 * (a.imag() - b.imag()), oi = -0.5 * (a.real() - b.real());
+        const double c = cosines[k], s = sines[k];
+        out[k] = {er + c * orr + s * oi, ei + c * oi - s * orr};
+        if (k == 0)
+            out[m] = {er - orr, ei - oi};
+    }
+}
+
 struct InputFrame {
     double power = 0;             // of the input about the frame
     double voiced = 0;            // 0..1, by the input's correlation one period on
@@ -466,7 +500,8 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
 {
     std::vector<InputFrame> frames;
     const std::vector<double>& w = frameWindow();
-    std::vector<std::complex<double>> spectrum(kSpectrumPoints);
+    std::vector<double> frame(kSpectrumPoints, 0.0); // past the window, zeros
+    std::vector<std::complex<double>> half, spectrum;   // bins 0 to kSpectrumPoints / 2
     double windowPower = 0, windowSum = 0;
     for (size_t i = 0; i < w.size(); ++i) {
         windowPower += w[i] * w[i];
@@ -479,7 +514,7 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         auto hann = [](double f) { // the window's response f of its own bins off, 1 at 0
             return f < 1e-9 ? 1.0 : std::sin(M_PI * f) / (M_PI * f) / (1 - f * f);
         };
-        const double scale = double(w.size()) / double(spectrum.size());
+        const double scale = double(w.size()) / double(kSpectrumPoints);
         return (1 - u) * hann(u * scale) + u * hann((1 - u) * scale);
     };
     // One period on is a whole number of samples and a fixed fraction: the same four weights
@@ -497,8 +532,8 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         double u, lobe, at;
     };
     std::vector<HarmonicBin> bins;
-    const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
-    for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
+    const double binsPerHarmonic = double(kSpectrumPoints) / inPeriod;
+    for (double bin = binsPerHarmonic; bin < double(kSpectrumPoints / 2 - 1); bin += binsPerHarmonic) {
         const size_t i = size_t(bin);
         const double u = bin - double(i);
         bins.push_back({i, u, lobe(u), bin});
@@ -529,10 +564,9 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
         const long c = long(n) * kFrameHop;
-        std::fill(spectrum.begin(), spectrum.end(), 0.0);
         for (long i = 0; i < long(w.size()); ++i)
-            spectrum[size_t(i)] = at(c - kFrameHalf + i) * w[size_t(i)];
-        fft(spectrum);
+            frame[size_t(i)] = at(c - kFrameHalf + i) * w[size_t(i)];
+        realSpectrum(frame, half, spectrum);
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
         harmonicPower.clear();
         for (const HarmonicBin& b : bins) {
@@ -540,10 +574,10 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
                 // by Parseval, over what a lone harmonic's peak reads squared
                 double sum = 0;
                 const size_t lo = size_t(std::lround(b.at - binsPerHarmonic / 2));
-                const size_t hi = std::min(spectrum.size() / 2, size_t(std::lround(b.at + binsPerHarmonic / 2)));
+                const size_t hi = std::min(kSpectrumPoints / 2, size_t(std::lround(b.at + binsPerHarmonic / 2)));
                 for (size_t k = lo; k < hi; ++k)
                     sum += std::norm(spectrum[k]);
-                harmonicPower.push_back(sum * windowSum * windowSum / (double(spectrum.size()) * windowPower));
+                harmonicPower.push_back(sum * windowSum * windowSum / (double(kSpectrumPoints) * windowPower));
                 continue;
             }
             const double m = ((1 - b.u) * magnitude(b.i) + b.u * magnitude(b.i + 1)) / b.lobe;
