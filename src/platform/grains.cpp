@@ -541,17 +541,32 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         InputFrame f;
         double power = 0, xx = 0, yy = 0, xy = 0;
-        for (long i = 0; i < long(w.size()); ++i) {
-            const long k = c - kFrameHalf + i;
-            const double s = at(k), wi = w[size_t(i)];
-            power += s * s * wi * wi;
-            if (cells)
-                continue; // a murmur's voicing is read from the input itself
-            const long j = k + whole;
-            const double next = j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
-            xx += s * s * wi;
-            yy += next * next * wi;
-            xy += s * next * wi;
+        const long first = c - kFrameHalf, last = first + long(w.size()) - 1;
+        if (!cells && first >= 0 && first + whole >= 1 && last + whole + 2 < length) {
+            // wholly inside the input, and so is the period on: no sample needs its bounds checked
+            const float* p = x.data() + first;
+            for (size_t i = 0; i < w.size(); ++i) {
+                const double s = p[i], wi = w[i];
+                power += s * s * wi * wi;
+                const double next = later(p + i + whole);
+                xx += s * s * wi;
+                yy += next * next * wi;
+                xy += s * next * wi;
+            }
+        } else {
+            for (long i = 0; i < long(w.size()); ++i) {
+                const long k = first + i;
+                const double s = at(k), wi = w[size_t(i)];
+                power += s * s * wi * wi;
+                if (cells)
+                    continue; // a murmur's voicing is read from the input itself
+                const long j = k + whole;
+                const double next =
+                    j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
+                xx += s * s * wi;
+                yy += next * next * wi;
+                xy += s * next * wi;
+            }
         }
         f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
