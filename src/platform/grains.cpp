@@ -99,7 +99,36 @@ private:
 // a CubicReader would.
 inline bool oneCubicReads(const std::vector<float>& x, double first, double last)
 {
-    return first >= 1 && last + 3 < double(x.size()) && std::ilogb(first) == std::ilogb(last);
+    // both positive: the same binade where the exponent bits are the same
+    return first >= 1 && last + 3 < double(x.size()) &&
+           std::bit_cast<uint64_t>(first) >> 52 == std::bit_cast<uint64_t>(last) >> 52;
+}
+
+// x read from `start` + (k - centre) for each k from `from` to `to`, into out: by one cubic for
+// each stretch of the positions within one binade where k - centre is `exact`, and by `read`
+// otherwise, each value as `read` would give it.
+void readAlong(const std::vector<float>& x, double start, long from, long to, double centre, bool exact,
+               CubicReader& read, double* out)
+{
+    for (long k = from; k <= to;) {
+        const double first = start + (double(k) - centre);
+        if (exact && first >= 1) {
+            // the first position of the next binade, and the last k short of it
+            const double next = std::bit_cast<double>((std::bit_cast<uint64_t>(first) & (uint64_t(0x7ff) << 52)) +
+                                                      (uint64_t(1) << 52));
+            const long last = std::min(to, k + long(std::ceil(next - first)) - 1);
+            if (oneCubicReads(x, first, start + (double(last) - centre))) {
+                const long i = long(std::floor(first));
+                const Cubic cubic(first - double(i));
+                const float* p = x.data() + i - k;
+                for (; k <= last; ++k)
+                    *out++ = cubic(p + k);
+                continue;
+            }
+        }
+        *out++ = read(first);
+        ++k;
+    }
 }
 
 // Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
@@ -234,6 +263,7 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
     // voice's envelope harmonic by harmonic.
     const double reach = inPeriod;
     CubicReader reads[4] = {CubicReader(x), CubicReader(x), CubicReader(x), CubicReader(x)};
+    std::vector<double> read[4]; // each read along a grain
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
     const double lead =
@@ -265,34 +295,32 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
         std::complex<double> win = std::polar(1.0, M_PI * d0 / reach), tone = std::polar(1.0, 2 * M_PI * d0 / period);
         const std::complex<double> winStep = std::polar(1.0, M_PI / reach), toneStep = std::polar(1.0, 2 * M_PI / period);
         // k - centre is exact where k is within a factor of two of the centre: then each of the
-        // four reads may take one cubic for the whole grain.
-        bool whole = double(g.from) >= g.centre / 2 && double(to) <= 2 * g.centre;
-        Cubic cubics[4] = {Cubic(0), Cubic(0), Cubic(0), Cubic(0)};
-        long firsts[4] = {};
-        for (int i = 0; i < 4 && whole; ++i) {
-            const double first = starts[i] + d0;
-            whole = oneCubicReads(x, first, starts[i] + (double(to) - g.centre));
-            firsts[i] = long(std::floor(first));
-            cubics[i] = Cubic(first - double(firsts[i]));
+        // four reads may take one cubic for each binade its positions cross.
+        const bool exact = double(g.from) >= g.centre / 2 && double(to) <= 2 * g.centre;
+        const size_t length = size_t(to - g.from + 1);
+        for (int i = 0; i < 4; ++i) {
+            read[i].resize(std::max(read[i].size(), length));
+            readAlong(x, starts[i], g.from, to, g.centre, exact, reads[i], read[i].data());
         }
-        for (long k = g.from; k <= to; ++k, win *= winStep, tone *= toneStep) {
-            const double d = double(k) - g.centre;
+        // The window's phasor turned by hand: the same products as std::complex's, unchecked.
+        const bool toned = g.centre >= double(note.voicedFrom);
+        for (size_t j = 0; j < length; ++j) {
             const double w = 0.5 + 0.5 * win.real();
             double v = 0;
-            if (whole)
-                for (int i = 0; i < 4; ++i)
-                    v += weights[i] * cubics[i](x.data() + firsts[i] + (k - g.from));
-            else
-                for (int i = 0; i < 4; ++i)
-                    v += weights[i] * reads[i](starts[i] + d);
+            for (int i = 0; i < 4; ++i)
+                v += weights[i] * read[i][j];
             g.v.push_back(float(v));
             g.w.push_back(float(w));
             energy += w * v * v;
             windowSum += w;
-            if (g.centre >= double(note.voicedFrom)) {
+            if (toned) {
                 alongCos += w * v * tone.real();
                 alongSin += w * v * tone.imag();
+                tone = {tone.real() * toneStep.real() - tone.imag() * toneStep.imag(),
+                        tone.real() * toneStep.imag() + tone.imag() * toneStep.real()};
             }
+            win = {win.real() * winStep.real() - win.imag() * winStep.imag(),
+                   win.real() * winStep.imag() + win.imag() * winStep.real()};
         }
         // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
         // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
