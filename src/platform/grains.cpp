@@ -59,6 +59,26 @@ struct Cubic {
     double operator()(double y0, double y1, double y2, double y3) const { return w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3; }
     // p[-1] to p[2]
     double operator()(const float* p) const { return (*this)(p[-1], p[0], p[1], p[2]); }
+    // The same at p + j for each j below n, into out: two at a time, each lane worked as above.
+    void along(const float* p, size_t n, double* out) const
+    {
+        size_t j = 0;
+#ifdef __SSE2__
+        const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1), c = _mm_set1_pd(w2), d = _mm_set1_pd(w3);
+        const auto two = [](const float* q) { // q[0] and q[1]
+            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
+        };
+        for (; j + 2 <= n; j += 2) {
+            const float* q = p + j;
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, two(q - 1)), _mm_mul_pd(b, two(q))),
+                                                      _mm_mul_pd(c, two(q + 1))),
+                                           _mm_mul_pd(d, two(q + 2)));
+            _mm_storeu_pd(out + j, sum);
+        }
+#endif
+        for (; j < n; ++j)
+            out[j] = (*this)(p + j);
+    }
 };
 
 // std::floor, its sign of zero too, without a call into libm (within the range of a long).
@@ -120,9 +140,9 @@ void readAlong(const std::vector<float>& x, double start, long from, long to, do
             if (oneCubicReads(x, first, start + (double(last) - centre))) {
                 const long i = long(std::floor(first));
                 const Cubic cubic(first - double(i));
-                const float* p = x.data() + i - k;
-                for (; k <= last; ++k)
-                    *out++ = cubic(p + k);
+                cubic.along(x.data() + i, size_t(last - k + 1), out);
+                out += last - k + 1;
+                k = last + 1;
                 continue;
             }
         }
@@ -207,18 +227,17 @@ double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
     double phase = 0, loudest = -1;
     const size_t start = std::min(x.size(), vowel);
     CubicReader read(x);
+    const long reach = long(inPeriod / 8);
+    std::vector<double> around(size_t(2 * reach + 1));
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
-        const long reach = long(inPeriod / 8);
         for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod) {
             const long i = long(std::floor(c));
             if (oneCubicReads(x, c - double(reach), c + double(reach))) {
-                const Cubic cubic(c - double(i));
-                for (long d = -reach; d <= reach; ++d) {
-                    const double v = cubic(x.data() + i + d);
+                Cubic(c - double(i)).along(x.data() + i - reach, around.size(), around.data());
+                for (const double v : around)
                     e += v * v;
-                }
                 continue;
             }
             for (long d = -reach; d <= reach; ++d) {
@@ -529,6 +548,7 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     std::vector<InputFrame> frames;
     const std::vector<double>& w = frameWindow();
     std::vector<double> frame(kSpectrumPoints, 0.0); // past the window, zeros
+    std::vector<double> nexts(w.size());               // the input one period on
     std::vector<std::complex<double>> half, spectrum;   // bins 0 to kSpectrumPoints / 2
     double windowPower = 0, windowSum = 0;
     for (size_t i = 0; i < w.size(); ++i) {
@@ -573,10 +593,10 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         if (!cells && first >= 0 && first + whole >= 1 && last + whole + 2 < length) {
             // wholly inside the input, and so is the period on: no sample needs its bounds checked
             const float* p = x.data() + first;
+            later.along(p + whole, w.size(), nexts.data());
             for (size_t i = 0; i < w.size(); ++i) {
-                const double s = p[i], wi = w[i];
+                const double s = p[i], wi = w[i], next = nexts[i];
                 power += s * s * wi * wi;
-                const double next = later(p + i + whole);
                 xx += s * s * wi;
                 yy += next * next * wi;
                 xy += s * next * wi;
