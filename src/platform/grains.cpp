@@ -627,8 +627,12 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
         const long c = long(n) * kFrameHop;
-        for (long i = 0; i < long(w.size()); ++i)
-            frame[size_t(i)] = at(c - kFrameHalf + i) * w[size_t(i)];
+        if (const long first = c - kFrameHalf; first >= 0 && first + long(w.size()) <= length)
+            for (size_t i = 0; i < w.size(); ++i)
+                frame[i] = x[size_t(first) + i] * w[i];
+        else
+            for (long i = 0; i < long(w.size()); ++i)
+                frame[size_t(i)] = at(first + i) * w[size_t(i)];
         realSpectrum(frame, half, spectrum);
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
         harmonicPower.clear();
