@@ -504,12 +504,14 @@ void realSpectrum(const std::vector<double>& frame, std::vector<std::complex<dou
         }
     }
     out.resize(m + 1);
+    const double* z = reinterpret_cast<const double*>(half.data());
     for (size_t k = 0; k < m; ++k) {
         // Z[k] and conj Z[m - k]: the even samples' spectrum is half their sum, the odd ones'
         // -i/2 their difference, turned by e^(-2 pi i k / n) here.
-        const std::complex<double> a = half[k], b = std::conj(half[(m - k) % m]);
-        const double er = 0.5 * (a.real() + b.real()), ei = 0.5 * (a.imag() + b.imag());
-        const double orr = 0.5 * (a.imag() - b.imag()), oi = -0.5 * (a.real() - b.real());
+        const size_t j = k == 0 ? 0 : m - k;
+        const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * j], bi = -z[2 * j + 1];
+        const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+        const double orr = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
         const double c = cosines[k], s = sines[k];
         out[k] = {er + c * orr + s * oi, ei + c * oi - s * orr};
         if (k == 0)
