@@ -187,9 +187,29 @@ std::vector<float> addedSource(double hz, int sr, double phase, double fundament
     constexpr int points = 1024;
     std::vector<float> wave(points + 1, 0.0f);
     const int top = int(std::min(kSourceFloorHz, sr / 2.2) / hz);
-    for (int i = 0; i <= points; ++i) {
-        // cos(h a) by the Chebyshev recurrence: one cosine a point, not one a harmonic.
-        const double a = 2 * M_PI * i / points - phase, c1 = std::cos(a);
+    // cos(h a) by the Chebyshev recurrence: one cosine a point, not one a harmonic.
+    const auto cosine = [&](int i) { return std::cos(2 * M_PI * i / points - phase); };
+    int i = 0;
+#ifdef __SSE2__
+    // Two points at a time, each lane worked as the plain loop below works it.
+    for (; i + 2 <= points + 1; i += 2) {
+        const __m128d c1 = _mm_set_pd(cosine(i + 1), cosine(i)), twice = _mm_mul_pd(_mm_set1_pd(2.0), c1);
+        __m128d before = _mm_set1_pd(1.0), now = c1, v = _mm_setzero_pd();
+        for (int h = 2; h <= top; ++h) {
+            const __m128d next = _mm_sub_pd(_mm_mul_pd(twice, now), before);
+            before = now;
+            now = next;
+            v = _mm_add_pd(v, _mm_div_pd(now, _mm_set1_pd(double(h))));
+        }
+        double c[2], sum[2];
+        _mm_storeu_pd(c, c1);
+        _mm_storeu_pd(sum, v);
+        for (int lane = 0; lane < 2; ++lane)
+            wave[size_t(i + lane)] = float(fundamental * c[lane] + kSourceFloor * sum[lane]);
+    }
+#endif
+    for (; i <= points; ++i) {
+        const double c1 = cosine(i);
         double before = 1, now = c1, v = 0;
         for (int h = 2; h <= top; ++h) {
             const double next = 2 * c1 * now - before;
