@@ -341,7 +341,7 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
             read[i].resize(std::max(read[i].size(), length));
             readAlong(x, starts[i], g.from, to, g.centre, exact, reads[i], read[i].data());
         }
-        // The window's phasor turned by hand: the same products as std::complex's, unchecked.
+        // The phasors turned by hand: the same products as std::complex's, unchecked.
         const bool toned = g.centre >= double(note.voicedFrom);
         for (size_t j = 0; j < length; ++j) {
             const double w = 0.5 + 0.5 * win.real();
