@@ -1,9 +1,12 @@
 #include "platform/grains.h"
 
 #include <algorithm>
-#include <climits>
+#include <bit>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <functional>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -56,26 +59,96 @@ struct Cubic {
     double operator()(double y0, double y1, double y2, double y3) const { return w0 * y0 + w1 * y1 + w2 * y2 + w3 * y3; }
     // p[-1] to p[2]
     double operator()(const float* p) const { return (*this)(p[-1], p[0], p[1], p[2]); }
+    // The same at p + j for each j below n, into out: two at a time, each lane worked as above.
+    void along(const float* p, size_t n, double* out) const
+    {
+        size_t j = 0;
+#ifdef __SSE2__
+        const __m128d a = _mm_set1_pd(w0), b = _mm_set1_pd(w1), c = _mm_set1_pd(w2), d = _mm_set1_pd(w3);
+        const auto two = [](const float* q) { // q[0] and q[1]
+            return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))));
+        };
+        for (; j + 2 <= n; j += 2) {
+            const float* q = p + j;
+            const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(a, two(q - 1)), _mm_mul_pd(b, two(q))),
+                                                      _mm_mul_pd(c, two(q + 1))),
+                                           _mm_mul_pd(d, two(q + 2)));
+            _mm_storeu_pd(out + j, sum);
+        }
+#endif
+        for (; j < n; ++j)
+            out[j] = (*this)(p + j);
+    }
 };
 
-// x at a fractional position by the cubic, silence outside.
-inline double sampleAt(const std::vector<float>& x, double pos)
+// std::floor, its sign of zero too, without a call into libm (within the range of a long).
+inline double floorOf(double v)
 {
-    const long i = long(std::floor(pos));
-    const Cubic cubic(pos - double(i));
-    if (i >= 1 && i + 2 < long(x.size()))
-        return cubic(x.data() + i);
-    auto v = [&](long k) { return (k >= 0 && k < long(x.size())) ? double(x[size_t(k)]) : 0.0; };
-    return cubic(v(i - 1), v(i), v(i + 1), v(i + 2));
+    const double t = double(static_cast<long>(v));
+    return t == v ? v : (t > v ? t - 1 : t);
 }
+
+// x at fractional positions by the cubic, silence outside. Positions a whole number of samples
+// apart share a fraction, and so the cubic's weights, made again only when it changes.
+class CubicReader {
+public:
+    explicit CubicReader(const std::vector<float>& x) : x_(x) {}
+    double operator()(double pos)
+    {
+        const long i = long(floorOf(pos));
+        const double f = pos - double(i);
+        if (std::bit_cast<uint64_t>(f) != fraction_) {
+            cubic_ = Cubic(f);
+            fraction_ = std::bit_cast<uint64_t>(f);
+        }
+        if (i >= 1 && i + 2 < long(x_.size()))
+            return cubic_(x_.data() + i);
+        auto v = [&](long k) { return (k >= 0 && k < long(x_.size())) ? double(x_[size_t(k)]) : 0.0; };
+        return cubic_(v(i - 1), v(i), v(i + 1), v(i + 2));
+    }
+
+private:
+    const std::vector<float>& x_;
+    Cubic cubic_{0.0};
+    uint64_t fraction_ = std::bit_cast<uint64_t>(0.0);
+};
 
 // Whether x read from `first` to `last` one whole sample apart (each position worked out as
 // first + a whole number) lies between its second and its last two samples and within one
 // binade: then every position is exact, its fraction the same, and one cubic reads them all as
-// sampleAt would.
+// a CubicReader would.
 inline bool oneCubicReads(const std::vector<float>& x, double first, double last)
 {
-    return first >= 1 && last + 3 < double(x.size()) && std::ilogb(first) == std::ilogb(last);
+    // both positive: the same binade where the exponent bits are the same
+    return first >= 1 && last + 3 < double(x.size()) &&
+           std::bit_cast<uint64_t>(first) >> 52 == std::bit_cast<uint64_t>(last) >> 52;
+}
+
+// x read from `start` + (k - centre) for each k from `from` to `to`, into out: by one cubic for
+// each stretch of the positions within one binade where k - centre is `exact`, and by `read`
+// otherwise, each value as `read` would give it.
+void readAlong(const std::vector<float>& x, double start, long from, long to, double centre, bool exact,
+               CubicReader& read, double* out)
+{
+    for (long k = from; k <= to;) {
+        const double first = start + (double(k) - centre);
+        if (exact && first >= 1) {
+            // the first position of the next binade, and the last k short of it
+            const double next = std::bit_cast<double>((std::bit_cast<uint64_t>(first) & (uint64_t(0x7ff) << 52)) +
+                                                      (uint64_t(1) << 52));
+            const long last = std::min(to, k + long(std::ceil(next - first)) - 1);
+            if (oneCubicReads(x, first, start + (double(last) - centre))) {
+                const long i = long(std::floor(first));
+                const Cubic cubic(first - double(i));
+                cubic.along(x.data() + i, size_t(last - k + 1), out);
+                out += last - k + 1;
+                k = last + 1;
+                continue;
+            }
+        }
+        *out++ = read(first);
+        ++k;
+    }
 }
 
 // Where each sample of a sung syllable reads espeak's: the consonant and the vowel each at a
@@ -114,9 +187,29 @@ std::vector<float> addedSource(double hz, int sr, double phase, double fundament
     constexpr int points = 1024;
     std::vector<float> wave(points + 1, 0.0f);
     const int top = int(std::min(kSourceFloorHz, sr / 2.2) / hz);
-    for (int i = 0; i <= points; ++i) {
-        // cos(h a) by the Chebyshev recurrence: one cosine a point, not one a harmonic.
-        const double a = 2 * M_PI * i / points - phase, c1 = std::cos(a);
+    // cos(h a) by the Chebyshev recurrence: one cosine a point, not one a harmonic.
+    const auto cosine = [&](int i) { return std::cos(2 * M_PI * i / points - phase); };
+    int i = 0;
+#ifdef __SSE2__
+    // Two points at a time, each lane worked as the plain loop below works it.
+    for (; i + 2 <= points + 1; i += 2) {
+        const __m128d c1 = _mm_set_pd(cosine(i + 1), cosine(i)), twice = _mm_mul_pd(_mm_set1_pd(2.0), c1);
+        __m128d before = _mm_set1_pd(1.0), now = c1, v = _mm_setzero_pd();
+        for (int h = 2; h <= top; ++h) {
+            const __m128d next = _mm_sub_pd(_mm_mul_pd(twice, now), before);
+            before = now;
+            now = next;
+            v = _mm_add_pd(v, _mm_div_pd(now, _mm_set1_pd(double(h))));
+        }
+        double c[2], sum[2];
+        _mm_storeu_pd(c, c1);
+        _mm_storeu_pd(sum, v);
+        for (int lane = 0; lane < 2; ++lane)
+            wave[size_t(i + lane)] = float(fundamental * c[lane] + kSourceFloor * sum[lane]);
+    }
+#endif
+    for (; i <= points; ++i) {
+        const double c1 = cosine(i);
         double before = 1, now = c1, v = 0;
         for (int h = 2; h <= top; ++h) {
             const double next = 2 * c1 * now - before;
@@ -154,22 +247,22 @@ double pulsePhase(const std::vector<float>& x, double inPeriod, size_t vowel)
 {
     double phase = 0, loudest = -1;
     const size_t start = std::min(x.size(), vowel);
+    CubicReader read(x);
+    const long reach = long(inPeriod / 8);
+    std::vector<double> around(size_t(2 * reach + 1));
     for (int step = 0; step < 32; ++step) {
         const double ph = inPeriod * step / 32.0;
         double e = 0;
-        const long reach = long(inPeriod / 8);
         for (double c = double(start) + ph; c + inPeriod < double(x.size()); c += inPeriod) {
             const long i = long(std::floor(c));
             if (oneCubicReads(x, c - double(reach), c + double(reach))) {
-                const Cubic cubic(c - double(i));
-                for (long d = -reach; d <= reach; ++d) {
-                    const double v = cubic(x.data() + i + d);
+                Cubic(c - double(i)).along(x.data() + i - reach, around.size(), around.data());
+                for (const double v : around)
                     e += v * v;
-                }
                 continue;
             }
             for (long d = -reach; d <= reach; ++d) {
-                const double v = sampleAt(x, c + double(d));
+                const double v = read(c + double(d));
                 e += v * v;
             }
         }
@@ -209,6 +302,8 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
     // A grain's window reaches one input period either side of its centre: two periods, the
     // voice's envelope harmonic by harmonic.
     const double reach = inPeriod;
+    CubicReader reads[4] = {CubicReader(x), CubicReader(x), CubicReader(x), CubicReader(x)};
+    std::vector<double> read[4]; // each read along a grain
     std::vector<Grain> grains;
     double alongCos = 0, alongSin = 0; // the voice's own fundamental, over the vowel
     const double lead =
@@ -240,34 +335,32 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
         std::complex<double> win = std::polar(1.0, M_PI * d0 / reach), tone = std::polar(1.0, 2 * M_PI * d0 / period);
         const std::complex<double> winStep = std::polar(1.0, M_PI / reach), toneStep = std::polar(1.0, 2 * M_PI / period);
         // k - centre is exact where k is within a factor of two of the centre: then each of the
-        // four reads may take one cubic for the whole grain.
-        bool whole = double(g.from) >= g.centre / 2 && double(to) <= 2 * g.centre;
-        Cubic cubics[4] = {Cubic(0), Cubic(0), Cubic(0), Cubic(0)};
-        long firsts[4] = {};
-        for (int i = 0; i < 4 && whole; ++i) {
-            const double first = starts[i] + d0;
-            whole = oneCubicReads(x, first, starts[i] + (double(to) - g.centre));
-            firsts[i] = long(std::floor(first));
-            cubics[i] = Cubic(first - double(firsts[i]));
+        // four reads may take one cubic for each binade its positions cross.
+        const bool exact = double(g.from) >= g.centre / 2 && double(to) <= 2 * g.centre;
+        const size_t length = size_t(to - g.from + 1);
+        for (int i = 0; i < 4; ++i) {
+            read[i].resize(std::max(read[i].size(), length));
+            readAlong(x, starts[i], g.from, to, g.centre, exact, reads[i], read[i].data());
         }
-        for (long k = g.from; k <= to; ++k, win *= winStep, tone *= toneStep) {
-            const double d = double(k) - g.centre;
+        // The phasors turned by hand: the same products as std::complex's, unchecked.
+        const bool toned = g.centre >= double(note.voicedFrom);
+        for (size_t j = 0; j < length; ++j) {
             const double w = 0.5 + 0.5 * win.real();
             double v = 0;
-            if (whole)
-                for (int i = 0; i < 4; ++i)
-                    v += weights[i] * cubics[i](x.data() + firsts[i] + (k - g.from));
-            else
-                for (int i = 0; i < 4; ++i)
-                    v += weights[i] * sampleAt(x, starts[i] + d);
+            for (int i = 0; i < 4; ++i)
+                v += weights[i] * read[i][j];
             g.v.push_back(float(v));
             g.w.push_back(float(w));
             energy += w * v * v;
             windowSum += w;
-            if (g.centre >= double(note.voicedFrom)) {
+            if (toned) {
                 alongCos += w * v * tone.real();
                 alongSin += w * v * tone.imag();
+                tone = {tone.real() * toneStep.real() - tone.imag() * toneStep.imag(),
+                        tone.real() * toneStep.imag() + tone.imag() * toneStep.real()};
             }
+            win = {win.real() * winStep.real() - win.imag() * winStep.imag(),
+                   win.real() * winStep.imag() + win.imag() * winStep.real()};
         }
         // The fundamental as strong as the rest of the voice at high notes, as a singer tunes a
         // formant onto the note; it follows the grain's loudness, in full from the vowel on. A
@@ -285,7 +378,7 @@ std::vector<float> psola(const NoteSpec& note, double fundamental, const std::ve
         for (size_t j = 0; j < g.v.size(); ++j) {
             const long k = g.from + long(j);
             double cycle = (double(k) - g.centre) / g.period;
-            cycle = (cycle - std::floor(cycle)) * tableSize;
+            cycle = (cycle - floorOf(cycle)) * tableSize;
             const size_t i = std::min(size_t(cycle), added.size() - 2);
             const double addedAt = added[i] + (cycle - double(i)) * (added[i + 1] - added[i]);
             y[size_t(k)] += g.w[j] * (g.v[j] + g.level * addedAt);
@@ -349,63 +442,106 @@ constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
 constexpr double kMostLevelChangeDb = 1.5;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
-// twiddles from one table: std::complex's checked product is most of the cost otherwise.
+// twiddles and the order from one table a size: std::complex's checked product is most of the
+// cost otherwise.
 void fft(std::vector<std::complex<double>>& a)
 {
     const size_t n = a.size();
-    for (size_t i = 1, j = 0; i < n; ++i) {
-        size_t bit = n >> 1;
-        for (; j & bit; bit >>= 1)
-            j ^= bit;
-        j ^= bit;
-        if (i < j)
-            std::swap(a[i], a[j]);
-    }
-    // One table per size: a note's frames and its glottal pulse take turns.
-    struct Twiddles {
-        std::vector<double> cosines, sines;
+    // One table per size: a note's frames and its glottal pulse take turns. Each stage's
+    // twiddles lie side by side, each as the pairs (wr, wr) and (-wi, wi) that a butterfly
+    // multiplies its two lanes by, and the swaps of the bit-reversed order are listed once.
+    struct Plan {
+        std::vector<double> twiddles;               // per stage, per butterfly: wr, wr, -wi, wi
+        std::vector<std::pair<uint32_t, uint32_t>> swaps;
     };
-    thread_local std::vector<Twiddles> tables(sizeof(size_t) * 8);
+    thread_local std::vector<Plan> plans(sizeof(size_t) * 8);
     size_t bits = 0;
     while ((size_t(1) << bits) < n)
         ++bits;
-    std::vector<double>& cosines = tables[bits].cosines;
-    std::vector<double>& sines = tables[bits].sines;
-    if (cosines.size() != n / 2) {
-        cosines.resize(n / 2);
-        sines.resize(n / 2);
+    Plan& plan = plans[bits];
+    if (n > 1 && plan.twiddles.size() != 4 * (n - 1)) {
+        plan = {};
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1)
+                j ^= bit;
+            j ^= bit;
+            if (i < j)
+                plan.swaps.emplace_back(uint32_t(i), uint32_t(j));
+        }
+        std::vector<double> cosines(n / 2), sines(n / 2);
         for (size_t k = 0; k < n / 2; ++k) {
             cosines[k] = std::cos(2 * M_PI * double(k) / double(n));
             sines[k] = -std::sin(2 * M_PI * double(k) / double(n));
         }
+        for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
+            for (size_t k = 0; k < len / 2; ++k)
+                plan.twiddles.insert(plan.twiddles.end(),
+                                     {cosines[k * stride], cosines[k * stride], -sines[k * stride], sines[k * stride]});
     }
+    for (const auto& [i, j] : plan.swaps)
+        std::swap(a[i], a[j]);
     // A butterfly's real and imaginary parts side by side in one register, each lane worked as
-    // the plain arithmetic would: v w = (v0 wr + -(v1 wi), v1 wr + v0 wi).
+    // the plain arithmetic would: v w = (v0 wr + v1 (-wi), v1 wr + v0 wi).
     double* p = reinterpret_cast<double*>(a.data());
-#ifdef __SSE2__
-    const __m128d negateReal = _mm_set_pd(1.0, -1.0);
-#endif
-    for (size_t len = 2, stride = n / 2; len <= n; len <<= 1, stride >>= 1)
-        for (size_t i = 0; i < n; i += len)
-            for (size_t k = 0; k < len / 2; ++k) {
-                double* u = p + 2 * (i + k);
-                double* v = p + 2 * (i + k + len / 2);
+    const double* w = plan.twiddles.data();
+    for (size_t len = 2; len <= n; w += 4 * (len / 2), len <<= 1)
+        for (size_t i = 0; i < n; i += len) {
+            double* u = p + 2 * i;
+            double* v = p + 2 * (i + len / 2);
+            for (size_t k = 0; k < len / 2; ++k, u += 2, v += 2) {
+                const double* wk = w + 4 * k;
 #ifdef __SSE2__
                 const __m128d vv = _mm_loadu_pd(v), swapped = _mm_shuffle_pd(vv, vv, 1);
-                const __m128d t = _mm_add_pd(_mm_mul_pd(vv, _mm_set1_pd(cosines[k * stride])),
-                                             _mm_mul_pd(_mm_mul_pd(swapped, _mm_set1_pd(sines[k * stride])), negateReal));
+                const __m128d t = _mm_add_pd(_mm_mul_pd(vv, _mm_loadu_pd(wk)), _mm_mul_pd(swapped, _mm_loadu_pd(wk + 2)));
                 const __m128d uu = _mm_loadu_pd(u);
                 _mm_storeu_pd(v, _mm_sub_pd(uu, t));
                 _mm_storeu_pd(u, _mm_add_pd(uu, t));
 #else
-                const double wr = cosines[k * stride], wi = sines[k * stride];
-                const double tr = v[0] * wr - v[1] * wi, ti = v[0] * wi + v[1] * wr;
+                const double tr = v[0] * wk[0] + v[1] * wk[2], ti = v[1] * wk[1] + v[0] * wk[3];
                 v[0] = u[0] - tr;
                 v[1] = u[1] - ti;
                 u[0] += tr;
                 u[1] += ti;
 #endif
             }
+        }
+}
+
+// The spectrum of a real frame (a power of two samples, four at least), bins 0 to half its size,
+// into `out`: by a transform of half the size, the even samples as its real parts and the odd as
+// its imaginary ones, the two halves' spectra then parted and joined. `half` is room for it.
+void realSpectrum(const std::vector<double>& frame, std::vector<std::complex<double>>& half,
+                  std::vector<std::complex<double>>& out)
+{
+    const size_t n = frame.size(), m = n / 2;
+    half.resize(m);
+    for (size_t i = 0; i < m; ++i)
+        half[i] = {frame[2 * i], frame[2 * i + 1]};
+    fft(half);
+    thread_local std::vector<double> cosines, sines; // of 2 pi k / n
+    if (cosines.size() != m) {
+        cosines.resize(m);
+        sines.resize(m);
+        for (size_t k = 0; k < m; ++k) {
+            cosines[k] = std::cos(2 * M_PI * double(k) / double(n));
+            sines[k] = std::sin(2 * M_PI * double(k) / double(n));
+        }
+    }
+    out.resize(m + 1);
+    const double* z = reinterpret_cast<const double*>(half.data());
+    for (size_t k = 0; k < m; ++k) {
+        // Z[k] and conj Z[m - k]: the even samples' spectrum is half their sum, the odd ones'
+        // -i/2 their difference, turned by e^(-2 pi i k / n) here.
+        const size_t j = k == 0 ? 0 : m - k;
+        const double ar = z[2 * k], ai = z[2 * k + 1], br = z[2 * j], bi = -z[2 * j + 1];
+        const double er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+        const double orr = 0.5 * (ai - bi), oi = -0.5 * (ar - br);
+        const double c = cosines[k], s = sines[k];
+        out[k] = {er + c * orr + s * oi, ei + c * oi - s * orr};
+        if (k == 0)
+            out[m] = {er - orr, ei - oi};
+    }
 }
 
 struct InputFrame {
@@ -414,19 +550,35 @@ struct InputFrame {
     std::vector<float> harmonics; // the input's own harmonics' amplitudes about the frame, k = 1, 2 ...
 };
 
+// The Hann window of a frame (2 kFrameHalf samples), the same for every frame.
+const std::vector<double>& frameWindow()
+{
+    static const std::vector<double> w = [] {
+        std::vector<double> v(size_t(2 * kFrameHalf));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(v.size()));
+        return v;
+    }();
+    return w;
+}
+
+// Which frames inputFrames reads the harmonics of, its frames' loudness and voicing in hand.
+using WantsHarmonics = std::function<bool(const std::vector<InputFrame>& frames, size_t frame)>;
+
 // The input's frames, every kFrameHop samples: loudness, voicing and harmonics, these only for
-// frames centred before `harmonicsTo`. With `cells`, each harmonic takes the whole of its cell,
-// what lies between the harmonics too: a breathy murmur's noise is heard in its brightness; its
-// voicing is left at 0.
+// the frames `wanted` names (all where it is empty): the FFT is most of a frame's cost. With
+// `cells`, each harmonic takes the whole of its cell, what lies between the harmonics too: a
+// breathy murmur's noise is heard in its brightness; its voicing is left at 0.
 std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod, int sr, bool cells = false,
-                                    long harmonicsTo = LONG_MAX)
+                                    const WantsHarmonics& wanted = {})
 {
     std::vector<InputFrame> frames;
-    std::vector<double> w(size_t(2 * kFrameHalf));
-    std::vector<std::complex<double>> spectrum(kSpectrumPoints);
+    const std::vector<double>& w = frameWindow();
+    std::vector<double> frame(kSpectrumPoints, 0.0); // past the window, zeros
+    std::vector<double> nexts(w.size());               // the input one period on
+    std::vector<std::complex<double>> half, spectrum;   // bins 0 to kSpectrumPoints / 2
     double windowPower = 0, windowSum = 0;
     for (size_t i = 0; i < w.size(); ++i) {
-        w[i] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(w.size()));
         windowPower += w[i] * w[i];
         windowSum += w[i];
     }
@@ -437,7 +589,7 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         auto hann = [](double f) { // the window's response f of its own bins off, 1 at 0
             return f < 1e-9 ? 1.0 : std::sin(M_PI * f) / (M_PI * f) / (1 - f * f);
         };
-        const double scale = double(w.size()) / double(spectrum.size());
+        const double scale = double(w.size()) / double(kSpectrumPoints);
         return (1 - u) * hann(u * scale) + u * hann((1 - u) * scale);
     };
     // One period on is a whole number of samples and a fixed fraction: the same four weights
@@ -455,8 +607,8 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         double u, lobe, at;
     };
     std::vector<HarmonicBin> bins;
-    const double binsPerHarmonic = double(spectrum.size()) / inPeriod;
-    for (double bin = binsPerHarmonic; bin < double(spectrum.size() / 2 - 1); bin += binsPerHarmonic) {
+    const double binsPerHarmonic = double(kSpectrumPoints) / inPeriod;
+    for (double bin = binsPerHarmonic; bin < double(kSpectrumPoints / 2 - 1); bin += binsPerHarmonic) {
         const size_t i = size_t(bin);
         const double u = bin - double(i);
         bins.push_back({i, u, lobe(u), bin});
@@ -464,40 +616,62 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
     for (long c = 0; c < length + kFrameHop; c += kFrameHop) {
         InputFrame f;
         double power = 0, xx = 0, yy = 0, xy = 0;
-        std::fill(spectrum.begin(), spectrum.end(), 0.0);
-        for (long i = 0; i < long(w.size()); ++i) {
-            const long k = c - kFrameHalf + i;
-            const double s = at(k), wi = w[size_t(i)];
-            spectrum[size_t(i)] = s * wi;
-            power += s * s * wi * wi;
-            if (cells)
-                continue; // a murmur's voicing is read from the input itself
-            const long j = k + whole;
-            const double next = j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
-            xx += s * s * wi;
-            yy += next * next * wi;
-            xy += s * next * wi;
+        const long first = c - kFrameHalf, last = first + long(w.size()) - 1;
+        if (!cells && first >= 0 && first + whole >= 1 && last + whole + 2 < length) {
+            // wholly inside the input, and so is the period on: no sample needs its bounds checked
+            const float* p = x.data() + first;
+            later.along(p + whole, w.size(), nexts.data());
+            for (size_t i = 0; i < w.size(); ++i) {
+                const double s = p[i], wi = w[i], next = nexts[i];
+                power += s * s * wi * wi;
+                xx += s * s * wi;
+                yy += next * next * wi;
+                xy += s * next * wi;
+            }
+        } else {
+            for (long i = 0; i < long(w.size()); ++i) {
+                const long k = first + i;
+                const double s = at(k), wi = w[size_t(i)];
+                power += s * s * wi * wi;
+                if (cells)
+                    continue; // a murmur's voicing is read from the input itself
+                const long j = k + whole;
+                const double next =
+                    j >= 1 && j + 2 < length ? later(x.data() + j) : later(at(j - 1), at(j), at(j + 1), at(j + 2));
+                xx += s * s * wi;
+                yy += next * next * wi;
+                xy += s * next * wi;
+            }
         }
         f.power = power / windowPower;
         f.voiced = xx > 0 && yy > 0 ? std::clamp((xy / std::sqrt(xx * yy) - 0.5) / 0.3, 0.0, 1.0) : 0.0;
-        if (c >= harmonicsTo) {
-            frames.push_back(std::move(f));
+        frames.push_back(std::move(f));
+    }
+    std::vector<double> harmonicPower;
+    for (size_t n = 0; n < frames.size(); ++n) {
+        if (wanted && !wanted(frames, n))
             continue;
-        }
         // The input's harmonics by a zero-padded FFT of the windowed frame (its window's lobe is
         // narrower than half their spacing), each read at its own frequency.
-        fft(spectrum);
+        const long c = long(n) * kFrameHop;
+        if (const long first = c - kFrameHalf; first >= 0 && first + long(w.size()) <= length)
+            for (size_t i = 0; i < w.size(); ++i)
+                frame[i] = x[size_t(first) + i] * w[i];
+        else
+            for (long i = 0; i < long(w.size()); ++i)
+                frame[size_t(i)] = at(first + i) * w[size_t(i)];
+        realSpectrum(frame, half, spectrum);
         auto magnitude = [&](size_t i) { return std::sqrt(std::norm(spectrum[i])); };
-        std::vector<double> harmonicPower;
+        harmonicPower.clear();
         for (const HarmonicBin& b : bins) {
             if (cells) {
                 // by Parseval, over what a lone harmonic's peak reads squared
                 double sum = 0;
                 const size_t lo = size_t(std::lround(b.at - binsPerHarmonic / 2));
-                const size_t hi = std::min(spectrum.size() / 2, size_t(std::lround(b.at + binsPerHarmonic / 2)));
+                const size_t hi = std::min(kSpectrumPoints / 2, size_t(std::lround(b.at + binsPerHarmonic / 2)));
                 for (size_t k = lo; k < hi; ++k)
                     sum += std::norm(spectrum[k]);
-                harmonicPower.push_back(sum * windowSum * windowSum / (double(spectrum.size()) * windowPower));
+                harmonicPower.push_back(sum * windowSum * windowSum / (double(kSpectrumPoints) * windowPower));
                 continue;
             }
             const double m = ((1 - b.u) * magnitude(b.i) + b.u * magnitude(b.i + 1)) / b.lobe;
@@ -507,17 +681,28 @@ std::vector<InputFrame> inputFrames(const std::vector<float>& x, double inPeriod
         // them shares its peak with its neighbours, as a voice's does: one harmonic standing
         // alone far above the rest makes a pitch reader take a period one of its cycles short.
         const long count = long(harmonicPower.size());
+        std::vector<float>& harmonics = frames[n].harmonics;
+        harmonics.reserve(size_t(count));
         for (long k = 0; k < count; ++k) {
             double p = harmonicPower[size_t(k)];
             if (spread > 1e-3)
                 for (long j = std::max(0L, k - 3); j < std::min(count, k + 4); ++j)
                     if (j != k)
                         p += harmonicPower[size_t(j)] * spreadBy[size_t(std::abs(j - k))];
-            f.harmonics.push_back(float(std::sqrt(p)));
+            harmonics.push_back(float(std::sqrt(p)));
         }
-        frames.push_back(std::move(f));
     }
     return frames;
+}
+
+// The frame whose voice is loudest (its power by its voicing), the first of equals.
+size_t loudestFrame(const std::vector<InputFrame>& frames)
+{
+    size_t loudest = 0;
+    for (size_t f = 0; f < frames.size(); ++f)
+        if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
+            loudest = f;
+    return loudest;
 }
 
 } // namespace
@@ -539,7 +724,7 @@ std::vector<double> inverseFilter(const std::vector<float>& x, long centre)
     for (size_t i = 0; i < v.size(); ++i) {
         const long k = centre - kFrameHalf + long(i);
         if (k >= 0 && k < long(x.size()))
-            v[i] = x[size_t(k)] * (0.5 - 0.5 * std::cos(2 * M_PI * (double(i) + 0.5) / double(v.size())));
+            v[i] = x[size_t(k)] * frameWindow()[i];
     }
     for (int l = 0; l <= kLpcOrder; ++l)
         for (size_t i = size_t(l); i < v.size(); ++i)
@@ -1019,6 +1204,37 @@ double leastDepth(double most, Reaches reaches)
     return hi;
 }
 
+// One sample of `count` harmonics, each phasor (re, im) at an amplitude u of the way from a0 to
+// a1, added up in order; then each phasor turned by its step. The loop runs harmonics times
+// every sample of a note: the terms and the turns are worked four harmonics at a time, each lane
+// as the plain arithmetic would, and only the sum, whose order is kept, one at a time.
+inline float harmonicsSample(const float* a0, const float* a1, float u, float* re, float* im, const float* stepRe,
+                             const float* stepIm, size_t count, float* terms)
+{
+    size_t h = 0;
+#ifdef __SSE2__
+    const __m128 uu = _mm_set1_ps(u);
+    for (; h + 4 <= count; h += 4) {
+        const __m128 x0 = _mm_loadu_ps(a0 + h), x1 = _mm_loadu_ps(a1 + h);
+        const __m128 r = _mm_loadu_ps(re + h), i = _mm_loadu_ps(im + h);
+        const __m128 sr = _mm_loadu_ps(stepRe + h), si = _mm_loadu_ps(stepIm + h);
+        _mm_storeu_ps(terms + h, _mm_mul_ps(_mm_add_ps(x0, _mm_mul_ps(uu, _mm_sub_ps(x1, x0))), r));
+        _mm_storeu_ps(re + h, _mm_sub_ps(_mm_mul_ps(r, sr), _mm_mul_ps(i, si)));
+        _mm_storeu_ps(im + h, _mm_add_ps(_mm_mul_ps(r, si), _mm_mul_ps(i, sr)));
+    }
+#endif
+    for (; h < count; ++h) {
+        terms[h] = (a0[h] + u * (a1[h] - a0[h])) * re[h];
+        const float r = re[h] * stepRe[h] - im[h] * stepIm[h];
+        im[h] = re[h] * stepIm[h] + im[h] * stepRe[h];
+        re[h] = r;
+    }
+    float s = 0;
+    for (h = 0; h < count; ++h)
+        s += terms[h];
+    return s;
+}
+
 // The voiced part of the note: its harmonics, at the note's own period sample by sample, each
 // at the level the input's own harmonics give it there, the whole at the input's loudness.
 // `voicing` receives how much of each output sample this is to be.
@@ -1034,7 +1250,17 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // gives the murmur its balance of low and high, breath and all, and its level, as in its
     // speech; the harmonics keep the input's pattern within each side, which a low note's drawn
     // from the other pitch would smooth into a buzz.
-    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr);
+    // Its harmonics are heard only where the voicing reaches them: about a voiced frame, and the
+    // loudest frame's, which give the whole note its phases.
+    const auto heard = [loudest = SIZE_MAX](const std::vector<InputFrame>& frames, size_t f) mutable {
+        for (size_t g = f > 0 ? f - 1 : 0; g <= std::min(f + 1, frames.size() - 1); ++g)
+            if (frames[g].voiced > 0)
+                return true;
+        if (loudest == SIZE_MAX)
+            loudest = loudestFrame(frames);
+        return f == loudest;
+    };
+    const std::vector<InputFrame> frames = inputFrames(x, inPeriod, sr, false, heard);
     const std::vector<InputFrame> none;
     const std::vector<InputFrame>& murmur = note.murmur ? note.murmur->frames : none;
     const double murmurHz = note.murmur ? note.murmur->hz : 0;
@@ -1058,10 +1284,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     std::vector<float> amp(frames.size() * size_t(harmonics));
     const bool periodAlone = harmonics <= kCheckedHarmonics; // no share kept for the fundamental
     const PeriodCheck period(harmonics, periodAlone ? kHighMargin : kLowMargin);
-    size_t loudest = 0;
+    const size_t loudest = loudestFrame(frames);
     for (size_t f = 0; f < frames.size(); ++f) {
-        if (frames[f].power * frames[f].voiced > frames[loudest].power * frames[loudest].voiced)
-            loudest = f;
         float* a = &amp[f * size_t(harmonics)];
         const bool consonant = double(f) * kFrameHop < time.inSplit;
         double power = frames[f].power;
@@ -1196,7 +1420,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // Each harmonic a rotating phasor, its step set afresh every block of samples at the pitch
     // the note has there; the fundamental's cycle is carried exactly from block to block.
     constexpr size_t block = 32;
-    std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re);
+    std::vector<float> re(static_cast<size_t>(harmonics)), im(re), stepRe(re), stepIm(re), terms(re);
     double cycle = 0; // of the fundamental, in turns
     for (size_t b = 0; b < n; b += block) {
         const double hz = note.hzAt(b);
@@ -1218,19 +1442,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             const float u = float(at - double(f0));
             const float* a0 = &amp[f0 * size_t(harmonics)];
             const float* a1 = &amp[f1 * size_t(harmonics)];
-            // Plain pointers: the loop runs harmonics times every sample, and a checked build
-            // would call the vectors' operator[] each time.
-            float* pr = re.data();
-            float* pi = im.data();
-            const float* sr_ = stepRe.data();
-            const float* si = stepIm.data();
-            float s = 0;
-            for (size_t h = 0; h < size_t(harmonics); ++h) {
-                s += (a0[h] + u * (a1[h] - a0[h])) * pr[h];
-                const float r = pr[h] * sr_[h] - pi[h] * si[h];
-                pi[h] = pr[h] * si[h] + pi[h] * sr_[h];
-                pr[h] = r;
-            }
+            float s = harmonicsSample(a0, a1, u, re.data(), im.data(), stepRe.data(), stepIm.data(),
+                                      size_t(harmonics), terms.data());
             if (!damping.empty() && double(t) > dampFrom) {
                 double turn = cycle + double(t - b) * hz / sr;
                 turn = (turn - std::floor(turn)) * kShapePoints;
@@ -1257,7 +1470,9 @@ std::shared_ptr<const MurmurReading> readMurmur(const std::vector<float>& murmur
     auto r = std::make_shared<MurmurReading>();
     r->hz = hz;
     r->length = murmur.size();
-    r->frames = inputFrames(murmur, sr / hz, sr, true, long(voicedFrom));
+    r->frames = inputFrames(murmur, sr / hz, sr, true, [voicedFrom](const std::vector<InputFrame>&, size_t f) {
+        return f * kFrameHop < voicedFrom;
+    });
     if (voicedFrom == inputVoicedFrom)
         return r;
     // The input's frames, each the murmur's nearest to where it falls in the murmur.

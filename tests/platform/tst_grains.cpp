@@ -5,6 +5,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace platform;
@@ -119,6 +120,43 @@ private slots:
             if (la[h] > top - 40)
                 worst = std::max(worst, std::abs(lb[h] - la[h]));
         QVERIFY2(worst <= 0.1, qPrintable(QStringLiteral("a harmonic moved %1 dB").arg(worst)));
+    }
+
+    // Sung at its own pitch, a voice keeps the level of each of its harmonics: what the note's
+    // harmonics take from the input's own, read frame by frame, comes back as it went in. The
+    // fundamental may be raised, and a few others where the period needs them (a lone formant
+    // leaves a dip a cycle of its own short of the period), never lowered.
+    void ownPitchKeepsEachHarmonic_data()
+    {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("formant");
+        QTest::newRow("200 Hz, open") << 200.0 << 700.0;
+        QTest::newRow("150 Hz, front") << 150.0 << 2600.0;
+        QTest::newRow("110 Hz, open") << 110.0 << 900.0;
+    }
+    void ownPitchKeepsEachHarmonic()
+    {
+        QFETCH(double, hz);
+        QFETCH(double, formant);
+        const std::vector<float> x = vowel(hz, formant, 0.6);
+        const std::vector<float> y = singNote(x, kRate, {hz, hz, 1, 0, 0, hz});
+        const std::vector<double> in = vowelcheck::harmonicLevels(x, kRate, hz),
+                                  out = vowelcheck::harmonicLevels(y, kRate, hz);
+        QCOMPARE(out.size(), in.size());
+        // the level removed: the median difference from the second harmonic on
+        std::vector<double> change;
+        for (size_t h = 1; h < in.size(); ++h)
+            change.push_back(out[h] - in[h]);
+        std::vector<double> sorted = change;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const double level = sorted[sorted.size() / 2];
+        int raised = 0;
+        for (size_t i = 0; i < change.size(); ++i) {
+            const double d = change[i] - level;
+            QVERIFY2(d >= -1.0, qPrintable(QStringLiteral("harmonic %1 lowered %2 dB").arg(i + 2).arg(-d)));
+            raised += d > 1.0 ? 1 : 0;
+        }
+        QVERIFY2(raised <= 3, qPrintable(QStringLiteral("%1 harmonics raised").arg(raised)));
     }
 
     void edgesFade()
