@@ -61,6 +61,18 @@ constexpr auto kHeldAtMost = std::chrono::seconds(3);
 constexpr auto kHeldLongerThan = milliseconds(20);
 // How often a resting line looks whether its server is still there.
 constexpr auto kRestingLook = milliseconds(200);
+// A sink that idles far ahead (an idle null sink renders up to its longest latency, 2 s, of
+// silence ahead) and has no stream of ours to keep it near now holds a new stream that asks
+// little behind all that: it takes back no more than the latency asked. A lead of a new line the
+// server has not begun to take by now tells such a sink.
+constexpr auto kFarAheadAfter = milliseconds(20);
+// A sound for such a sink goes on a stream of its own whose period (what the pulse plugin asks
+// as the sink's latency) is that longest latency, so that the sink takes back all it rendered
+// and plays the sound at once. Behind it, silence for a server that takes a whole cycle at a
+// time (as long as PipeWire's longest); the stream closes as soon as the sound's end is heard.
+constexpr unsigned kOncePeriodUs = 2000000;
+constexpr unsigned kOnceBufferUs = 3 * kOncePeriodUs;
+constexpr int kOnceTailMs = 200;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -115,6 +127,78 @@ snd_pcm_sframes_t writeSome(snd_pcm_t* h, const float* frames, snd_pcm_uframes_t
     return snd_pcm_recover(h, int(r), 1) < 0 ? -1 : 0;
 }
 
+// Writes the lead on a new PCM; whether the server behind it (a plugin's) leaves it all untaken
+// for kFarAheadAfter. `led`: the frames written.
+bool heldBack(snd_pcm_t* h, int rate, uint64_t* led)
+{
+    *led = 0;
+    snd_pcm_uframes_t buffer = 0, period = 0;
+    if (snd_pcm_type(h) != SND_PCM_TYPE_IOPLUG || snd_pcm_get_params(h, &buffer, &period) < 0)
+        return false;
+    const std::vector<float> lead(size_t(rate) * kLeadMs / 1000, 0.0f);
+    const snd_pcm_sframes_t w = writeSome(h, lead.data(), lead.size());
+    if (w <= 0)
+        return false;
+    *led = uint64_t(w);
+    const auto until = Clock::now() + kFarAheadAfter;
+    while (Clock::now() < until) {
+        const snd_pcm_sframes_t avail = snd_pcm_avail(h);
+        if (avail < 0 || snd_pcm_sframes_t(*led) + avail > snd_pcm_sframes_t(buffer))
+            return false;
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    return true;
+}
+
+// One sound on a PCM of its own at the sink's longest latency (see kOncePeriodUs), heard to its
+// end before the PCM closes. `opened`: called once the sound is playing.
+Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel,
+                Clock::time_point until, const std::function<void()>& opened)
+{
+    snd_pcm_t* h = openPcm(rate, 1, kOnceBufferUs, kOncePeriodUs);
+    if (!h)
+        return Played::Lost;
+    const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000;
+    std::vector<float> all(size_t(rate) * kLeadMs / 1000, 0.0f);
+    all.insert(all.end(), samples.begin(), samples.end());
+    all.resize(all.size() + size_t(tail), 0.0f);
+    // Held back by a sink that could not take back all it rendered, it is still waited for.
+    const auto deadline = until + kHeldAtMost;
+    Played result = Played::Lost;
+    size_t at = 0;
+    bool called = false;
+    while (Clock::now() < deadline) {
+        if (cancelled(cancel)) {
+            result = Played::Cancelled;
+            break;
+        }
+        if (at < all.size()) {
+            const snd_pcm_sframes_t w = writeSome(h, all.data() + at, all.size() - at);
+            if (w < 0)
+                break;
+            at += size_t(w);
+        }
+        if (at > 0 && !called) {
+            called = true;
+            if (opened)
+                opened();
+        }
+        snd_pcm_sframes_t delay = 0;
+        const int r = snd_pcm_delay(h, &delay);
+        // Run dry with all of it written: all of it was heard.
+        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail))) {
+            result = Played::Whole;
+            break;
+        }
+        if (r < 0 && r != -EPIPE)
+            break;
+        std::this_thread::sleep_for(milliseconds(2));
+    }
+    snd_pcm_drop(h);
+    snd_pcm_close(h);
+    return result;
+}
+
 // A PCM and the thread that feeds it; the thread is started by the one that derives.
 class Fed {
 protected:
@@ -161,7 +245,8 @@ Lines& lines()
 // and not behind seconds of silence an idle sink renders ahead), else closed.
 class Line : Fed {
 public:
-    Line(snd_pcm_t* h, int rate) : Fed(h), m_rate(rate)
+    // `led`: frames of silence already written on h.
+    Line(snd_pcm_t* h, int rate, uint64_t led = 0) : Fed(h), m_rate(rate), m_led(led)
     {
         {
             std::lock_guard<std::mutex> lock(lines().mutex);
@@ -274,7 +359,7 @@ private:
         const auto idleAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
         // Where the last sound ends in the stream; open while that end was handed back and
         // nothing but (some of) the gap has been written behind it yet.
-        uint64_t written = 0, soundEnd = 0;
+        uint64_t written = m_led, soundEnd = m_led;
         bool open = false;
         // Writes up to n frames of silence; false when the PCM failed for good.
         const auto writeSilence = [&](snd_pcm_sframes_t n) {
@@ -290,7 +375,7 @@ private:
         uint64_t startedAt = 0;
         auto startedTime = Clock::now();
         bool held = true, heldLong = false;
-        bool failed = !lead();
+        bool failed = written == 0 && !lead();
         // By when all that was written will have been heard, as last read; unknown (the
         // epoch) after a restart until it is read again. After a stall, nothing is written
         // until `settled`.
@@ -472,6 +557,7 @@ private:
     }
 
     const int m_rate;
+    const uint64_t m_led;
     // Under m_mutex.
     bool m_busy = false, m_closed = false, m_inWrite = false;
     bool m_unheard = false; // the last sound's end is yet to be heard
@@ -514,7 +600,11 @@ public:
         const auto deadline = Clock::now() + lengthOf(samples.size(), rate) + milliseconds(kLeadMs) + kDrainMargin;
         // A line that rested may find its server gone as it wakes: the sound goes to a new one.
         for (int tries = 0;; ++tries) {
-            const std::shared_ptr<Line> line = acquire(rate);
+            bool farAhead = false;
+            const std::shared_ptr<Line> line = acquire(rate, &farAhead);
+            // A line opened ahead of the next sound, as the sound plays, keeps the sink near now.
+            if (farAhead)
+                return playOnce(samples, rate, cancel, deadline, [&] { warm(rate); });
             if (!line)
                 return Played::Lost;
             bool untried = false;
@@ -641,8 +731,9 @@ private:
         m_lines.remove_if([](const std::shared_ptr<Line>& l) { return l->closed(); });
     }
 
-    // A running line at this rate that is free, or a new one.
-    std::shared_ptr<Line> acquire(int rate)
+    // A running line at this rate that is free, or a new one; none, and `farAhead`, where the
+    // sink runs far ahead with no line of ours to hold it (see kFarAheadAfter).
+    std::shared_ptr<Line> acquire(int rate, bool* farAhead)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         sweep();
@@ -654,7 +745,14 @@ private:
             m_dead = true; // the device went away: look for an output again
             return nullptr;
         }
-        auto l = std::make_shared<Line>(h, rate);
+        uint64_t led = 0;
+        if (m_lines.empty() && heldBack(h, rate, &led)) {
+            snd_pcm_drop(h);
+            snd_pcm_close(h);
+            *farAhead = true;
+            return nullptr;
+        }
+        auto l = std::make_shared<Line>(h, rate, led);
         l->take();
         m_lines.push_back(l);
         return l;
