@@ -69,10 +69,9 @@ NoteSynth::NoteSynth(const QString& soundfont, bool withAudioOut) : d(std::make_
     const QString path = soundfont.isEmpty() ? defaultSoundfont() : soundfont;
     if (!path.isEmpty() && QFileInfo::exists(path))
         d->sfont = fluid_synth_sfload(d->synth, QFile::encodeName(path).constData(), 1);
-    if (d->sfont < 0 || !withAudioOut)
-        return;
-    d->withAudioOut = true;
-    d->openOut();
+    // The stream opens with the first note: a synthesizer made ahead (the window makes it at
+    // start-up) keeps none running meanwhile.
+    d->withAudioOut = d->sfont >= 0 && withAudioOut;
 }
 
 NoteSynth::~NoteSynth()

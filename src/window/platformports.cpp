@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <thread>
+
 namespace {
 
 // Two seams, one on each side: singing sits beside platform, not on it, so the window
@@ -63,4 +65,8 @@ void installPlatformServices()
     NotePlayer::setSink([](int channel, int program, int note, int velocity) {
         platform::noteSynth().playNote(channel, program, note, velocity);
     });
+    // Reading the soundfont takes a tenth of a second or more (seconds for a large one); done
+    // on the first pointer over a note, it held the window and that note up. The synthesizer
+    // is never destroyed, so the thread may outlive anything that asked for it.
+    std::thread([] { platform::noteSynth(); }).detach();
 }

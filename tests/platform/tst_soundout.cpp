@@ -19,6 +19,7 @@
 #include <csignal>
 #include <future>
 #include <list>
+#include <map>
 #include <thread>
 
 using namespace platform;
@@ -373,7 +374,18 @@ private slots:
         if (audition) {
             if (NoteSynth::defaultSoundfont().isEmpty())
                 QSKIP("no General MIDI soundfont installed");
+            // Made ahead of its first note (the window makes it at start-up), it keeps no
+            // stream of its own on the sink until then.
+            bool asked = false;
+            const std::map<QString, int> before = streamsByName(&asked);
+            QVERIFY2(asked, qPrintable("the server did not list its streams: " + m_server->log()));
             notes = std::make_unique<NoteSynth>();
+            QTest::qWait(300);
+            const std::map<QString, int> after = streamsByName(&asked);
+            QVERIFY2(asked, qPrintable("the server did not list its streams: " + m_server->log()));
+            for (const auto& [name, count] : after)
+                QVERIFY2(count <= (before.count(name) ? before.at(name) : 0),
+                         qPrintable(QStringLiteral("\"%1\" was opened before the first note").arg(name)));
         } else {
             if (!VoiceEngine::instance().available())
                 QSKIP("the voice engine cannot run here");
@@ -527,6 +539,15 @@ private:
     {
         const size_t until = m_rec->size() + size_t(m_defaults && m_rewinds ? m_rec->rate() * 5 / 2 : m_rec->rate() / 2);
         QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+    }
+
+    // How many streams of each name play into the server's sinks.
+    std::map<QString, int> streamsByName(bool* asked) const
+    {
+        std::map<QString, int> n;
+        for (const soundtest::SinkInput& in : soundtest::sinkInputs(m_server->address(), asked))
+            ++n[in.name];
+        return n;
     }
 
     // Something sounded after `from`, and the record's last tenth of a second is silent to the ear.
