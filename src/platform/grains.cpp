@@ -438,6 +438,11 @@ constexpr double kMostDamping = 3.0;
 // tenth is within kTenthNear of the spoken one's; past that, at kSpreadCrestBelow of its crest.
 constexpr double kTenthNear = 0.05;
 constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
+// Below this a 12 ms window holds less than two periods, and a pulse that stands out of them
+// changes the spectrum it reads each period: by no more than kMostPulseFlux (pulseFlux).
+constexpr double kPulseFluxBelowHz = 170.0;
+constexpr double kMostPulseFlux = 0.12;
+constexpr double kSweptCrestBelow = 0.891; // -1 dB
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
 constexpr double kMostLevelChangeDb = 1.5;
 
@@ -1137,19 +1142,21 @@ private:
 
 // The harmonics' phases with a sweep laid over them (Schroeder's, for levels `a`): each harmonic
 // comes later in the period by `share` of the power of those below it, so that a pulse spreads
-// into a chirp that stays on each harmonic as long as its power holds the wave. The levels stay.
-std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share)
+// into a chirp that stays on each harmonic as long as its power holds the wave. `byLevel` weighs
+// them by their levels instead, which spreads the weak upper harmonics further. The levels stay.
+std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share,
+                                               bool byLevel = false)
 {
     double all = 0;
     for (size_t h = 0; h < phase.size(); ++h)
-        all += double(a[h]) * a[h];
+        all += byLevel ? double(a[h]) : double(a[h]) * a[h];
     if (all <= 0)
         return phase;
-    double below = 0, turn = 0; // the power under harmonic h, and its phase's delay in turns
+    double below = 0, turn = 0; // the weight under harmonic h, and its phase's delay in turns
     for (size_t h = 0; h < phase.size(); ++h) {
         turn += below;
         phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
-        below += double(a[h]) * a[h] / all;
+        below += (byLevel ? double(a[h]) : double(a[h]) * a[h]) / all;
     }
     return phase;
 }
@@ -1202,6 +1209,42 @@ double leastDepth(double most, Reaches reaches)
         (reaches(mid) ? hi : lo) = mid;
     }
     return hi;
+}
+
+// How far a period's spectrum, read through 12 ms windows a millisecond apart, changes as its
+// pulse passes: the largest positive change (of the magnitudes, over their sum) less the middle
+// one over a period. A pulse that stands out of a low note's long period shows as a peak each.
+double pulseFlux(const std::vector<double>& p, double hz)
+{
+    const double perMs = 0.001 * hz * kShapePoints; // points a millisecond
+    const int len = int(std::lround(12 * perMs));
+    size_t points = 1;
+    while (points < size_t(len))
+        points <<= 1;
+    const int frames = int(std::ceil(kShapePoints / perMs)) + 1;
+    std::vector<double> before, flux;
+    std::vector<std::complex<double>> a(points);
+    for (int f = 0; f <= frames; ++f) {
+        const long start = std::lround(f * perMs);
+        std::fill(a.begin(), a.end(), 0.0);
+        for (int k = 0; k < len; ++k)
+            a[size_t(k)] = p[size_t((start + k) % kShapePoints)] * (0.5 - 0.5 * std::cos(2 * M_PI * (k + 0.5) / len));
+        fft(a);
+        std::vector<double> now(points / 2);
+        double rise = 0, sum = 0;
+        for (size_t b = 0; b < now.size(); ++b) {
+            now[b] = std::abs(a[b]);
+            sum += now[b];
+            if (!before.empty())
+                rise += std::max(0.0, now[b] - before[b]);
+        }
+        if (!before.empty())
+            flux.push_back(sum > 0 ? rise / sum : 0.0);
+        before = std::move(now);
+    }
+    std::vector<double> sorted = flux;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.back() - sorted[sorted.size() / 2];
 }
 
 // One sample of `count` harmonics, each phasor (re, im) at an amplitude u of the way from a0 to
@@ -1391,6 +1434,30 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             };
             const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
             phase = reshaped(leastShare(read, reaches, off));
+            // A low note whose pulse still changes the spectrum each period (its formants above the
+            // first ringing out within the pulse) has its harmonics swept by their levels rather
+            // than their power, which spreads the upper ones too, until it changes no more than
+            // kMostPulseFlux, or its crest is kSweptCrestBelow of the spoken one's, or its loudest
+            // tenth kTenthNear under.
+            if (outHz < kPulseFluxBelowHz) {
+                const std::vector<std::complex<double>> shaped = phase;
+                const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true); };
+                struct Swept {
+                    double tenth, crest, flux;
+                };
+                const auto readSwept = [&](double share) {
+                    const std::vector<double> p = periodWave(a, swept(share));
+                    return Swept{loudestTenth(p), crestOf(p), pulseFlux(p, outHz)};
+                };
+                if (readSwept(0).flux > kMostPulseFlux)
+                    phase = swept(leastShare(
+                        readSwept,
+                        [&](const Swept& r) {
+                            return r.flux <= kMostPulseFlux || r.crest <= crestTarget * kSweptCrestBelow ||
+                                   r.tenth <= target - kTenthNear;
+                        },
+                        [](const Swept& r) { return r.flux; }));
+            }
         }
         std::vector<double> sung = periodWave(a, phase);
         const double phased = loudestTenth(sung), damped = phased + dampShare * (target - phased);
