@@ -495,7 +495,17 @@ void fft(std::vector<std::complex<double>>& a)
         for (size_t i = 0; i < n; i += len) {
             double* u = p + 2 * i;
             double* v = p + 2 * (i + len / 2);
-            for (size_t k = 0; k < len / 2; ++k, u += 2, v += 2) {
+            // The first twiddle is 1: its product is v itself (but for the sign of a zero).
+            {
+                const double tr = v[0], ti = v[1];
+                v[0] = u[0] - tr;
+                v[1] = u[1] - ti;
+                u[0] += tr;
+                u[1] += ti;
+                u += 2;
+                v += 2;
+            }
+            for (size_t k = 1; k < len / 2; ++k, u += 2, v += 2) {
                 const double* wk = w + 4 * k;
 #ifdef __SSE2__
                 const __m128d vv = _mm_loadu_pd(v), swapped = _mm_shuffle_pd(vv, vv, 1);
@@ -1491,27 +1501,35 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             // first ringing out within the pulse) has its harmonics swept by their levels rather
             // than their power, which spreads the upper ones too, until it changes no more than
             // kMostPulseFlux, or its crest is kSweptCrestBelow of the spoken one's, or its loudest
-            // tenth kTenthNear under.
-            if (outHz < kPulseFluxBelowHz) {
+            // tenth kTenthNear under. A share that makes the period peakier than the spoken one's
+            // by as much (or than its own, where that was out of reach) is passed over, and a
+            // sweep that leaves it changing more than before is not taken.
+            if (const double flux = outHz < kPulseFluxBelowHz ? pulseFlux(a, phase, outHz) : 0.0; flux > kMostPulseFlux) {
                 const std::vector<std::complex<double>> shaped = phase;
+                const std::vector<double> p = periodWave(a, shaped);
+                const double tenthHigh = std::max(loudestTenth(p), target) + kTenthNear,
+                             crestHigh = std::max(crestOf(p), crestTarget) / kSweptCrestBelow;
                 const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true); };
                 struct Swept {
-                    bool floor; // its crest or loudest tenth as low as it may go
+                    bool floor, above; // its crest or loudest tenth as low as it may go; too high
                     double flux;
                 };
-                // The flux is read only above the floor; a coarser search than the shaping's, as
+                // The flux is read only between the two; a coarser search than the shaping's, as
                 // the flux changes little over a sixty-fourth of the sweep.
                 const auto readSwept = [&](double share) {
                     const std::vector<std::complex<double>> turned = swept(share);
-                    const std::vector<double> p = periodWave(a, turned);
-                    const bool floor =
-                        crestOf(p) <= crestTarget * kSweptCrestBelow || loudestTenth(p) <= target - kTenthNear;
-                    return Swept{floor, floor ? 0.0 : pulseFlux(a, turned, outHz)};
+                    const std::vector<double> q = periodWave(a, turned);
+                    const double t = loudestTenth(q), c = crestOf(q);
+                    const bool floor = c <= crestTarget * kSweptCrestBelow || t <= target - kTenthNear;
+                    const bool above = !floor && (t > tenthHigh || c > crestHigh);
+                    return Swept{floor, above, floor || above ? 0.0 : pulseFlux(a, turned, outHz)};
                 };
-                if (pulseFlux(a, shaped, outHz) > kMostPulseFlux)
-                    phase = swept(leastShare<8, 3>(
-                        readSwept, [](const Swept& r) { return r.floor || r.flux <= kMostPulseFlux; },
-                        [](const Swept& r) { return r.flux; }));
+                const std::vector<std::complex<double>> turned = swept(leastShare<8, 3>(
+                    readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
+                    [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; }));
+                // a sweep stopped at the floor may have made it worse
+                if (pulseFlux(a, turned, outHz) < flux)
+                    phase = turned;
             }
         }
         std::vector<double> sung = periodWave(a, phase);
