@@ -497,11 +497,17 @@ void fft(std::vector<std::complex<double>>& a)
             double* v = p + 2 * (i + len / 2);
             // The first twiddle is 1: its product is v itself (but for the sign of a zero).
             {
+#ifdef __SSE2__
+                const __m128d vv = _mm_loadu_pd(v), uu = _mm_loadu_pd(u);
+                _mm_storeu_pd(v, _mm_sub_pd(uu, vv));
+                _mm_storeu_pd(u, _mm_add_pd(uu, vv));
+#else
                 const double tr = v[0], ti = v[1];
                 v[0] = u[0] - tr;
                 v[1] = u[1] - ti;
                 u[0] += tr;
                 u[1] += ti;
+#endif
                 u += 2;
                 v += 2;
             }
