@@ -1300,9 +1300,11 @@ double pulseFlux(const float* a, const std::vector<std::complex<double>>& phase,
             const std::complex<double> u = z[b], v = std::conj(z[b == 0 ? 0 : points - b]);
             const double mf = 0.5 * std::sqrt(std::norm(u + v)), mg = 0.5 * std::sqrt(std::norm(u - v));
             magnitude[f * half + b] = mf;
-            magnitude[g * half + b] = mg;
             sum[f] += mf;
-            sum[g] += mg;
+            if (g != f) { // an odd count's last window goes alone
+                magnitude[g * half + b] = mg;
+                sum[g] += mg;
+            }
         }
     }
     std::vector<double> flux;
