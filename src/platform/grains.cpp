@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <utility>
 
@@ -438,6 +439,11 @@ constexpr double kMostDamping = 3.0;
 // tenth is within kTenthNear of the spoken one's; past that, at kSpreadCrestBelow of its crest.
 constexpr double kTenthNear = 0.05;
 constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
+// Below this a 12 ms window holds less than two periods, and a pulse that stands out of them
+// changes the spectrum it reads each period: by no more than kMostPulseFlux (pulseFlux).
+constexpr double kPulseFluxBelowHz = 170.0;
+constexpr double kMostPulseFlux = 0.12;
+constexpr double kSweptCrestBelow = 0.891; // -1 dB
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
 constexpr double kMostLevelChangeDb = 1.5;
 
@@ -489,7 +495,23 @@ void fft(std::vector<std::complex<double>>& a)
         for (size_t i = 0; i < n; i += len) {
             double* u = p + 2 * i;
             double* v = p + 2 * (i + len / 2);
-            for (size_t k = 0; k < len / 2; ++k, u += 2, v += 2) {
+            // The first twiddle is 1: its product is v itself (but for the sign of a zero).
+            {
+#ifdef __SSE2__
+                const __m128d vv = _mm_loadu_pd(v), uu = _mm_loadu_pd(u);
+                _mm_storeu_pd(v, _mm_sub_pd(uu, vv));
+                _mm_storeu_pd(u, _mm_add_pd(uu, vv));
+#else
+                const double tr = v[0], ti = v[1];
+                v[0] = u[0] - tr;
+                v[1] = u[1] - ti;
+                u[0] += tr;
+                u[1] += ti;
+#endif
+                u += 2;
+                v += 2;
+            }
+            for (size_t k = 1; k < len / 2; ++k, u += 2, v += 2) {
                 const double* wk = w + 4 * k;
 #ifdef __SSE2__
                 const __m128d vv = _mm_loadu_pd(v), swapped = _mm_shuffle_pd(vv, vv, 1);
@@ -953,14 +975,31 @@ std::vector<std::complex<double>> glottalPhases(double closing)
         return t < opening ? 0.5 - 0.5 * std::cos(M_PI * t / opening)
                : t < opening + closing ? std::cos(0.5 * M_PI * (t - opening) / closing) : 0.0;
     };
+    std::vector<double> f(points + 1);
+    for (size_t i = 0; i <= points; ++i)
+        f[i] = flow(double(i) / points);
     std::vector<std::complex<double>> d(points);
     for (size_t i = 0; i < points; ++i)
-        d[i] = flow(double(i + 1) / points) - flow(double(i) / points);
+        d[i] = f[i + 1] - f[i];
     fft(d);
     std::vector<std::complex<double>> out;
     for (size_t h = 1; h < points / 2; ++h)
         out.push_back(std::abs(d[h]) > 0 ? d[h] / std::abs(d[h]) : 1.0);
     return out;
+}
+
+// glottalPhases(closing), from the last few closings this thread asked for: a note's closing
+// depends on its pitch and voice alone, and a song's notes come back.
+std::vector<std::complex<double>> recentGlottalPhases(double closing)
+{
+    thread_local std::deque<std::pair<double, std::vector<std::complex<double>>>> recent;
+    for (const auto& [c, phases] : recent)
+        if (c == closing)
+            return phases;
+    if (recent.size() >= 8)
+        recent.pop_back();
+    recent.emplace_front(closing, glottalPhases(closing));
+    return recent.front().second;
 }
 
 // The phases of harmonics of hz: `envelopeShare` of the envelope's own (unwrapped along them)
@@ -1007,7 +1046,9 @@ double loudestTenth(const std::vector<double>& p, const std::vector<double>* w =
         all += e[i] = v * v;
     }
     const size_t tenth = std::max<size_t>(1, p.size() / 10);
-    std::partial_sort(e.begin(), e.begin() + long(tenth), e.end(), std::greater<>());
+    // the loudest tenth, summed loudest first
+    std::nth_element(e.begin(), e.begin() + long(tenth - 1), e.end(), std::greater<>());
+    std::sort(e.begin(), e.begin() + long(tenth), std::greater<>());
     double top = 0;
     for (size_t i = 0; i < tenth; ++i)
         top += e[i];
@@ -1137,31 +1178,44 @@ private:
 
 // The harmonics' phases with a sweep laid over them (Schroeder's, for levels `a`): each harmonic
 // comes later in the period by `share` of the power of those below it, so that a pulse spreads
-// into a chirp that stays on each harmonic as long as its power holds the wave. The levels stay.
-std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share)
+// into a chirp that stays on each harmonic as long as its power holds the wave. `byLevel` weighs
+// them by their levels instead, which spreads the weak upper harmonics further. The levels stay.
+std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share,
+                                               bool byLevel = false)
 {
     double all = 0;
     for (size_t h = 0; h < phase.size(); ++h)
-        all += double(a[h]) * a[h];
+        all += byLevel ? double(a[h]) : double(a[h]) * a[h];
     if (all <= 0)
         return phase;
-    double below = 0, turn = 0; // the power under harmonic h, and its phase's delay in turns
+    double below = 0, turn = 0; // the weight under harmonic h, and its phase's delay in turns
     for (size_t h = 0; h < phase.size(); ++h) {
         turn += below;
         phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
-        below += double(a[h]) * a[h] / all;
+        below += (byLevel ? double(a[h]) : double(a[h]) * a[h]) / all;
     }
     return phase;
 }
 
-// The harmonics' phases turned `share` of the way to where they all peak at point `at` of the
-// period's kShapePoints: the pulse stands further apart; the levels stay.
-std::vector<std::complex<double>> alignedPhases(std::vector<std::complex<double>> phase, int at, double share)
+// How far each harmonic's phase is from where they all peak at point `at` of the period's
+// kShapePoints, in radians.
+std::vector<double> towardPeak(const std::vector<std::complex<double>>& phase, int at)
 {
+    std::vector<double> turn(phase.size());
     for (size_t h = 1; h <= phase.size(); ++h) {
         const std::complex<double> aligned = std::polar(1.0, -2 * M_PI * double(h) * at / kShapePoints);
-        phase[h - 1] *= std::polar(1.0, share * std::arg(aligned / phase[h - 1]));
+        turn[h - 1] = std::arg(aligned / phase[h - 1]);
     }
+    return turn;
+}
+
+// The harmonics' phases turned `share` of the way `toward` where they all peak (towardPeak):
+// the pulse stands further apart; the levels stay.
+std::vector<std::complex<double>> alignedPhases(std::vector<std::complex<double>> phase,
+                                                const std::vector<double>& toward, double share)
+{
+    for (size_t h = 0; h < phase.size(); ++h)
+        phase[h] *= std::polar(1.0, share * toward[h]);
     return phase;
 }
 
@@ -1169,27 +1223,26 @@ std::vector<std::complex<double>> alignedPhases(std::vector<std::complex<double>
 // factor) `reaches` what is aimed at, found on a grid and then by halving (a sweep's effect on
 // the period is not monotonic all the way); where none does, the share on the grid whose
 // reading `off` puts nearest.
-template <typename Read, typename Reaches, typename Off>
+template <int steps = 16, int halvings = 6, typename Read, typename Reaches, typename Off>
 double leastShare(Read read, Reaches reaches, Off off)
 {
-    constexpr int steps = 16;
-    double nearest = 0, least = off(read(0.0));
+    double nearest = -1, least = 0; // the share on the grid nearest so far; 0 is read only if none reaches
     for (int i = 1; i <= steps; ++i) {
         double hi = double(i) / steps;
         const auto r = read(hi);
         if (!reaches(r)) {
-            if (const double o = off(r); o < least)
+            if (const double o = off(r); nearest < 0 || o < least)
                 nearest = hi, least = o;
             continue;
         }
         double lo = hi - 1.0 / steps;
-        for (int step = 0; step < 6; ++step) {
+        for (int step = 0; step < halvings; ++step) {
             const double mid = 0.5 * (lo + hi);
             (reaches(read(mid)) ? hi : lo) = mid;
         }
         return hi;
     }
-    return nearest;
+    return nearest >= 0 && least < off(read(0.0)) ? nearest : 0.0;
 }
 
 // The least depth in [0, most] for which `reaches` holds (most where none does), by halving.
@@ -1202,6 +1255,67 @@ double leastDepth(double most, Reaches reaches)
         (reaches(mid) ? hi : lo) = mid;
     }
     return hi;
+}
+
+// How far a period of harmonics at levels `a` and `phase` changes its spectrum as its pulse
+// passes, read through 12 ms Hann windows a millisecond apart: the largest positive change (of
+// the magnitudes, over their sum) less the middle one over a period. A pulse that stands out of a
+// low note's long period shows as a peak each. The period is laid down at the fewest points that
+// hold its harmonics, and two windows go through each transform, one as its real part.
+double pulseFlux(const float* a, const std::vector<std::complex<double>>& phase, double hz)
+{
+    size_t m = 64;
+    while (m < 2 * (phase.size() + 1))
+        m <<= 1;
+    std::vector<std::complex<double>> bins(m, 0.0);
+    for (size_t h = 0; h < phase.size(); ++h)
+        bins[h + 1] = double(a[h]) * std::conj(phase[h]);
+    fft(bins);
+    std::vector<double> p(m);
+    for (size_t i = 0; i < m; ++i)
+        p[i] = bins[i].real();
+    const double perMs = 0.001 * hz * double(m); // points a millisecond
+    const size_t len = size_t(std::max(2L, std::lround(12 * perMs)));
+    size_t points = 4;
+    while (points < len)
+        points <<= 1;
+    thread_local std::vector<double> window; // a note's every reading has the same
+    if (window.size() != len) {
+        window.resize(len);
+        for (size_t k = 0; k < len; ++k)
+            window[k] = 0.5 - 0.5 * std::cos(2 * M_PI * (double(k) + 0.5) / double(len));
+    }
+    const size_t frames = size_t(std::ceil(double(m) / perMs)) + 2; // a period's changes and one before
+    const size_t half = points / 2;
+    std::vector<double> magnitude(frames * half), sum(frames, 0.0);
+    std::vector<std::complex<double>> z(points);
+    for (size_t f = 0; f < frames; f += 2) {
+        const size_t g = std::min(f + 1, frames - 1);
+        const size_t startF = size_t(std::lround(double(f) * perMs)), startG = size_t(std::lround(double(g) * perMs));
+        std::fill(z.begin(), z.end(), 0.0);
+        for (size_t k = 0; k < len; ++k)
+            z[k] = {p[(startF + k) % m] * window[k], p[(startG + k) % m] * window[k]};
+        fft(z);
+        for (size_t b = 0; b < half; ++b) {
+            const std::complex<double> u = z[b], v = std::conj(z[b == 0 ? 0 : points - b]);
+            const double mf = 0.5 * std::sqrt(std::norm(u + v)), mg = 0.5 * std::sqrt(std::norm(u - v));
+            magnitude[f * half + b] = mf;
+            sum[f] += mf;
+            if (g != f) { // an odd count's last window goes alone
+                magnitude[g * half + b] = mg;
+                sum[g] += mg;
+            }
+        }
+    }
+    std::vector<double> flux;
+    for (size_t f = 1; f < frames; ++f) {
+        double rise = 0;
+        for (size_t b = 0; b < half; ++b)
+            rise += std::max(0.0, magnitude[f * half + b] - magnitude[(f - 1) * half + b]);
+        flux.push_back(sum[f] > 0 ? rise / sum[f] : 0.0);
+    }
+    std::sort(flux.begin(), flux.end());
+    return flux.back() - flux[flux.size() / 2];
 }
 
 // One sample of `count` harmonics, each phasor (re, im) at an amplitude u of the way from a0 to
@@ -1332,7 +1446,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const double below = std::clamp(-octaves, 0.0, 1.0), above = std::clamp(octaves, 0.0, 1.0);
     static const std::vector<std::complex<double>> sharpGlottal = glottalPhases(kSharpClosing);
     const std::vector<std::complex<double>> glottal =
-        below > 0 ? glottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing)) : sharpGlottal;
+        below > 0 ? recentGlottalPhases(kSharpClosing + below * (kSlowClosing - kSharpClosing)) : sharpGlottal;
     // The formants' ringing spreads each pulse over the period, and at a note above the voice's
     // own pitch it fills the whole of it: a smoother wave than the voice's, whose pulses stand
     // apart. From an octave above, the harmonics take only kEnvelopePhaseAbove of the envelope's
@@ -1372,9 +1486,9 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         if (spoken) {
             const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
             const std::vector<std::complex<double>> before = phase;
-            const int at = pulseAt(unshaped);
+            const std::vector<double> toward = spread ? std::vector<double>() : towardPeak(before, pulseAt(unshaped));
             const auto reshaped = [&](double share) {
-                return spread ? spreadPhases(a, before, share) : alignedPhases(before, at, share);
+                return spread ? spreadPhases(a, before, share) : alignedPhases(before, toward, share);
             };
             const auto read = [&](double share) {
                 const std::vector<double> p = periodWave(a, reshaped(share));
@@ -1391,6 +1505,40 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             };
             const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
             phase = reshaped(leastShare(read, reaches, off));
+            // A low note whose pulse still changes the spectrum each period (its formants above the
+            // first ringing out within the pulse) has its harmonics swept by their levels rather
+            // than their power, which spreads the upper ones too, until it changes no more than
+            // kMostPulseFlux, or its crest is kSweptCrestBelow of the spoken one's, or its loudest
+            // tenth kTenthNear under. A share that makes the period peakier than the spoken one's
+            // by as much (or than its own, where that was out of reach) is passed over, and a
+            // sweep that leaves it changing more than before is not taken.
+            if (const double flux = outHz < kPulseFluxBelowHz ? pulseFlux(a, phase, outHz) : 0.0; flux > kMostPulseFlux) {
+                const std::vector<std::complex<double>> shaped = phase;
+                const std::vector<double> p = periodWave(a, shaped);
+                const double tenthHigh = std::max(loudestTenth(p), target) + kTenthNear,
+                             crestHigh = std::max(crestOf(p), crestTarget) / kSweptCrestBelow;
+                const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true); };
+                struct Swept {
+                    bool floor, above; // its crest or loudest tenth as low as it may go; too high
+                    double flux;
+                };
+                // The flux is read only between the two; a coarser search than the shaping's, as
+                // the flux changes little over a sixty-fourth of the sweep.
+                const auto readSwept = [&](double share) {
+                    const std::vector<std::complex<double>> turned = swept(share);
+                    const std::vector<double> q = periodWave(a, turned);
+                    const double t = loudestTenth(q), c = crestOf(q);
+                    const bool floor = c <= crestTarget * kSweptCrestBelow || t <= target - kTenthNear;
+                    const bool above = !floor && (t > tenthHigh || c > crestHigh);
+                    return Swept{floor, above, floor || above ? 0.0 : pulseFlux(a, turned, outHz)};
+                };
+                const std::vector<std::complex<double>> turned = swept(leastShare<8, 3>(
+                    readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
+                    [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; }));
+                // a sweep stopped at the floor may have made it worse
+                if (pulseFlux(a, turned, outHz) < flux)
+                    phase = turned;
+            }
         }
         std::vector<double> sung = periodWave(a, phase);
         const double phased = loudestTenth(sung), damped = phased + dampShare * (target - phased);

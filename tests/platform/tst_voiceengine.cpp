@@ -447,7 +447,8 @@ private slots:
     // finds a peak in every period: a buzz the spoken vowel has not. Ralph's AA an octave below
     // middle C came out with its crest factor at the spoken one's but its loudest tenth well over
     // it; Good News's AA and Ralph's EH are shaped the other way, toward a peakier period, and
-    // must not be pushed into one either.
+    // must not be pushed into one either. Victoria's AA read one nearly every period with its
+    // crest and loudest tenth at the spoken vowel's: its upper formants rang out in the pulse.
     void lowNoteWithoutAFluxPeakEachPeriod_data()
     {
         QTest::addColumn<QString>("voice");
@@ -455,6 +456,7 @@ private slots:
         QTest::newRow("Ralph AA") << QStringLiteral("Ralph") << QStringLiteral("AA");
         QTest::newRow("Ralph EH") << QStringLiteral("Ralph") << QStringLiteral("EH");
         QTest::newRow("Good News AA") << QStringLiteral("Good News") << QStringLiteral("AA");
+        QTest::newRow("Victoria AA") << QStringLiteral("Victoria") << QStringLiteral("AA");
     }
     void lowNoteWithoutAFluxPeakEachPeriod()
     {
