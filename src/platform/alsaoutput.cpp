@@ -39,7 +39,7 @@ constexpr int kTailMs = 12;
 // through the pulse plugin: up to a cycle, 512 samples at 48 kHz, and a little more), which a
 // process that exits once the delay says its sound's end was heard cuts off. The wait at exit
 // lasts this much longer.
-constexpr int kEndHeardAfterMs = 20;
+constexpr int kEndHeardAfterMs = 15;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
 // down to a power of two frames). The voice period's 5 ms would run the graph at 128 frames
@@ -381,12 +381,22 @@ private:
         };
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
+        // One that already holds some (a lead written before the line was made, to tell a sink
+        // that runs far ahead; what was left as it paused) has had it partly played out by the
+        // time a sound comes, the more so under load: topped up to a whole lead, so that the
+        // sound does not come after the stream ran dry and lose its head.
+        const auto leadUp = [&] {
+            snd_pcm_sframes_t d = 0;
+            if (snd_pcm_delay(m_h, &d) < 0)
+                d = 0;
+            return d >= frames(kLeadMs) || writeSilence(frames(kLeadMs) - std::max<snd_pcm_sframes_t>(d, 0));
+        };
         // Where and when the stream (re)started; it is held back until the server has let in
         // more than the buffer since, that is, taken some of it.
         uint64_t startedAt = 0;
         auto startedTime = Clock::now();
         bool held = true, heldLong = false;
-        bool failed = written == 0 && !lead();
+        bool failed = written == 0 ? !lead() : !leadUp();
         // By when all that was written will have been heard, as last read; unknown (the
         // epoch) after a restart until it is read again. After a stall, nothing is written
         // until `settled`.
@@ -417,7 +427,7 @@ private:
                 if (gone)
                     break;
                 lock.unlock();
-                failed = snd_pcm_pause(m_h, 0) < 0;
+                failed = snd_pcm_pause(m_h, 0) < 0 || !leadUp();
                 lock.lock();
                 heardBy = settled = {};
                 m_idleSince = Clock::now();
