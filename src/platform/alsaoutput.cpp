@@ -383,20 +383,21 @@ private:
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
         // One that already holds some (a lead written before the line was made, to tell a sink
         // that runs far ahead; what was left as it paused) has had it partly played out by the
-        // time a sound comes, the more so under load: topped up to a whole lead, so that the
-        // sound does not come after the stream ran dry and lose its head.
-        const auto leadUp = [&] {
+        // time a sound comes, the more so under load: topped up (to a whole lead, and to what a
+        // running line keeps ahead), so that the sound does not come after the stream ran dry
+        // and lose its head.
+        const auto topUp = [&](snd_pcm_sframes_t to) {
             snd_pcm_sframes_t d = 0;
             if (snd_pcm_delay(m_h, &d) < 0)
                 d = 0;
-            return d >= frames(kLeadMs) || writeSilence(frames(kLeadMs) - std::max<snd_pcm_sframes_t>(d, 0));
+            return d >= to || writeSilence(to - std::max<snd_pcm_sframes_t>(d, 0));
         };
         // Where and when the stream (re)started; it is held back until the server has let in
         // more than the buffer since, that is, taken some of it.
         uint64_t startedAt = 0;
         auto startedTime = Clock::now();
         bool held = true, heldLong = false;
-        bool failed = written == 0 ? !lead() : !leadUp();
+        bool failed = written == 0 ? !lead() : !topUp(frames(kLeadMs));
         // By when all that was written will have been heard, as last read; unknown (the
         // epoch) after a restart until it is read again. After a stall, nothing is written
         // until `settled`.
@@ -427,7 +428,7 @@ private:
                 if (gone)
                     break;
                 lock.unlock();
-                failed = snd_pcm_pause(m_h, 0) < 0 || !leadUp();
+                failed = snd_pcm_pause(m_h, 0) < 0 || !topUp(idleAhead);
                 lock.lock();
                 heardBy = settled = {};
                 m_idleSince = Clock::now();
