@@ -35,6 +35,11 @@ constexpr int kGapMs = 5;
 // instead, until more comes.
 constexpr int kTailAtMs = 10;
 constexpr int kTailMs = 12;
+// A server's delay need not count what it took into its cycle and resampler (PipeWire's,
+// through the pulse plugin: up to a cycle, 512 samples at 48 kHz, and a little more), which a
+// process that exits once the delay says its sound's end was heard cuts off. The wait at exit
+// lasts this much longer.
+constexpr int kEndHeardAfterMs = 15;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
 // down to a power of two frames). The voice period's 5 ms would run the graph at 128 frames
@@ -59,6 +64,12 @@ constexpr auto kHeldAtMost = std::chrono::seconds(3);
 // does not catch up on a stream the server held back longer than this: it is read as no less
 // than what the server has not taken, for as long as the stream runs.
 constexpr auto kHeldLongerThan = milliseconds(20);
+// A server whose stream ran dry may count the silence it played meanwhile against what comes
+// after (PipeWire's, through the pulse plugin: its delay reads 0 after a stall of a few hundred
+// ms, a sound just written whole counting as heard, and the idle silence filling the buffer).
+// For this long after a stall its delay is checked against what was written since, less what
+// the clock lets it have played; one that reads less is read as a held stream's.
+constexpr auto kCheckedAfterStall = std::chrono::seconds(1);
 // How often a resting line looks whether its server is still there.
 constexpr auto kRestingLook = milliseconds(200);
 // A sink that idles far ahead (an idle null sink renders up to its longest latency, 2 s, of
@@ -370,16 +381,30 @@ private:
         };
         // A PCM that starts (again) gets silence first, for it to lose instead of a sound.
         const auto lead = [&] { return writeSilence(frames(kLeadMs)); };
+        // One that already holds some (a lead written before the line was made, to tell a sink
+        // that runs far ahead; what was left as it paused) has had it partly played out by the
+        // time a sound comes, the more so under load: topped up (to a whole lead, and to what a
+        // running line keeps ahead), so that the sound does not come after the stream ran dry
+        // and lose its head.
+        const auto topUp = [&](snd_pcm_sframes_t to) {
+            snd_pcm_sframes_t d = 0;
+            if (snd_pcm_delay(m_h, &d) < 0)
+                d = 0;
+            return d >= to || writeSilence(to - std::max<snd_pcm_sframes_t>(d, 0));
+        };
         // Where and when the stream (re)started; it is held back until the server has let in
         // more than the buffer since, that is, taken some of it.
         uint64_t startedAt = 0;
         auto startedTime = Clock::now();
         bool held = true, heldLong = false;
-        bool failed = written == 0 && !lead();
+        bool failed = written == 0 ? !lead() : !topUp(frames(kLeadMs));
         // By when all that was written will have been heard, as last read; unknown (the
         // epoch) after a restart until it is read again. After a stall, nothing is written
         // until `settled`.
         Clock::time_point heardBy{}, settled{};
+        // Where and when the last stall was found (see kCheckedAfterStall).
+        uint64_t resumedAt = 0;
+        Clock::time_point resumedTime{};
         std::unique_lock<std::mutex> lock(m_mutex);
         m_idleSince = Clock::now();
         while (!m_stop && !failed) {
@@ -403,18 +428,21 @@ private:
                 if (gone)
                     break;
                 lock.unlock();
-                failed = snd_pcm_pause(m_h, 0) < 0;
+                failed = snd_pcm_pause(m_h, 0) < 0 || !topUp(idleAhead);
                 lock.lock();
                 heardBy = settled = {};
                 m_idleSince = Clock::now();
                 continue;
             }
             const auto now = Clock::now();
-            // (Not in the middle of a sound, which is best written on at once.)
-            if (!held && heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)
-                && (m_state != State::Writing || m_at == 0)) {
-                settled = now + milliseconds(kSettleMs);
-                heardBy = {};
+            if (!held && heardBy != Clock::time_point{} && now > heardBy + milliseconds(kDryAfterMs)) {
+                resumedAt = written;
+                resumedTime = now;
+                // (Not in the middle of a sound, which is best written on at once.)
+                if (m_state != State::Writing || m_at == 0) {
+                    settled = now + milliseconds(kSettleMs);
+                    heardBy = {};
+                }
             }
             snd_pcm_sframes_t delay = 0, avail = 0;
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
@@ -440,9 +468,19 @@ private:
                 lock.lock();
                 m_held = true;
                 open = false;
-                heardBy = settled = {};
+                heardBy = settled = resumedTime = {};
                 m_cv.wait_until(lock, Clock::now() + milliseconds(1));
                 continue;
+            }
+            if (resumedTime != Clock::time_point{} && now - resumedTime > kCheckedAfterStall) {
+                resumedTime = {};
+            } else if (resumedTime != Clock::time_point{}) {
+                const auto played = snd_pcm_sframes_t(std::chrono::duration<double>(now - resumedTime).count() * m_rate);
+                // (A period of slack for a delay that is read between the server's updates.)
+                if (delay + snd_pcm_sframes_t(period) < snd_pcm_sframes_t(written - resumedAt) - played) {
+                    heldLong = true;
+                    resumedTime = {};
+                }
             }
             if (held && snd_pcm_sframes_t(written - startedAt) + avail > snd_pcm_sframes_t(buffer))
                 held = m_held = false;
@@ -460,7 +498,7 @@ private:
             // lags what it took by up to a request, and some servers never tell it.)
             const auto left = snd_pcm_sframes_t(soundEnd) - snd_pcm_sframes_t(written) + snd_pcm_sframes_t(buffer) - avail;
             const auto due = std::min(toEnd, left);
-            if (m_unheard && toEnd <= 0) {
+            if (m_unheard && toEnd <= -frames(kEndHeardAfterMs)) {
                 m_unheard = false;
                 m_cv.notify_all();
             }

@@ -300,27 +300,28 @@ private slots:
 
     // A player every thread of which is kept from running for a while between two sounds, as
     // under a heavy load: its stream runs dry meanwhile, and the next sound is still heard
-    // whole, from its first sample.
+    // whole, from its first sample to its last (a player that believes it heard sooner exits
+    // on a sound not yet played). Stopped as soon as the first sound is handed back, or once
+    // its end has been written out.
     void soundAfterAStallHeardWhole_data()
     {
+        QTest::addColumn<int>("pauseMs");
         QTest::addColumn<int>("stallMs");
         for (const char* sink : {"rewinds", "no rewinds"}) {
-            QTest::addRow("%s: stopped 50 ms", sink) << 50;
-            QTest::addRow("%s: stopped 300 ms", sink) << 300;
+            QTest::addRow("%s: stopped at once for 50 ms", sink) << 0 << 50;
+            QTest::addRow("%s: stopped at once for 300 ms", sink) << 0 << 300;
+            QTest::addRow("%s: stopped after its end for 300 ms", sink) << 100 << 300;
         }
     }
     void soundAfterAStallHeardWhole()
     {
+        QFETCH(int, pauseMs);
         QFETCH(int, stallMs);
         if (m_route != AudioOut::Route::Alsa)
             QSKIP("tried through ALSA");
-        // PipeWire's own ALSA plugin plays from the process's memory: stopped, it would stop
-        // the sound before the stall too.
-        if (m_pipewire)
-            QSKIP("tried through the pulse plugin on PulseAudio");
         QProcess player;
         player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        player.start(QStringLiteral(SOUNDSTALL), {QString::number(PrivateServer::kRate)});
+        player.start(QStringLiteral(SOUNDSTALL), {QString::number(PrivateServer::kRate), QString::number(pauseMs)});
         QVERIFY(player.waitForStarted());
         // It stops itself once the first sound has been handed back.
         QTRY_VERIFY_WITH_TIMEOUT(stopped(player.processId()) || player.state() == QProcess::NotRunning, 20000);
@@ -337,8 +338,14 @@ private slots:
         first.sampleRate = second.sampleRate = PrivateServer::kRate;
         first.samples = tone(440, 0.3);
         second.samples = tone(660, 0.3, PrivateServer::kRate, M_PI / 2);
-        const long long at = heardWhole(heard, first);
-        QVERIFY2(at >= 0, "the sound before the stall was not heard whole");
+        // PipeWire holds back a last part of a sound shorter than its cycle until more comes: a
+        // player stopped before its line wrote the silence behind the first sound's end has that
+        // end played after the stall. The second is looked for behind where the first rose.
+        const bool endHeld = m_pipewire && pauseMs == 0;
+        long long at = heardWhole(heard, first);
+        QVERIFY2(at >= 0 || endHeld, "the sound before the stall was not heard whole");
+        if (at < 0)
+            at = std::find_if(heard.begin(), heard.end(), [](float x) { return std::fabs(x) > 0.1f; }) - heard.begin();
         QVERIFY2(heardWhole(heard, second, size_t(at) + recorded(first.samples.size(), first.sampleRate)) >= 0,
                  "the sound after the stall was not heard whole");
     }
