@@ -268,8 +268,13 @@ struct SongResult {
 // A hole is taken to keep the length (a server cycle that played silence instead of the sound
 // moves on over that much of it); one that put the rest off instead shows its gap a hole's
 // length later, within what the search allows. The song starts again from the top after its
-// last syllable.
-SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count, int rate)
+// last syllable. Where the next follows with no silence at all between them (a resampler
+// rings over a gap of a few samples), `onset`, where given, finds the next by its own sound
+// near where this one ends: a stray near-zero sample in the tail taken for the gap would put
+// every syllable after it off by as much, and nothing later would bring the walk back.
+using OnsetFinder = std::function<long long(const std::vector<float>& rec, int cell, size_t from, size_t to)>;
+SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count, int rate,
+                       const OnsetFinder& onset = {})
 {
     SongResult r;
     const size_t margin = size_t(rate * 0.001);
@@ -304,7 +309,14 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
             }
             if (start > end + 10 * margin) { // the next one followed within 1 ms: the silence between
                 size_t best = 0, bestEnd = end, run = 0;
-                for (size_t i = end > margin ? end - margin : 0; i < std::min(rec.size(), end + 10 * margin); ++i) {
+                const long long found
+                    = onset && k + 1 < count ? onset(rec, next, end > 10 * margin ? end - 10 * margin : 0, end + 20 * margin) : -1;
+                if (found >= 0) {
+                    bestEnd = size_t(found);
+                    while (best < bestEnd && rec[bestEnd - best - 1] == 0.0f)
+                        ++best;
+                }
+                for (size_t i = end > margin ? end - margin : 0; found < 0 && i < std::min(rec.size(), end + 10 * margin); ++i) {
                     run = rec[i] == 0.0f ? run + 1 : 0;
                     if (run > best) {
                         best = run;
@@ -406,6 +418,41 @@ Onsets checkOnsets(const std::vector<float>& rec, int rate, const SongResult& so
         }
     }
     return o;
+}
+
+// Finds a syllable in a record by its first 20 ms against the same syllable played whole
+// through the server (`played`, at the record's rate): where that matches best, and its first
+// sample above `floor` there; -1 where nothing in reach matches it well.
+OnsetFinder onsetByReference(const std::vector<std::vector<float>>& played, int rate, float floor)
+{
+    return [&played, rate, floor](const std::vector<float>& rec, int cell, size_t from, size_t to) -> long long {
+        if (size_t(cell) >= played.size())
+            return -1;
+        const std::vector<float>& own = played[size_t(cell)];
+        float peak = 0;
+        for (float x : own)
+            peak = std::max(peak, std::fabs(x));
+        size_t rise = 0, first = 0;
+        while (rise < own.size() && std::fabs(own[rise]) < 1e-3f * peak)
+            ++rise;
+        while (first < rise && std::fabs(own[first]) < floor)
+            ++first;
+        const size_t len = size_t(rate / 50);
+        if (peak == 0 || rise + len > own.size())
+            return -1;
+        const std::vector<float> head(own.begin() + long(rise), own.begin() + long(rise + len));
+        double best = 0;
+        long long at = -1;
+        // `from` and `to` bound the sound's first sample; its rise lies a little after that.
+        for (size_t i = from + (rise - first); i < to + (rise - first) && i + len <= rec.size(); ++i) {
+            const double r = soundtest::correlation(rec, (long long)i, head, 0, len);
+            if (r > best) {
+                best = r;
+                at = (long long)i;
+            }
+        }
+        return best >= 0.8 ? at - (long long)(rise - first) : -1;
+    };
 }
 
 void runLoop(const std::function<bool()>& until, int timeoutMs)
@@ -644,6 +691,7 @@ int main(int argc, char** argv)
         }
     }
     const bool onsets = recordRate == kRate || !played.empty();
+    const OnsetFinder findOnset = played.empty() ? OnsetFinder{} : onsetByReference(played, recordRate, floor);
 
     MW* w = MW::instance();
     CountingSpeech speech;
@@ -682,7 +730,7 @@ int main(int argc, char** argv)
             w->PlayCV(1)->fire(Event::MouseDown, press);
             runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
-            rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
+            rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate, findOnset);
             if (onsets)
                 rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song, renders, played);
             rr.recordHoles = rec.holesInRecord();
@@ -691,7 +739,7 @@ int main(int argc, char** argv)
                 const long long shift = (long long)soundingSpan(b).first - (long long)soundingSpan(a).first;
                 for (Hole& h : rr.song.where)
                     h.second = inSecondRecord(a, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), b, shift, recordRate);
-                const SongResult other = analyseSong(b, core, syllables, recordRate);
+                const SongResult other = analyseSong(b, core, syllables, recordRate, findOnset);
                 rr.secondHoles = other.holes;
                 for (const Hole& h : other.where)
                     if (inSecondRecord(b, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), a, -shift, recordRate) == 0)
@@ -734,14 +782,35 @@ int main(int argc, char** argv)
                     rr.tickToEach.push_back(ms(rec.timeOfSample(rr.song.starts[k]) - speech.calls[k]));
             }
             if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
+                // Into the folder named, or /tmp: the record, each syllable's render and
+                // reference, and the walk's and the calls' places in the record.
+                QString dir = qEnvironmentVariable("BENCH_DUMP");
+                if (!QFileInfo(dir).isDir())
+                    dir = QStringLiteral("/tmp");
                 const auto v = rec.samples();
                 static int dumped = 0;
-                FILE* f = std::fopen(qPrintable(QStringLiteral("/tmp/bench_song%1.raw").arg(dumped++)), "wb");
-                std::fwrite(v.data(), 4, v.size(), f);
-                std::fclose(f);
-                f = std::fopen("/tmp/bench_core.txt", "w");
+                const int n = dumped++;
+                auto put = [&](const QString& name, const std::vector<float>& x) {
+                    FILE* f = std::fopen(qPrintable(dir + QLatin1Char('/') + name), "wb");
+                    std::fwrite(x.data(), 4, x.size(), f);
+                    std::fclose(f);
+                };
+                put(QStringLiteral("bench_song%1.raw").arg(n), v);
+                for (size_t c = 0; c < renders.size() && n == 0; ++c) {
+                    put(QStringLiteral("bench_render%1.raw").arg(c), renders[c]);
+                    if (c < played.size())
+                        put(QStringLiteral("bench_played%1.raw").arg(c), played[c]);
+                }
+                FILE* f = std::fopen(qPrintable(dir + QStringLiteral("/bench_core.txt")), "w");
                 for (size_t c : core)
                     std::fprintf(f, "%zu\n", c);
+                std::fclose(f);
+                f = std::fopen(qPrintable(dir + QStringLiteral("/bench_walk%1.txt").arg(n)), "w");
+                const auto origin = rec.timeOfSample(0);
+                for (size_t k = 0; k < speech.calls.size(); ++k)
+                    std::fprintf(f, "%zu %ld %.1f %.1f\n", k, k < rr.song.starts.size() ? long(rr.song.starts[k]) : -1L,
+                                 ms(speech.calls[k] - origin) * recordRate / 1000.0,
+                                 k < speech.dones.size() ? ms(speech.dones[k] - origin) * recordRate / 1000.0 : -1.0);
                 std::fclose(f);
             }
         }
