@@ -16,6 +16,10 @@
 //     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed);
 //                   it resamples, so in the song below 1e-6 counts as silence. The monitor is also
 //                   recorded by pw-record, in a process of its own, to tell which holes the sink played
+//     --second-client  a second client beside ours plays a steady level into the sink all along: a
+//                   hole of ours where that level is still there is ours alone, one where the sink
+//                   played nothing at all the server's for every client (its stream keeps playing,
+//                   so it is one of the streams counted as playing 2 s after the last sound)
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
@@ -158,6 +162,7 @@ struct Hole {
     double clock = 0;   // when it was heard, in seconds of the monotonic clock (as PulseAudio logs)
     double raw = 0;     // the same on the raw monotonic clock (as PipeWire logs; it drifts apart)
     int second = -1;    // in the second record too (1), there sound instead (0), not placed there (-1)
+    int everyone = -1;  // with --second-client: the other client's level lost there too (1), or there (0)
 };
 
 // Whether a hole of the record `a` is in `b` too, a record of the same monitor made beside it.
@@ -243,6 +248,78 @@ private:
     QTemporaryDir m_dir;
     QString m_path;
     QProcess m_proc;
+};
+
+// A second client of the server beside ours, in a connection of its own: a steady level at
+// the rate the server mixes at (nothing resamples it), written far ahead. Where our sound has
+// a hole and the level is there, the hole is ours alone; where the sink played nothing at all,
+// the server lost that stretch for every client.
+class SteadyClient {
+public:
+    static constexpr float kLevel = 1.0f / 64;
+
+    ~SteadyClient()
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_stream) {
+            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        pa_context_disconnect(m_ctx);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_context_unref(m_ctx);
+        pa_threaded_mainloop_free(m_loop);
+    }
+    bool start(const QString& address, int rate)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        m_ctx = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "steady");
+        const QByteArray addr = address.toLocal8Bit();
+        if (pa_context_connect(m_ctx, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+            || pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            pa_threaded_mainloop_lock(m_loop);
+            const pa_context_state_t st = pa_context_get_state(m_ctx);
+            if (st == PA_CONTEXT_READY && !m_stream) {
+                const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
+                pa_buffer_attr attr{};
+                attr.maxlength = uint32_t(-1);
+                // Far ahead, but in small requests: the server's cycle stays as short as ours asks.
+                attr.tlength = uint32_t(pa_usec_to_bytes(200 * 1000, &spec));
+                attr.prebuf = uint32_t(-1);
+                attr.minreq = uint32_t(pa_usec_to_bytes(5 * 1000, &spec));
+                attr.fragsize = uint32_t(-1);
+                m_stream = pa_stream_new(m_ctx, "steady", &spec, nullptr);
+                pa_stream_set_write_callback(m_stream, &SteadyClient::onWrite, this);
+                pa_stream_connect_playback(m_stream, PrivateServer::kSink, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr);
+            }
+            const bool ready = m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+            const bool failed = !PA_CONTEXT_IS_GOOD(st) || (m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)));
+            pa_threaded_mainloop_unlock(m_loop);
+            if (ready)
+                return true;
+            if (failed)
+                return false;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    static void onWrite(pa_stream* s, size_t n, void*)
+    {
+        const std::vector<float> level(n / sizeof(float), kLevel);
+        pa_stream_write(s, level.data(), level.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_ctx = nullptr;
+    pa_stream* m_stream = nullptr;
 };
 
 struct SongResult {
@@ -693,6 +770,37 @@ int main(int argc, char** argv)
     const bool onsets = recordRate == kRate || !played.empty();
     const OnsetFinder findOnset = played.empty() ? OnsetFinder{} : onsetByReference(played, recordRate, floor);
 
+    // With a second client's level beside ours, the record less that level as the sink gives
+    // it back; where the sink played nothing at all it stays silence.
+    SteadyClient steady;
+    float level = 0;
+    if (args.contains(QStringLiteral("--second-client"))) {
+        MonitorRecorder rec;
+        if (!steady.start(address, recordRate) || !rec.start(address, recordRate)) {
+            std::printf("the second client could not play\n");
+            return 1;
+        }
+        waitMs(500);
+        std::vector<float> v = rec.samples();
+        v.erase(v.begin(), v.begin() + long(v.size() / 2));
+        std::sort(v.begin(), v.end());
+        if (v.empty() || v.front() == 0.0f) {
+            std::printf("the second client's level was not heard steady\n");
+            return 1;
+        }
+        level = v[v.size() / 2];
+        std::printf("second client: its level heard as %.9g, spread %.3g to %.3g about it\n", level, v.front() - level,
+                    v.back() - level);
+    }
+    auto ours = [&](std::vector<float> v) {
+        if (level != 0)
+            for (float& x : v)
+                x = x == 0.0f ? 0.0f : x - level;
+        return v;
+    };
+    // What is left of the level comes back as a noise floor, as silence resampled does.
+    auto oursAlone = [&](std::vector<float> v) { return level != 0 ? floored(ours(std::move(v)), floor) : v; };
+
     MW* w = MW::instance();
     CountingSpeech speech;
     speech.forwardPrepare = !args.contains(QStringLiteral("--no-prepare"));
@@ -730,12 +838,18 @@ int main(int argc, char** argv)
             w->PlayCV(1)->fire(Event::MouseDown, press);
             runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
-            rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate, findOnset);
+            const std::vector<float> raw = rec.samples();
+            rr.song = analyseSong(floored(ours(raw), floor), core, syllables, recordRate, findOnset);
+            if (level != 0)
+                for (Hole& h : rr.song.where) {
+                    const size_t end = std::min(raw.size(), h.sample + size_t(std::lround(h.ms * recordRate / 1000.0)));
+                    h.everyone = std::all_of(raw.begin() + long(h.sample), raw.begin() + long(end), [](float x) { return x == 0.0f; });
+                }
             if (onsets)
-                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song, renders, played);
+                rr.onsets = checkOnsets(ours(raw), recordRate, rr.song, renders, played);
             rr.recordHoles = rec.holesInRecord();
             if (second) {
-                const std::vector<float> a = floored(rec.samples(), floor), b = floored(rec2.stop(), floor);
+                const std::vector<float> a = floored(ours(raw), floor), b = floored(ours(rec2.stop()), floor);
                 const long long shift = (long long)soundingSpan(b).first - (long long)soundingSpan(a).first;
                 for (Hole& h : rr.song.where)
                     h.second = inSecondRecord(a, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), b, shift, recordRate);
@@ -772,7 +886,7 @@ int main(int argc, char** argv)
                 }
             }
             {
-                const std::vector<float> v = rec.samples();
+                const std::vector<float> v = oursAlone(raw);
                 const Span sp = soundingSpan(v);
                 if (sp.first < v.size()) {
                     rr.clickToFirst = ms(rec.timeOfSample(sp.first) - t0);
@@ -787,7 +901,7 @@ int main(int argc, char** argv)
                 QString dir = qEnvironmentVariable("BENCH_DUMP");
                 if (!QFileInfo(dir).isDir())
                     dir = QStringLiteral("/tmp");
-                const auto v = rec.samples();
+                const auto v = ours(raw);
                 static int dumped = 0;
                 const int n = dumped++;
                 auto put = [&](const QString& name, const std::vector<float>& x) {
@@ -834,7 +948,7 @@ int main(int argc, char** argv)
             runLoop([&] { return returned.size() >= 8; }, 60000);
             t.join();
             waitMs(200);
-            const std::vector<float> s = rec.samples();
+            const std::vector<float> s = oursAlone(rec.samples());
             size_t from = 0;
             for (size_t j = 0; j < called.size(); ++j) {
                 const Span sp = soundingSpan(s, from);
@@ -876,7 +990,7 @@ int main(int argc, char** argv)
             p.waitForFinished(60000);
             const auto exited = Clock::now();
             waitMs(200);
-            const std::vector<float> s = rec.samples();
+            const std::vector<float> s = oursAlone(rec.samples());
             const Span sp = soundingSpan(s);
             ++rr.sayTries;
             if (sp.first >= s.size())
@@ -887,7 +1001,7 @@ int main(int argc, char** argv)
                 if (holes.empty()) {
                     ++rr.sayWhole;
                 } else if (second) {
-                    const std::vector<float> b = rec2.stop();
+                    const std::vector<float> b = oursAlone(rec2.stop());
                     const long long shift = (long long)soundingSpan(b).first - (long long)sp.first;
                     if (std::all_of(holes.begin(), holes.end(), [&](const std::pair<size_t, size_t>& h) {
                             return inSecondRecord(s, h.first, h.second, b, shift, recordRate) == 0;
@@ -948,22 +1062,27 @@ int main(int argc, char** argv)
                         "later and heard %.1f ms after its call\n",
                         g.gap, g.after, g.back, g.next, g.heard);
         for (const Hole& h : r.song.where)
-            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s (raw clock %.3f s); %s\n",
+            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s (raw clock %.3f s); %s%s\n",
                         h.ms, h.intoMs, h.syllable, kSong[h.syllable % kSyllables].words, h.clock, h.raw,
                         h.second == 1   ? "in PipeWire's own record too"
                         : h.second == 0 ? "PipeWire's own record has sound there"
-                                        : "not placed in PipeWire's own record");
+                                        : "not placed in PipeWire's own record",
+                        h.everyone == 1   ? "; the second client's lost there too"
+                        : h.everyone == 0 ? "; ours alone: the second client's there"
+                                          : "");
         std::fflush(stdout);
     };
     // All runs of one load together.
     auto summary = [](const char* what, const std::vector<RunResult>& rs) {
         RunResult all;
         std::vector<double> ticks;
-        int found = 0, holes = 0, both = 0, playing = 0;
+        int found = 0, holes = 0, both = 0, playing = 0, alone = 0, everyone = 0;
         for (const RunResult& r : rs) {
             found += r.song.found;
             holes += r.song.holes;
             both += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.second == 1; }));
+            alone += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.everyone == 0; }));
+            everyone += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.everyone == 1; }));
             all.onsets.whole += r.onsets.whole;
             all.onsets.tried += r.onsets.tried;
             all.tickToEach.insert(all.tickToEach.end(), r.tickToEach.begin(), r.tickToEach.end());
@@ -987,6 +1106,9 @@ int main(int argc, char** argv)
                     worst(all.firstSample), all.onsets.whole, all.onsets.tried, all.sayWhole, all.sayTries,
                     all.sayRecorderHoles, median(all.sayAfter), worst(all.sayAfter), median(all.sayFirst), worst(all.sayFirst),
                     playing);
+        if (alone + everyone > 0)
+            std::printf("%-6s holes ours alone (the second client's level there) %d, lost for the second client too %d\n", what,
+                        alone, everyone);
         std::fflush(stdout);
     };
 
