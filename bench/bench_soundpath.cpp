@@ -16,6 +16,10 @@
 //     --pipewire    a private PipeWire with its PulseAudio server (skipped where not installed);
 //                   it resamples, so in the song below 1e-6 counts as silence. The monitor is also
 //                   recorded by pw-record, in a process of its own, to tell which holes the sink played
+//     --second-client  a second client beside ours plays a steady level into the sink all along: a
+//                   hole of ours where that level is still there is ours alone, one where the sink
+//                   played nothing at all the server's for every client (its stream keeps playing,
+//                   so it is one of the streams counted as playing 2 s after the last sound)
 //     --no-prepare  without rendering the next syllables ahead
 //     --server      a server already running (PipeWire's, say) with a sink "velmora_test"
 //                   of float32le, 22050 Hz, mono, instead of a private one
@@ -158,6 +162,7 @@ struct Hole {
     double clock = 0;   // when it was heard, in seconds of the monotonic clock (as PulseAudio logs)
     double raw = 0;     // the same on the raw monotonic clock (as PipeWire logs; it drifts apart)
     int second = -1;    // in the second record too (1), there sound instead (0), not placed there (-1)
+    int everyone = -1;  // with --second-client: the other client's level lost there too (1), or there (0)
 };
 
 // Whether a hole of the record `a` is in `b` too, a record of the same monitor made beside it.
@@ -245,6 +250,78 @@ private:
     QProcess m_proc;
 };
 
+// A second client of the server beside ours, in a connection of its own: a steady level at
+// the rate the server mixes at (nothing resamples it), written far ahead. Where our sound has
+// a hole and the level is there, the hole is ours alone; where the sink played nothing at all,
+// the server lost that stretch for every client.
+class SteadyClient {
+public:
+    static constexpr float kLevel = 1.0f / 64;
+
+    ~SteadyClient()
+    {
+        if (!m_loop)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        if (m_stream) {
+            pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+            pa_stream_disconnect(m_stream);
+            pa_stream_unref(m_stream);
+        }
+        pa_context_disconnect(m_ctx);
+        pa_threaded_mainloop_unlock(m_loop);
+        pa_threaded_mainloop_stop(m_loop);
+        pa_context_unref(m_ctx);
+        pa_threaded_mainloop_free(m_loop);
+    }
+    bool start(const QString& address, int rate)
+    {
+        m_loop = pa_threaded_mainloop_new();
+        m_ctx = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "steady");
+        const QByteArray addr = address.toLocal8Bit();
+        if (pa_context_connect(m_ctx, addr.constData(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+            || pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        for (int i = 0; i < 500; ++i) {
+            pa_threaded_mainloop_lock(m_loop);
+            const pa_context_state_t st = pa_context_get_state(m_ctx);
+            if (st == PA_CONTEXT_READY && !m_stream) {
+                const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
+                pa_buffer_attr attr{};
+                attr.maxlength = uint32_t(-1);
+                // Far ahead, but in small requests: the server's cycle stays as short as ours asks.
+                attr.tlength = uint32_t(pa_usec_to_bytes(200 * 1000, &spec));
+                attr.prebuf = uint32_t(-1);
+                attr.minreq = uint32_t(pa_usec_to_bytes(5 * 1000, &spec));
+                attr.fragsize = uint32_t(-1);
+                m_stream = pa_stream_new(m_ctx, "steady", &spec, nullptr);
+                pa_stream_set_write_callback(m_stream, &SteadyClient::onWrite, this);
+                pa_stream_connect_playback(m_stream, PrivateServer::kSink, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr);
+            }
+            const bool ready = m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY;
+            const bool failed = !PA_CONTEXT_IS_GOOD(st) || (m_stream && !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream)));
+            pa_threaded_mainloop_unlock(m_loop);
+            if (ready)
+                return true;
+            if (failed)
+                return false;
+            QThread::msleep(10);
+        }
+        return false;
+    }
+
+private:
+    static void onWrite(pa_stream* s, size_t n, void*)
+    {
+        const std::vector<float> level(n / sizeof(float), kLevel);
+        pa_stream_write(s, level.data(), level.size() * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE);
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_ctx = nullptr;
+    pa_stream* m_stream = nullptr;
+};
+
 struct SongResult {
     int found = 0;
     int holes = 0;
@@ -268,8 +345,13 @@ struct SongResult {
 // A hole is taken to keep the length (a server cycle that played silence instead of the sound
 // moves on over that much of it); one that put the rest off instead shows its gap a hole's
 // length later, within what the search allows. The song starts again from the top after its
-// last syllable.
-SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count, int rate)
+// last syllable. Where the next follows with no silence at all between them (a resampler
+// rings over a gap of a few samples), `onset`, where given, finds the next by its own sound
+// near where this one ends: a stray near-zero sample in the tail taken for the gap would put
+// every syllable after it off by as much, and nothing later would bring the walk back.
+using OnsetFinder = std::function<long long(const std::vector<float>& rec, int cell, size_t from, size_t to)>;
+SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>& core, int count, int rate,
+                       const OnsetFinder& onset = {})
 {
     SongResult r;
     const size_t margin = size_t(rate * 0.001);
@@ -304,7 +386,14 @@ SongResult analyseSong(const std::vector<float>& rec, const std::vector<size_t>&
             }
             if (start > end + 10 * margin) { // the next one followed within 1 ms: the silence between
                 size_t best = 0, bestEnd = end, run = 0;
-                for (size_t i = end > margin ? end - margin : 0; i < std::min(rec.size(), end + 10 * margin); ++i) {
+                const long long found
+                    = onset && k + 1 < count ? onset(rec, next, end > 10 * margin ? end - 10 * margin : 0, end + 20 * margin) : -1;
+                if (found >= 0) {
+                    bestEnd = size_t(found);
+                    while (best < bestEnd && rec[bestEnd - best - 1] == 0.0f)
+                        ++best;
+                }
+                for (size_t i = end > margin ? end - margin : 0; found < 0 && i < std::min(rec.size(), end + 10 * margin); ++i) {
                     run = rec[i] == 0.0f ? run + 1 : 0;
                     if (run > best) {
                         best = run;
@@ -406,6 +495,41 @@ Onsets checkOnsets(const std::vector<float>& rec, int rate, const SongResult& so
         }
     }
     return o;
+}
+
+// Finds a syllable in a record by its first 20 ms against the same syllable played whole
+// through the server (`played`, at the record's rate): where that matches best, and its first
+// sample above `floor` there; -1 where nothing in reach matches it well.
+OnsetFinder onsetByReference(const std::vector<std::vector<float>>& played, int rate, float floor)
+{
+    return [&played, rate, floor](const std::vector<float>& rec, int cell, size_t from, size_t to) -> long long {
+        if (size_t(cell) >= played.size())
+            return -1;
+        const std::vector<float>& own = played[size_t(cell)];
+        float peak = 0;
+        for (float x : own)
+            peak = std::max(peak, std::fabs(x));
+        size_t rise = 0, first = 0;
+        while (rise < own.size() && std::fabs(own[rise]) < 1e-3f * peak)
+            ++rise;
+        while (first < rise && std::fabs(own[first]) < floor)
+            ++first;
+        const size_t len = size_t(rate / 50);
+        if (peak == 0 || rise + len > own.size())
+            return -1;
+        const std::vector<float> head(own.begin() + long(rise), own.begin() + long(rise + len));
+        double best = 0;
+        long long at = -1;
+        // `from` and `to` bound the sound's first sample; its rise lies a little after that.
+        for (size_t i = from + (rise - first); i < to + (rise - first) && i + len <= rec.size(); ++i) {
+            const double r = soundtest::correlation(rec, (long long)i, head, 0, len);
+            if (r > best) {
+                best = r;
+                at = (long long)i;
+            }
+        }
+        return best >= 0.8 ? at - (long long)(rise - first) : -1;
+    };
 }
 
 void runLoop(const std::function<bool()>& until, int timeoutMs)
@@ -644,6 +768,38 @@ int main(int argc, char** argv)
         }
     }
     const bool onsets = recordRate == kRate || !played.empty();
+    const OnsetFinder findOnset = played.empty() ? OnsetFinder{} : onsetByReference(played, recordRate, floor);
+
+    // With a second client's level beside ours, the record less that level as the sink gives
+    // it back; where the sink played nothing at all it stays silence.
+    SteadyClient steady;
+    float level = 0;
+    if (args.contains(QStringLiteral("--second-client"))) {
+        MonitorRecorder rec;
+        if (!steady.start(address, recordRate) || !rec.start(address, recordRate)) {
+            std::printf("the second client could not play\n");
+            return 1;
+        }
+        waitMs(500);
+        std::vector<float> v = rec.samples();
+        v.erase(v.begin(), v.begin() + long(v.size() / 2));
+        std::sort(v.begin(), v.end());
+        if (v.empty() || v.front() == 0.0f) {
+            std::printf("the second client's level was not heard steady\n");
+            return 1;
+        }
+        level = v[v.size() / 2];
+        std::printf("second client: its level heard as %.9g, spread %.3g to %.3g about it\n", level, v.front() - level,
+                    v.back() - level);
+    }
+    auto ours = [&](std::vector<float> v) {
+        if (level != 0)
+            for (float& x : v)
+                x = x == 0.0f ? 0.0f : x - level;
+        return v;
+    };
+    // What is left of the level comes back as a noise floor, as silence resampled does.
+    auto oursAlone = [&](std::vector<float> v) { return level != 0 ? floored(ours(std::move(v)), floor) : v; };
 
     MW* w = MW::instance();
     CountingSpeech speech;
@@ -682,16 +838,22 @@ int main(int argc, char** argv)
             w->PlayCV(1)->fire(Event::MouseDown, press);
             runLoop([&] { return speech.sung > syllables; }, 10000); // the one already begun ends
             waitMs(300);
-            rr.song = analyseSong(floored(rec.samples(), floor), core, syllables, recordRate);
+            const std::vector<float> raw = rec.samples();
+            rr.song = analyseSong(floored(ours(raw), floor), core, syllables, recordRate, findOnset);
+            if (level != 0)
+                for (Hole& h : rr.song.where) {
+                    const size_t end = std::min(raw.size(), h.sample + size_t(std::lround(h.ms * recordRate / 1000.0)));
+                    h.everyone = std::all_of(raw.begin() + long(h.sample), raw.begin() + long(end), [](float x) { return x == 0.0f; });
+                }
             if (onsets)
-                rr.onsets = checkOnsets(rec.samples(), recordRate, rr.song, renders, played);
+                rr.onsets = checkOnsets(ours(raw), recordRate, rr.song, renders, played);
             rr.recordHoles = rec.holesInRecord();
             if (second) {
-                const std::vector<float> a = floored(rec.samples(), floor), b = floored(rec2.stop(), floor);
+                const std::vector<float> a = floored(ours(raw), floor), b = floored(ours(rec2.stop()), floor);
                 const long long shift = (long long)soundingSpan(b).first - (long long)soundingSpan(a).first;
                 for (Hole& h : rr.song.where)
                     h.second = inSecondRecord(a, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), b, shift, recordRate);
-                const SongResult other = analyseSong(b, core, syllables, recordRate);
+                const SongResult other = analyseSong(b, core, syllables, recordRate, findOnset);
                 rr.secondHoles = other.holes;
                 for (const Hole& h : other.where)
                     if (inSecondRecord(b, h.sample, size_t(std::lround(h.ms * recordRate / 1000.0)), a, -shift, recordRate) == 0)
@@ -724,7 +886,7 @@ int main(int argc, char** argv)
                 }
             }
             {
-                const std::vector<float> v = rec.samples();
+                const std::vector<float> v = oursAlone(raw);
                 const Span sp = soundingSpan(v);
                 if (sp.first < v.size()) {
                     rr.clickToFirst = ms(rec.timeOfSample(sp.first) - t0);
@@ -734,14 +896,35 @@ int main(int argc, char** argv)
                     rr.tickToEach.push_back(ms(rec.timeOfSample(rr.song.starts[k]) - speech.calls[k]));
             }
             if (qEnvironmentVariableIsSet("BENCH_DUMP")) {
-                const auto v = rec.samples();
+                // Into the folder named, or /tmp: the record, each syllable's render and
+                // reference, and the walk's and the calls' places in the record.
+                QString dir = qEnvironmentVariable("BENCH_DUMP");
+                if (!QFileInfo(dir).isDir())
+                    dir = QStringLiteral("/tmp");
+                const auto v = ours(raw);
                 static int dumped = 0;
-                FILE* f = std::fopen(qPrintable(QStringLiteral("/tmp/bench_song%1.raw").arg(dumped++)), "wb");
-                std::fwrite(v.data(), 4, v.size(), f);
-                std::fclose(f);
-                f = std::fopen("/tmp/bench_core.txt", "w");
+                const int n = dumped++;
+                auto put = [&](const QString& name, const std::vector<float>& x) {
+                    FILE* f = std::fopen(qPrintable(dir + QLatin1Char('/') + name), "wb");
+                    std::fwrite(x.data(), 4, x.size(), f);
+                    std::fclose(f);
+                };
+                put(QStringLiteral("bench_song%1.raw").arg(n), v);
+                for (size_t c = 0; c < renders.size() && n == 0; ++c) {
+                    put(QStringLiteral("bench_render%1.raw").arg(c), renders[c]);
+                    if (c < played.size())
+                        put(QStringLiteral("bench_played%1.raw").arg(c), played[c]);
+                }
+                FILE* f = std::fopen(qPrintable(dir + QStringLiteral("/bench_core.txt")), "w");
                 for (size_t c : core)
                     std::fprintf(f, "%zu\n", c);
+                std::fclose(f);
+                f = std::fopen(qPrintable(dir + QStringLiteral("/bench_walk%1.txt").arg(n)), "w");
+                const auto origin = rec.timeOfSample(0);
+                for (size_t k = 0; k < speech.calls.size(); ++k)
+                    std::fprintf(f, "%zu %ld %.1f %.1f\n", k, k < rr.song.starts.size() ? long(rr.song.starts[k]) : -1L,
+                                 ms(speech.calls[k] - origin) * recordRate / 1000.0,
+                                 k < speech.dones.size() ? ms(speech.dones[k] - origin) * recordRate / 1000.0 : -1.0);
                 std::fclose(f);
             }
         }
@@ -765,7 +948,7 @@ int main(int argc, char** argv)
             runLoop([&] { return returned.size() >= 8; }, 60000);
             t.join();
             waitMs(200);
-            const std::vector<float> s = rec.samples();
+            const std::vector<float> s = oursAlone(rec.samples());
             size_t from = 0;
             for (size_t j = 0; j < called.size(); ++j) {
                 const Span sp = soundingSpan(s, from);
@@ -807,7 +990,7 @@ int main(int argc, char** argv)
             p.waitForFinished(60000);
             const auto exited = Clock::now();
             waitMs(200);
-            const std::vector<float> s = rec.samples();
+            const std::vector<float> s = oursAlone(rec.samples());
             const Span sp = soundingSpan(s);
             ++rr.sayTries;
             if (sp.first >= s.size())
@@ -818,7 +1001,7 @@ int main(int argc, char** argv)
                 if (holes.empty()) {
                     ++rr.sayWhole;
                 } else if (second) {
-                    const std::vector<float> b = rec2.stop();
+                    const std::vector<float> b = oursAlone(rec2.stop());
                     const long long shift = (long long)soundingSpan(b).first - (long long)sp.first;
                     if (std::all_of(holes.begin(), holes.end(), [&](const std::pair<size_t, size_t>& h) {
                             return inSecondRecord(s, h.first, h.second, b, shift, recordRate) == 0;
@@ -879,22 +1062,27 @@ int main(int argc, char** argv)
                         "later and heard %.1f ms after its call\n",
                         g.gap, g.after, g.back, g.next, g.heard);
         for (const Hole& h : r.song.where)
-            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s (raw clock %.3f s); %s\n",
+            std::printf("       hole of %.2f ms %.1f ms into syllable %d (\"%s\"), heard at %.3f s (raw clock %.3f s); %s%s\n",
                         h.ms, h.intoMs, h.syllable, kSong[h.syllable % kSyllables].words, h.clock, h.raw,
                         h.second == 1   ? "in PipeWire's own record too"
                         : h.second == 0 ? "PipeWire's own record has sound there"
-                                        : "not placed in PipeWire's own record");
+                                        : "not placed in PipeWire's own record",
+                        h.everyone == 1   ? "; the second client's lost there too"
+                        : h.everyone == 0 ? "; ours alone: the second client's there"
+                                          : "");
         std::fflush(stdout);
     };
     // All runs of one load together.
     auto summary = [](const char* what, const std::vector<RunResult>& rs) {
         RunResult all;
         std::vector<double> ticks;
-        int found = 0, holes = 0, both = 0, playing = 0;
+        int found = 0, holes = 0, both = 0, playing = 0, alone = 0, everyone = 0;
         for (const RunResult& r : rs) {
             found += r.song.found;
             holes += r.song.holes;
             both += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.second == 1; }));
+            alone += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.everyone == 0; }));
+            everyone += int(std::count_if(r.song.where.begin(), r.song.where.end(), [](const Hole& h) { return h.everyone == 1; }));
             all.onsets.whole += r.onsets.whole;
             all.onsets.tried += r.onsets.tried;
             all.tickToEach.insert(all.tickToEach.end(), r.tickToEach.begin(), r.tickToEach.end());
@@ -918,6 +1106,9 @@ int main(int argc, char** argv)
                     worst(all.firstSample), all.onsets.whole, all.onsets.tried, all.sayWhole, all.sayTries,
                     all.sayRecorderHoles, median(all.sayAfter), worst(all.sayAfter), median(all.sayFirst), worst(all.sayFirst),
                     playing);
+        if (alone + everyone > 0)
+            std::printf("%-6s holes ours alone (the second client's level there) %d, lost for the second client too %d\n", what,
+                        alone, everyone);
         std::fflush(stdout);
     };
 
