@@ -84,6 +84,10 @@ constexpr auto kFarAheadAfter = milliseconds(20);
 constexpr unsigned kOncePeriodUs = 2000000;
 constexpr unsigned kOnceBufferUs = 3 * kOncePeriodUs;
 constexpr int kOnceTailMs = 200;
+// Such a stream's delay, as the pulse plugin reads it from PipeWire's pulse server, runs up to
+// 14 ms short of what is yet to be heard, depending on the graph's cycle: dropped as the delay
+// reaches the tail, the sound loses the last of its end. It is kept this much longer.
+constexpr int kOnceEndHeardAfterMs = 25;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -170,6 +174,7 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
     if (!h)
         return Played::Lost;
     const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000;
+    const snd_pcm_sframes_t endHeardAfter = snd_pcm_sframes_t(rate) * kOnceEndHeardAfterMs / 1000;
     std::vector<float> all(size_t(rate) * kLeadMs / 1000, 0.0f);
     all.insert(all.end(), samples.begin(), samples.end());
     all.resize(all.size() + size_t(tail), 0.0f);
@@ -197,7 +202,7 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
         snd_pcm_sframes_t delay = 0;
         const int r = snd_pcm_delay(h, &delay);
         // Run dry with all of it written: all of it was heard.
-        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail))) {
+        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail - endHeardAfter))) {
             result = Played::Whole;
             break;
         }
