@@ -86,7 +86,8 @@ constexpr unsigned kOnceBufferUs = 3 * kOncePeriodUs;
 constexpr int kOnceTailMs = 200;
 // Such a stream's delay, as the pulse plugin reads it from PipeWire's pulse server, runs up to
 // 14 ms short of what is yet to be heard, depending on the graph's cycle: dropped as the delay
-// reaches the tail, the sound loses the last of its end. It is kept this much longer.
+// reaches the tail, the sound loses the last of its end. It is closed this much later (the
+// caller has it back at once, for a next sound to follow in time).
 constexpr int kOnceEndHeardAfterMs = 25;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
@@ -165,6 +166,35 @@ bool heldBack(snd_pcm_t* h, int rate, uint64_t* led)
     return true;
 }
 
+// One-off PCMs still closing (see kOnceEndHeardAfterMs), for the wait at exit.
+struct Closing {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int pending = 0;
+};
+Closing& closing()
+{
+    // Never destroyed: a PCM may still close as the process ends.
+    static auto* c = new Closing;
+    return *c;
+}
+
+void closeLater(snd_pcm_t* h)
+{
+    {
+        std::lock_guard<std::mutex> lock(closing().mutex);
+        ++closing().pending;
+    }
+    std::thread([h] {
+        std::this_thread::sleep_for(milliseconds(kOnceEndHeardAfterMs));
+        snd_pcm_drop(h);
+        snd_pcm_close(h);
+        std::lock_guard<std::mutex> lock(closing().mutex);
+        --closing().pending;
+        closing().cv.notify_all();
+    }).detach();
+}
+
 // One sound on a PCM of its own at the sink's longest latency (see kOncePeriodUs), heard to its
 // end before the PCM closes. `opened`: called once the sound is playing.
 Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel,
@@ -174,7 +204,6 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
     if (!h)
         return Played::Lost;
     const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000;
-    const snd_pcm_sframes_t endHeardAfter = snd_pcm_sframes_t(rate) * kOnceEndHeardAfterMs / 1000;
     std::vector<float> all(size_t(rate) * kLeadMs / 1000, 0.0f);
     all.insert(all.end(), samples.begin(), samples.end());
     all.resize(all.size() + size_t(tail), 0.0f);
@@ -202,7 +231,7 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
         snd_pcm_sframes_t delay = 0;
         const int r = snd_pcm_delay(h, &delay);
         // Run dry with all of it written: all of it was heard.
-        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail - endHeardAfter))) {
+        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail))) {
             result = Played::Whole;
             break;
         }
@@ -210,8 +239,12 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
             break;
         std::this_thread::sleep_for(milliseconds(2));
     }
-    snd_pcm_drop(h);
-    snd_pcm_close(h);
+    if (result == Played::Whole) {
+        closeLater(h);
+    } else {
+        snd_pcm_drop(h);
+        snd_pcm_close(h);
+    }
     return result;
 }
 
@@ -615,6 +648,10 @@ private:
 void waitForLines()
 {
     const auto deadline = Clock::now() + milliseconds(kHandOffMs) + kDrainMargin;
+    {
+        std::unique_lock<std::mutex> lock(closing().mutex);
+        closing().cv.wait_until(lock, deadline, [] { return closing().pending == 0; });
+    }
     std::lock_guard<std::mutex> lock(lines().mutex);
     for (Line* l : lines().all)
         l->waitHeard(deadline);
