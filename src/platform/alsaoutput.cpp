@@ -84,11 +84,6 @@ constexpr auto kFarAheadAfter = milliseconds(20);
 constexpr unsigned kOncePeriodUs = 2000000;
 constexpr unsigned kOnceBufferUs = 3 * kOncePeriodUs;
 constexpr int kOnceTailMs = 200;
-// Such a stream's delay, as the pulse plugin reads it from PipeWire's pulse server, runs up to
-// 14 ms short of what is yet to be heard, depending on the graph's cycle: dropped as the delay
-// reaches the tail, the sound loses the last of its end. It is closed this much later (the
-// caller has it back at once, for a next sound to follow in time).
-constexpr int kOnceEndHeardAfterMs = 25;
 constexpr unsigned kPullLatencyUs = 40000;
 constexpr unsigned kPullPeriodUs = 10000;
 
@@ -166,35 +161,6 @@ bool heldBack(snd_pcm_t* h, int rate, uint64_t* led)
     return true;
 }
 
-// One-off PCMs still closing (see kOnceEndHeardAfterMs), for the wait at exit.
-struct Closing {
-    std::mutex mutex;
-    std::condition_variable cv;
-    int pending = 0;
-};
-Closing& closing()
-{
-    // Never destroyed: a PCM may still close as the process ends.
-    static auto* c = new Closing;
-    return *c;
-}
-
-void closeLater(snd_pcm_t* h)
-{
-    {
-        std::lock_guard<std::mutex> lock(closing().mutex);
-        ++closing().pending;
-    }
-    std::thread([h] {
-        std::this_thread::sleep_for(milliseconds(kOnceEndHeardAfterMs));
-        snd_pcm_drop(h);
-        snd_pcm_close(h);
-        std::lock_guard<std::mutex> lock(closing().mutex);
-        --closing().pending;
-        closing().cv.notify_all();
-    }).detach();
-}
-
 // One sound on a PCM of its own at the sink's longest latency (see kOncePeriodUs), heard to its
 // end before the PCM closes. `opened`: called once the sound is playing.
 Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<bool>* cancel,
@@ -239,12 +205,8 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
             break;
         std::this_thread::sleep_for(milliseconds(2));
     }
-    if (result == Played::Whole) {
-        closeLater(h);
-    } else {
-        snd_pcm_drop(h);
-        snd_pcm_close(h);
-    }
+    snd_pcm_drop(h);
+    snd_pcm_close(h);
     return result;
 }
 
@@ -648,10 +610,6 @@ private:
 void waitForLines()
 {
     const auto deadline = Clock::now() + milliseconds(kHandOffMs) + kDrainMargin;
-    {
-        std::unique_lock<std::mutex> lock(closing().mutex);
-        closing().cv.wait_until(lock, deadline, [] { return closing().pending == 0; });
-    }
     std::lock_guard<std::mutex> lock(lines().mutex);
     for (Line* l : lines().all)
         l->waitHeard(deadline);
