@@ -286,15 +286,15 @@ public:
             pa_threaded_mainloop_lock(m_loop);
             const pa_context_state_t st = pa_context_get_state(m_ctx);
             if (st == PA_CONTEXT_READY && !m_stream) {
-                const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
+                const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, uint32_t(rate), 1};
                 pa_buffer_attr attr{};
                 attr.maxlength = uint32_t(-1);
                 // Far ahead, but in small requests: the server's cycle stays as short as ours asks.
-                attr.tlength = uint32_t(pa_usec_to_bytes(200 * 1000, &spec));
+                attr.tlength = uint32_t(pa_usec_to_bytes(200 * 1000, &format));
                 attr.prebuf = uint32_t(-1);
-                attr.minreq = uint32_t(pa_usec_to_bytes(5 * 1000, &spec));
+                attr.minreq = uint32_t(pa_usec_to_bytes(5 * 1000, &format));
                 attr.fragsize = uint32_t(-1);
-                m_stream = pa_stream_new(m_ctx, "steady", &spec, nullptr);
+                m_stream = pa_stream_new(m_ctx, "steady", &format, nullptr);
                 pa_stream_set_write_callback(m_stream, &SteadyClient::onWrite, this);
                 pa_stream_connect_playback(m_stream, PrivateServer::kSink, &attr, PA_STREAM_NOFLAGS, nullptr, nullptr);
             }
