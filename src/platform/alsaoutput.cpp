@@ -683,7 +683,8 @@ public:
         void run()
         {
             QuietCount quiet;
-            int lead = 0;
+            // The first PCM, opened with the first note, gets its lead as a reopened one does.
+            int lead = m_rate * kLeadMs / 1000;
             snd_pcm_uframes_t buffer = 0, period = 0;
             std::vector<float> buf;
             size_t have = 0, at = 0; // frames made and frames written of them
