@@ -785,7 +785,9 @@ inline Match findReference(const std::vector<float>& heard, int heardRate, const
         ++late;
     const long long spread = (long long)(late - a), lead = (long long)(a - early);
     // Where it rises in the record: the first loud sample from `from`, or, where the sound
-    // before ends loud and silence follows, the first after that silence.
+    // before ends loud and silence follows, the first after that silence; and past a short
+    // piece between silences (the end of the sound before, held back by the server and played
+    // late), the first after that.
     std::vector<size_t> rises;
     size_t i = from;
     while (i < heard.size() && std::fabs(heard[i]) < loud)
@@ -793,15 +795,18 @@ inline Match findReference(const std::vector<float>& heard, int heardRate, const
     if (i == heard.size())
         return m;
     rises.push_back(i);
-    const size_t quiet = size_t(heardRate / 1000), past = i + size_t(heardRate / 20);
-    for (size_t k = i, zeros = 0; k < std::min(heard.size(), past + quiet); ++k) {
+    const size_t quiet = size_t(heardRate / 1000), within = size_t(heardRate / 20);
+    size_t past = i + within;
+    for (size_t k = i, zeros = 0; k < std::min(heard.size(), past + quiet) && rises.size() < 4; ++k) {
         zeros = heard[k] == 0.0f ? zeros + 1 : 0;
         if (zeros == quiet) {
             size_t r = k;
             while (r < heard.size() && std::fabs(heard[r]) < loud)
                 ++r;
-            if (r < heard.size())
+            if (r < heard.size()) {
                 rises.push_back(r);
+                past = r + within;
+            }
             k = r;
             zeros = 0;
         }
