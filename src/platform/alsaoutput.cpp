@@ -36,10 +36,11 @@ constexpr int kGapMs = 5;
 constexpr int kTailAtMs = 10;
 constexpr int kTailMs = 12;
 // A server's delay need not count what it took into its cycle and resampler (PipeWire's,
-// through the pulse plugin: up to a cycle, 512 samples at 48 kHz, and a little more), which a
-// process that exits once the delay says its sound's end was heard cuts off. The wait at exit
-// lasts this much longer.
-constexpr int kEndHeardAfterMs = 15;
+// through the pulse plugin: up to about 32 ms where another client has set the graph's cycle
+// to its longest, 2048 samples at 48 kHz, as a player or recorder asking no latency does),
+// which a process that exits once the delay says its sound's end was heard cuts off. The wait
+// at exit lasts this much longer.
+constexpr int kEndHeardAfterMs = 35;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
 // down to a power of two frames). The voice period's 5 ms would run the graph at 128 frames
