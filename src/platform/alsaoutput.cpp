@@ -76,8 +76,11 @@ constexpr auto kRestingLook = milliseconds(200);
 // A sink that idles far ahead (an idle null sink renders up to its longest latency, 2 s, of
 // silence ahead) and has no stream of ours to keep it near now holds a new stream that asks
 // little behind all that: it takes back no more than the latency asked. A lead of a new line the
-// server has not begun to take by now tells such a sink.
-constexpr auto kFarAheadAfter = milliseconds(20);
+// server has not begun to take by now tells such a sink. (PipeWire takes a new stream's first
+// frames within two cycles, up to 43 ms where another client asking no latency sets the cycle
+// to 1024 samples at 48 kHz: a sink it is not, and the one-off stream, which loses a cycle or
+// two of its head there, is not for it.)
+constexpr auto kFarAheadAfter = milliseconds(60);
 // A sound for such a sink goes on a stream of its own whose period (what the pulse plugin asks
 // as the sink's latency) is that longest latency, so that the sink takes back all it rendered
 // and plays the sound at once. Behind it, silence for a server that takes a whole cycle at a
