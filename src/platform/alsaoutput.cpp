@@ -36,10 +36,9 @@ constexpr int kGapMs = 5;
 constexpr int kTailAtMs = 10;
 constexpr int kTailMs = 12;
 // A server's delay need not count what it took into its cycle and resampler (PipeWire's,
-// through the pulse plugin: up to about 32 ms where another client has set the graph's cycle
-// to its longest, 2048 samples at 48 kHz, as a player or recorder asking no latency does),
-// which a process that exits once the delay says its sound's end was heard cuts off. The wait
-// at exit lasts this much longer.
+// through the pulse plugin: up to about 32 ms where the graph runs at its longest cycle, 2048
+// samples at 48 kHz), which a process that exits once the delay says its sound's end was heard
+// cuts off. The wait at exit lasts this much longer.
 constexpr int kEndHeardAfterMs = 35;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
@@ -77,9 +76,9 @@ constexpr auto kRestingLook = milliseconds(200);
 // silence ahead) and has no stream of ours to keep it near now holds a new stream that asks
 // little behind all that: it takes back no more than the latency asked. A lead of a new line the
 // server has not begun to take by now tells such a sink. (PipeWire takes a new stream's first
-// frames within two cycles, up to 43 ms where another client asking no latency sets the cycle
-// to 1024 samples at 48 kHz: a sink it is not, and the one-off stream, which loses a cycle or
-// two of its head there, is not for it.)
+// frames within two of its cycles: up to 43 ms beside a client that asks no latency, as a
+// desktop's players and recorders do. That is no such sink, and the one-off stream, which
+// loses a cycle or two of its head there, is not for it.)
 constexpr auto kFarAheadAfter = milliseconds(60);
 // A sound for such a sink goes on a stream of its own whose period (what the pulse plugin asks
 // as the sink's latency) is that longest latency, so that the sink takes back all it rendered
