@@ -36,10 +36,10 @@ constexpr int kGapMs = 5;
 constexpr int kTailAtMs = 10;
 constexpr int kTailMs = 12;
 // A server's delay need not count what it took into its cycle and resampler (PipeWire's,
-// through the pulse plugin: up to a cycle, 512 samples at 48 kHz, and a little more), which a
-// process that exits once the delay says its sound's end was heard cuts off. The wait at exit
-// lasts this much longer.
-constexpr int kEndHeardAfterMs = 15;
+// through the pulse plugin: up to about 32 ms where the graph runs at its longest cycle, 2048
+// samples at 48 kHz), which a process that exits once the delay says its sound's end was heard
+// cuts off. The wait at exit lasts this much longer.
+constexpr int kEndHeardAfterMs = 35;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
 // down to a power of two frames). The voice period's 5 ms would run the graph at 128 frames
@@ -75,8 +75,11 @@ constexpr auto kRestingLook = milliseconds(200);
 // A sink that idles far ahead (an idle null sink renders up to its longest latency, 2 s, of
 // silence ahead) and has no stream of ours to keep it near now holds a new stream that asks
 // little behind all that: it takes back no more than the latency asked. A lead of a new line the
-// server has not begun to take by now tells such a sink.
-constexpr auto kFarAheadAfter = milliseconds(20);
+// server has not begun to take by now tells such a sink. (PipeWire takes a new stream's first
+// frames within two of its cycles: up to 43 ms beside a client that asks no latency, as a
+// desktop's players and recorders do. That is no such sink, and the one-off stream, which
+// loses a cycle or two of its head there, is not for it.)
+constexpr auto kFarAheadAfter = milliseconds(60);
 // A sound for such a sink goes on a stream of its own whose period (what the pulse plugin asks
 // as the sink's latency) is that longest latency, so that the sink takes back all it rendered
 // and plays the sound at once. Behind it, silence for a server that takes a whole cycle at a

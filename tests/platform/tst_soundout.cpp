@@ -107,7 +107,10 @@ private slots:
         const QByteArray tag = QTest::currentDataTag();
         const bool rewinds = !tag.contains("no rewinds");
         const bool defaults = tag.startsWith("defaults");
-        if (m_pipewire && (!rewinds || defaults))
+        // On PipeWire the sink keeps its own; velmora-say's "defaults" rows still record as parec
+        // does, which sets the graph's cycle to a long one, as a desktop's own players do.
+        const bool pipewireDefaults = defaults && QByteArray(QTest::currentTestFunction()) == "velmoraSayHeardWhole";
+        if (m_pipewire && (!rewinds || (defaults && !pipewireDefaults)))
             QSKIP("PipeWire's null sink has no such choice");
         if (!m_server || m_rewinds != rewinds || m_defaults != defaults) {
             m_server.reset();
