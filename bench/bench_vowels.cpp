@@ -32,6 +32,8 @@ namespace {
 const QStringList kVowels = {QStringLiteral("AA"), QStringLiteral("IY"), QStringLiteral("UW"), QStringLiteral("EH"),
                              QStringLiteral("OW")};
 const std::vector<int> kNotes = {48, 60, 72, 84};
+// Spoken utterances a vowel's spoken shape is the median of (see below).
+constexpr int kSpokenShapes = 9;
 const QStringList kFour = {QStringLiteral("Kyoko"), QStringLiteral("Otoya"), QStringLiteral("Agnes"),
                            QStringLiteral("Alex")};
 
@@ -183,12 +185,28 @@ int main(int argc, char** argv)
     std::vector<Audio> spokenAudio(nv * nw);
     for (size_t i = 0; i < nv * nw; ++i)
         spokenAudio[i] = render(voices[int(i / nw)], spoken(kVowels[int(i % nw)]));
+    // That running flutter moves a low voice's spoken shape from one utterance to the next (its
+    // loudest tenth by up to 20 points), so the shape sung is held against the median of
+    // kSpokenShapes utterances, each said after the whole round before it.
+    std::vector<std::vector<vowelcheck::Shape>> spokenShapes(nv * nw);
+    for (int r = 0; r < kSpokenShapes; ++r)
+        for (size_t i = 0; i < nv * nw; ++i) {
+            const Audio s = r == 0 ? spokenAudio[i] : render(voices[int(i / nw)], spoken(kVowels[int(i % nw)]));
+            spokenShapes[i].push_back(vowelcheck::waveShape(s.samples, s.sampleRate));
+        }
     parallel(nv * nw, threads, [&](size_t i) {
         const QString& voice = voices[int(i / nw)];
         const QString& vowel = kVowels[int(i % nw)];
         const Audio& s = spokenAudio[i];
         spokenEnv[i] = vowelcheck::meanEnvelope(s.samples, s.sampleRate);
-        spokenShape[i] = vowelcheck::waveShape(s.samples, s.sampleRate);
+        {
+            std::vector<double> crests, tenths;
+            for (const vowelcheck::Shape& sh : spokenShapes[i]) {
+                crests.push_back(sh.crestDb);
+                tenths.push_back(sh.loudestTenth);
+            }
+            spokenShape[i] = {median(crests), median(tenths)};
+        }
         spokenHarm[i] = vowelcheck::harmonicEnvelope(s.samples, s.sampleRate);
         const double ownHz = vowelcheck::flatPitch(s.samples, s.sampleRate);
         spokenFlux[i] = vowelcheck::fluxPeaks(s.samples, s.sampleRate, ownHz);
