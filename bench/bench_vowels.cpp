@@ -32,8 +32,8 @@ namespace {
 const QStringList kVowels = {QStringLiteral("AA"), QStringLiteral("IY"), QStringLiteral("UW"), QStringLiteral("EH"),
                              QStringLiteral("OW")};
 const std::vector<int> kNotes = {48, 60, 72, 84};
-// Spoken utterances a vowel's spoken shape is the median of (see below).
-constexpr int kSpokenShapes = 9;
+// Utterances a spoken reading (a vowel's shape, a nasal's onset) is the median of: see below.
+constexpr int kSpokenUtterances = 9;
 const QStringList kFour = {QStringLiteral("Kyoko"), QStringLiteral("Otoya"), QStringLiteral("Agnes"),
                            QStringLiteral("Alex")};
 
@@ -87,24 +87,40 @@ void nasalOnsets(const QStringList& voices, int threads)
     };
     std::vector<Off> half(nv * nc), first30(nv * nc), first10(nv * nc);
     std::vector<double> spokenMurmur(nv * nc), sungMurmur(nv * nc);
-    // Speech carries espeak's flutter from one utterance to the next: one thread, one order.
-    std::vector<Audio> spokenNAA(nv * nc);
-    for (size_t i = 0; i < spokenNAA.size(); ++i)
-        spokenNAA[i] = render(voices[int(i / nc)], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
-                                                      .arg(onsetCases[i % nc].rate));
+    // Speech carries espeak's flutter from one utterance to the next: one thread, one order. It
+    // moves a spoken n's tilt by up to 3 dB between two, so each reading of the spoken n is the
+    // median of kSpokenUtterances utterances, each said after the whole round before it.
+    struct SpokenN {
+        std::vector<double> halfLevel, halfTilt, level30, tilt30, level10, murmur;
+    };
+    std::vector<SpokenN> saidN(nv * nc);
+    for (int r = 0; r < kSpokenUtterances; ++r)
+        for (size_t i = 0; i < saidN.size(); ++i) {
+            const Audio s = render(voices[int(i / nc)], QStringLiteral("[[inpt PHON;volm 4;rate %1;pmod 0]]nAA")
+                                                           .arg(onsetCases[i % nc].rate));
+            const vowelcheck::Onset h = vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03),
+                                    o30 = vowelcheck::onset(s.samples, s.sampleRate, 0.03),
+                                    o10 = vowelcheck::onset(s.samples, s.sampleRate, 0.01);
+            SpokenN& n = saidN[i];
+            n.halfLevel.push_back(h.levelDb);
+            n.halfTilt.push_back(h.tiltDb);
+            n.level30.push_back(o30.levelDb);
+            n.tilt30.push_back(o30.tiltDb);
+            n.level10.push_back(o10.levelDb);
+            n.murmur.push_back(vowelcheck::murmurEnd(s.samples, s.sampleRate));
+        }
     parallel(nv, threads, [&](size_t v) {
         for (size_t c = 0; c < nc; ++c) {
             const size_t i = v * nc + c;
-            const Audio& s = spokenNAA[i];
+            const SpokenN& s = saidN[i];
             const Audio a = render(voices[int(v)], sung(onsetCases[c].midi, QStringLiteral("nAA"), onsetCases[c].rate));
-            auto off = [&](const vowelcheck::Onset& sungOnset, const vowelcheck::Onset& spokenOnset) {
-                return Off{sungOnset.levelDb - spokenOnset.levelDb, sungOnset.tiltDb - spokenOnset.tiltDb, spokenOnset.tiltDb};
+            auto off = [&](const vowelcheck::Onset& sungOnset, double spokenLevel, double spokenTilt) {
+                return Off{sungOnset.levelDb - spokenLevel, sungOnset.tiltDb - spokenTilt, spokenTilt};
             };
-            half[i] = off(vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03),
-                          vowelcheck::nasalOnset(s.samples, s.sampleRate, 0.03));
-            first30[i] = off(vowelcheck::onset(a.samples, a.sampleRate, 0.03), vowelcheck::onset(s.samples, s.sampleRate, 0.03));
-            first10[i] = off(vowelcheck::onset(a.samples, a.sampleRate, 0.01), vowelcheck::onset(s.samples, s.sampleRate, 0.01));
-            spokenMurmur[i] = vowelcheck::murmurEnd(s.samples, s.sampleRate);
+            half[i] = off(vowelcheck::nasalOnset(a.samples, a.sampleRate, 0.03), median(s.halfLevel), median(s.halfTilt));
+            first30[i] = off(vowelcheck::onset(a.samples, a.sampleRate, 0.03), median(s.level30), median(s.tilt30));
+            first10[i] = off(vowelcheck::onset(a.samples, a.sampleRate, 0.01), median(s.level10), 0);
+            spokenMurmur[i] = median(s.murmur);
             sungMurmur[i] = vowelcheck::murmurEnd(a.samples, a.sampleRate);
         }
     });
@@ -187,9 +203,9 @@ int main(int argc, char** argv)
         spokenAudio[i] = render(voices[int(i / nw)], spoken(kVowels[int(i % nw)]));
     // That running flutter moves a low voice's spoken shape from one utterance to the next (its
     // loudest tenth by up to 20 points), so the shape sung is held against the median of
-    // kSpokenShapes utterances, each said after the whole round before it.
+    // kSpokenUtterances utterances, each said after the whole round before it.
     std::vector<std::vector<vowelcheck::Shape>> spokenShapes(nv * nw);
-    for (int r = 0; r < kSpokenShapes; ++r)
+    for (int r = 0; r < kSpokenUtterances; ++r)
         for (size_t i = 0; i < nv * nw; ++i) {
             const Audio s = r == 0 ? spokenAudio[i] : render(voices[int(i / nw)], spoken(kVowels[int(i % nw)]));
             spokenShapes[i].push_back(vowelcheck::waveShape(s.samples, s.sampleRate));
