@@ -88,7 +88,7 @@ void nasalOnsets(const QStringList& voices, int threads)
     std::vector<Off> half(nv * nc), first30(nv * nc), first10(nv * nc);
     std::vector<double> spokenMurmur(nv * nc), sungMurmur(nv * nc);
     // Speech carries espeak's flutter from one utterance to the next: one thread, one order. It
-    // moves a spoken n's tilt by up to 3 dB between two, so each reading of the spoken n is the
+    // moved Zarvox's spoken n's tilt at rate 500 by 3.3 dB between two, so each reading of it is the
     // median of kSpokenUtterances utterances, each said after the whole round before it.
     struct SpokenN {
         std::vector<double> halfLevel, halfTilt, level30, tilt30, level10, murmur;
