@@ -38,7 +38,8 @@ constexpr int kTailMs = 12;
 // A server's delay need not count what it took into its cycle and resampler (PipeWire's,
 // through the pulse plugin: up to about 32 ms where the graph runs at its longest cycle, 2048
 // samples at 48 kHz), which a process that exits once the delay says its sound's end was heard
-// cuts off. The wait at exit lasts this much longer.
+// cuts off. The wait at exit, and a one-off stream (below) before it closes, last this much
+// longer.
 constexpr int kEndHeardAfterMs = 35;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
@@ -179,7 +180,8 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
     snd_pcm_t* h = openPcm(rate, 1, kOnceBufferUs, kOncePeriodUs);
     if (!h)
         return Played::Lost;
-    const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000;
+    const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000,
+                            heardAfter = snd_pcm_sframes_t(rate) * kEndHeardAfterMs / 1000;
     std::vector<float> all(size_t(rate) * kLeadMs / 1000, 0.0f);
     all.insert(all.end(), samples.begin(), samples.end());
     all.resize(all.size() + size_t(tail), 0.0f);
@@ -206,8 +208,9 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
         }
         snd_pcm_sframes_t delay = 0;
         const int r = snd_pcm_delay(h, &delay);
-        // Run dry with all of it written: all of it was heard.
-        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail))) {
+        // Run dry with all of it written: all of it was heard. (As the line's, its delay may
+        // not count what the server took into its cycle: see kEndHeardAfterMs.)
+        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail - heardAfter))) {
             result = Played::Whole;
             break;
         }
