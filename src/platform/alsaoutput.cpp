@@ -38,7 +38,8 @@ constexpr int kTailMs = 12;
 // A server's delay need not count what it took into its cycle and resampler (PipeWire's,
 // through the pulse plugin: up to about 32 ms where the graph runs at its longest cycle, 2048
 // samples at 48 kHz), which a process that exits once the delay says its sound's end was heard
-// cuts off. The wait at exit lasts this much longer.
+// cuts off. The wait at exit, and a one-off stream (below) before it closes, last this much
+// longer.
 constexpr int kEndHeardAfterMs = 35;
 constexpr unsigned kVoicePeriodUs = 5000;
 // PipeWire's ALSA plugin asks the graph for cycles no longer than a PCM's avail_min (rounded
@@ -80,6 +81,13 @@ constexpr auto kRestingLook = milliseconds(200);
 // desktop's players and recorders do. That is no such sink, and the one-off stream, which
 // loses a cycle or two of its head there, is not for it.)
 constexpr auto kFarAheadAfter = milliseconds(60);
+// A graph whose cycle is held longer than a line keeps ahead while idle (PipeWire's
+// clock.force-quantum: 1024 or 2048 frames at 48 kHz, 43 ms) goes on with a stream only once
+// it holds a whole cycle, and would keep a sound's last part however long it waited. A line
+// keeps as much ahead as its server was seen to take at a time, up to this.
+constexpr auto kLongestCycle = milliseconds(50);
+// Two reads further apart (a thread kept from running) may see two takes as one.
+constexpr auto kTakenWithin = milliseconds(4);
 // A sound for such a sink goes on a stream of its own whose period (what the pulse plugin asks
 // as the sink's latency) is that longest latency, so that the sink takes back all it rendered
 // and plays the sound at once. Behind it, silence for a server that takes a whole cycle at a
@@ -172,7 +180,8 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
     snd_pcm_t* h = openPcm(rate, 1, kOnceBufferUs, kOncePeriodUs);
     if (!h)
         return Played::Lost;
-    const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000;
+    const snd_pcm_sframes_t tail = snd_pcm_sframes_t(rate) * kOnceTailMs / 1000,
+                            heardAfter = snd_pcm_sframes_t(rate) * kEndHeardAfterMs / 1000;
     std::vector<float> all(size_t(rate) * kLeadMs / 1000, 0.0f);
     all.insert(all.end(), samples.begin(), samples.end());
     all.resize(all.size() + size_t(tail), 0.0f);
@@ -199,8 +208,9 @@ Played playOnce(const std::vector<float>& samples, int rate, const std::atomic<b
         }
         snd_pcm_sframes_t delay = 0;
         const int r = snd_pcm_delay(h, &delay);
-        // Run dry with all of it written: all of it was heard.
-        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail))) {
+        // Run dry with all of it written: all of it was heard. (As the line's, its delay may
+        // not count what the server took into its cycle: see kEndHeardAfterMs.)
+        if (at == all.size() && (r == -EPIPE || (r >= 0 && delay <= tail - heardAfter))) {
             result = Played::Whole;
             break;
         }
@@ -369,8 +379,13 @@ private:
         snd_pcm_hw_params_alloca(&hw);
         const bool pauses = snd_pcm_type(m_h) == SND_PCM_TYPE_IOPLUG && snd_pcm_hw_params_current(m_h, hw) >= 0
                             && snd_pcm_hw_params_can_pause(hw) == 1;
-        // Never less than the server takes at a time, or the tail of a sound waits for more.
-        const auto idleAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
+        // Never less than the server takes at a time, or the tail of a sound waits for more: as it
+        // asks (the period), and as it was seen to take, by what its room grew between two reads
+        // a moment apart.
+        const snd_pcm_sframes_t asksAhead = std::max(frames(kSilenceAheadMs), snd_pcm_sframes_t(period) * 3 / 2);
+        snd_pcm_sframes_t takes = 0, availAfter = -1; // the room as the last round's writes left it
+        Clock::time_point readAt{};
+        const auto idleAhead = [&] { return std::max(asksAhead, takes); };
         // Where the last sound ends in the stream; open while that end was handed back and
         // nothing but (some of) the gap has been written behind it yet.
         uint64_t written = m_led, soundEnd = m_led;
@@ -431,7 +446,9 @@ private:
                 if (gone)
                     break;
                 lock.unlock();
-                failed = snd_pcm_pause(m_h, 0) < 0 || !topUp(idleAhead);
+                // (A sound follows at once, to make up the server's cycle.)
+                availAfter = -1;
+                failed = snd_pcm_pause(m_h, 0) < 0 || !topUp(asksAhead);
                 lock.lock();
                 heardBy = settled = {};
                 m_idleSince = Clock::now();
@@ -450,6 +467,10 @@ private:
             snd_pcm_sframes_t delay = 0, avail = 0;
             if (const int r = snd_pcm_avail_delay(m_h, &avail, &delay); r < 0)
                 avail = r;
+            if (availAfter >= 0 && avail > availAfter && now - readAt < kTakenWithin)
+                takes = std::min(std::max(takes, avail - availAfter), frames(int(kLongestCycle.count())));
+            availAfter = -1;
+            readAt = now;
             if (avail < 0) {
                 // An underrun (the thread was kept from running): started again, on a PCM of
                 // its own opened before this one closes where that can be, so that the sink is
@@ -550,8 +571,10 @@ private:
                 // Handed back a little before its end, for the next to follow in time, behind
                 // the gap written now: if the caller, or this thread, is then kept from running
                 // (a heavy load), the server still has something after the end, and plays the
-                // end's last part in its cycle instead of a cycle of silence before it.
-                if (due <= frames(kHandOffMs)) {
+                // end's last part in its cycle instead of a cycle of silence before it. (Where
+                // the server takes more at a time, as soon as the end is within what it takes:
+                // it would wait for the rest of its cycle.)
+                if (due <= std::max(frames(kHandOffMs), takes)) {
                     next = State::HandedBack;
                     ok = writeSilence(std::min(frames(kGapMs), avail));
                     open = true;
@@ -563,12 +586,13 @@ private:
                     ok = writeSilence(std::min(frames(kTailMs) - snd_pcm_sframes_t(written - soundEnd), avail));
                     open = false;
                 }
-            } else if (const auto ahead = heldLong ? idleAhead + snd_pcm_sframes_t(period) : idleAhead; queued < ahead) {
+            } else if (const auto ahead = heldLong ? idleAhead() + snd_pcm_sframes_t(period) : idleAhead(); queued < ahead) {
                 // (What the server has not taken lags what it took by up to a request.)
                 ok = writeSilence(std::min(ahead - queued, avail));
             }
             heardBy = now + std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(double(queued + snd_pcm_sframes_t(written - writtenBefore)) / m_rate));
+            availAfter = avail - snd_pcm_sframes_t(written - writtenBefore);
             lock.lock();
             if (sound) {
                 m_inWrite = false;

@@ -46,6 +46,9 @@ public:
     // The socket a PipeWire client is pointed at (ALSA's default device on a PipeWire desktop
     // is one): this server's own, or one that is not there.
     virtual QString pipewireRemote() const = 0;
+    // Holds the graph's cycle at `frames` at its rate (0 lets it go), as a desktop's own
+    // settings may; false where the server has no such graph.
+    virtual bool holdCycle(int) { return false; }
     // This process's clients, and the programs it starts, reach this server and no other.
     void pointClientsHere() const
     {
@@ -228,6 +231,17 @@ public:
     }
     int recordRate() const override { return kGraphRate; }
     QString pipewireRemote() const override { return m_dir.path() + QStringLiteral("/pipewire-0"); }
+    bool holdCycle(int frames) override
+    {
+        const QString tool = QStandardPaths::findExecutable(QStringLiteral("pw-metadata"));
+        if (tool.isEmpty() || m_procs.empty())
+            return false;
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(tool, {QStringLiteral("-n"), QStringLiteral("settings"), QStringLiteral("0"),
+                       QStringLiteral("clock.force-quantum"), QString::number(frames)});
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
 
     bool start() override
     {

@@ -28,6 +28,9 @@ using soundtest::PrivatePipeWire;
 
 namespace {
 
+// PipeWire's longest graph cycle at its rate, for the "held cycle" rows.
+constexpr int kHeldCycle = 2048;
+
 // `phase` lets a tone start at full height (as soundstall's second does).
 std::vector<float> tone(double hz, double seconds, int rate = PrivateServer::kRate, double phase = 0)
 {
@@ -112,6 +115,11 @@ private slots:
         const bool pipewireDefaults = defaults && QByteArray(QTest::currentTestFunction()) == "velmoraSayHeardWhole";
         if (m_pipewire && (!rewinds || (defaults && !pipewireDefaults)))
             QSKIP("PipeWire's null sink has no such choice");
+        // Rows tagged "held cycle" run with PipeWire's graph held at its longest cycle,
+        // kHeldCycle frames, as a desktop's settings may hold it (clock.force-quantum).
+        const bool held = tag.startsWith("held cycle");
+        if (held && !m_pipewire)
+            QSKIP("PulseAudio has no graph cycle to hold");
         if (!m_server || m_rewinds != rewinds || m_defaults != defaults) {
             m_server.reset();
             m_played.clear();
@@ -129,11 +137,13 @@ private slots:
             }
         }
         m_server->pointClientsHere();
+        if (held)
+            QVERIFY2(m_server->holdCycle(kHeldCycle), "the graph's cycle could not be held");
         // The output looks for the server again once it has found none for a moment.
         QTRY_VERIFY_WITH_TIMEOUT(AudioOut::instance().route() == m_route, 15000);
         // The program opens the voice's output at start-up, long before its first sound;
         // velmora-say, a program of its own, finds the sink as it is.
-        if (defaults && QByteArray(QTest::currentTestFunction()) != "velmoraSayHeardWhole")
+        if ((defaults || held) && QByteArray(QTest::currentTestFunction()) != "velmoraSayHeardWhole")
             AudioOut::instance().warm(PrivateServer::kRate);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
         QVERIFY(m_rec->start(m_server->address(), m_server->recordRate(), !defaults));
@@ -142,6 +152,8 @@ private slots:
     void cleanup()
     {
         m_rec.reset();
+        if (QByteArray(QTest::currentDataTag()).startsWith("held cycle") && m_server)
+            m_server->holdCycle(0);
         if (QByteArray(QTest::currentTestFunction()) == "serverGoesAway"
             || QByteArray(QTest::currentTestFunction()) == "velmoraSayFailsWhereItsSoundIsLost")
             m_server.reset();
@@ -238,6 +250,8 @@ private slots:
             QTest::addRow("%s: a long vowel", sink) << QStringLiteral("[[inpt PHON;pbas 60;volm 1;rate 60;pmod 0]]AA");
             QTest::addRow("%s: a short syllable", sink) << sung(67, 400, "kyAA");
         }
+        QTest::newRow("held cycle: a long vowel") << QStringLiteral("[[inpt PHON;pbas 60;volm 1;rate 60;pmod 0]]AA");
+        QTest::newRow("held cycle: a short syllable") << sung(67, 400, "kyAA");
     }
     void velmoraSayHeardWhole()
     {
@@ -375,6 +389,7 @@ private slots:
         QTest::newRow("an audition") << true;
         QTest::newRow("defaults, rewinds: a syllable") << false;
         QTest::newRow("defaults, no rewinds: a syllable") << false;
+        QTest::newRow("held cycle: a syllable") << false;
     }
     void streamsRest()
     {
@@ -431,8 +446,9 @@ private slots:
             if (round == 1) {
                 // From where the record stood when it was asked for, a tenth of a second at
                 // most: the sink's latency (7.5 ms and less for our streams, 2 s on its own)
-                // and the record's fragments.
-                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10),
+                // and the record's fragments; a graph held at a long cycle adds up to two.
+                const size_t held = QByteArray(QTest::currentDataTag()).startsWith("held cycle") ? 2 * kHeldCycle : 0;
+                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10) + held,
                          qPrintable(QStringLiteral("the sound after a rest was heard %1 ms after it was asked for")
                                         .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
                 break;
