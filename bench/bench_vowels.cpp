@@ -202,7 +202,7 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < nv * nw; ++i)
         spokenAudio[i] = render(voices[int(i / nw)], spoken(kVowels[int(i % nw)]));
     // That running flutter moves a low voice's spoken shape from one utterance to the next (its
-    // loudest tenth by up to 20 points), so the shape sung is held against the median of
+    // loudest tenth by up to 21 points), so the shape sung is held against the median of
     // kSpokenUtterances utterances, each said after the whole round before it.
     std::vector<std::vector<vowelcheck::Shape>> spokenShapes(nv * nw);
     for (int r = 0; r < kSpokenUtterances; ++r)

@@ -31,6 +31,9 @@ namespace {
 // PipeWire's longest graph cycle at its rate, for the "held cycle" rows.
 constexpr int kHeldCycle = 2048;
 
+// Whether this row runs with PipeWire's graph held at kHeldCycle.
+bool heldCycleRow() { return QByteArray(QTest::currentDataTag()).startsWith("held cycle"); }
+
 // `phase` lets a tone start at full height (as soundstall's second does).
 std::vector<float> tone(double hz, double seconds, int rate = PrivateServer::kRate, double phase = 0)
 {
@@ -117,7 +120,7 @@ private slots:
             QSKIP("PipeWire's null sink has no such choice");
         // Rows tagged "held cycle" run with PipeWire's graph held at its longest cycle,
         // kHeldCycle frames, as a desktop's settings may hold it (clock.force-quantum).
-        const bool held = tag.startsWith("held cycle");
+        const bool held = heldCycleRow();
         if (held && !m_pipewire)
             QSKIP("PulseAudio has no graph cycle to hold");
         if (!m_server || m_rewinds != rewinds || m_defaults != defaults) {
@@ -152,7 +155,7 @@ private slots:
     void cleanup()
     {
         m_rec.reset();
-        if (QByteArray(QTest::currentDataTag()).startsWith("held cycle") && m_server)
+        if (heldCycleRow() && m_server)
             m_server->holdCycle(0);
         if (QByteArray(QTest::currentTestFunction()) == "serverGoesAway"
             || QByteArray(QTest::currentTestFunction()) == "velmoraSayFailsWhereItsSoundIsLost")
@@ -447,8 +450,7 @@ private slots:
                 // From where the record stood when it was asked for, a tenth of a second at
                 // most: the sink's latency (7.5 ms and less for our streams, 2 s on its own)
                 // and the record's fragments; a graph held at a long cycle adds up to two.
-                const size_t held = QByteArray(QTest::currentDataTag()).startsWith("held cycle") ? 2 * kHeldCycle : 0;
-                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10) + held,
+                QVERIFY2(size_t(at) <= asked + size_t(m_rec->rate() / 10) + (heldCycleRow() ? 2 * kHeldCycle : 0),
                          qPrintable(QStringLiteral("the sound after a rest was heard %1 ms after it was asked for")
                                         .arg(1000.0 * (double(at) - double(asked)) / m_rec->rate(), 0, 'f', 1)));
                 break;
