@@ -219,6 +219,7 @@ public:
         m_path = m_dir.filePath(QStringLiteral("monitor.wav"));
         m_proc.setProcessChannelMode(QProcess::MergedChannels);
         m_proc.setStandardOutputFile(QProcess::nullDevice());
+        soundtest::endsWithUs(m_proc);
         m_proc.start(program, {QStringLiteral("--target"), QString::fromLatin1(PrivateServer::kSink), QStringLiteral("-P"),
                                QStringLiteral("{ stream.capture.sink=true }"), QStringLiteral("--rate"), QString::number(rate),
                                QStringLiteral("--channels"), QStringLiteral("1"), QStringLiteral("--format"),
@@ -1127,6 +1128,7 @@ int main(int argc, char** argv)
             QProcess s;
             s.setProcessChannelMode(QProcess::ForwardedErrorChannel);
             s.setStandardOutputFile(QProcess::nullDevice());
+            soundtest::endsWithUs(s, SIGTERM); // it ends its workers
             s.start(stress, {QStringLiteral("--cpu"), QString::number(std::thread::hardware_concurrency()), QStringLiteral("--timeout"),
                              QString::number(runs * (300 + 3 * syllables))});
             s.waitForStarted();

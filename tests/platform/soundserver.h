@@ -24,8 +24,25 @@
 #include <vector>
 
 #include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace soundtest {
+
+// A process started for a test or a bench (a server, a recorder, a load on every core) goes
+// when the one that started it goes, killed or not: left behind it would hold a sound server
+// or the machine's CPUs on. Its start must come from a thread that lives as long. A server
+// may be held stopped, which only SIGKILL ends; a process that ends children of its own wants
+// a signal it can take.
+inline void endsWithUs(QProcess& p, int signal = SIGKILL)
+{
+    const pid_t parent = ::getpid();
+    p.setChildProcessModifier([parent, signal] {
+        ::prctl(PR_SET_PDEATHSIG, signal);
+        if (::getppid() != parent) // gone before the line above
+            ::_exit(1);
+    });
+}
 
 // A sound server started for the test, with a null sink kSink as its default.
 class SoundServer {
@@ -108,6 +125,7 @@ public:
         env.remove(QStringLiteral("PULSE_SERVER"));
         m_proc.setProcessEnvironment(env);
         m_proc.setProcessChannelMode(QProcess::MergedChannels);
+        endsWithUs(m_proc);
         const QStringList args = {
             QStringLiteral("-n"),
             QStringLiteral("--daemonize=no"),
@@ -277,6 +295,7 @@ public:
             auto* p = new QProcess;
             m_procs.push_back(p);
             p->setProcessEnvironment(env);
+            endsWithUs(*p);
             // To a file: nothing reads a pipe while the test waits, and a full one would stall it.
             p->setProcessChannelMode(QProcess::MergedChannels);
             p->setStandardOutputFile(logPath(name));

@@ -341,6 +341,7 @@ private slots:
             QSKIP("tried through ALSA");
         QProcess player;
         player.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        soundtest::endsWithUs(player);
         player.start(QStringLiteral(SOUNDSTALL), {QString::number(PrivateServer::kRate), QString::number(pauseMs)});
         QVERIFY(player.waitForStarted());
         // It stops itself once the first sound has been handed back.
