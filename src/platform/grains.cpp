@@ -1461,7 +1461,9 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     // phases alone, which cost the vowel nothing: a pulse standing further apart is spread over
     // the period, one standing less far turned toward one peak, until its loudest tenth or its
     // crest factor is the spoken vowel's and no further (past that a pulse a period is a buzz).
-    // Then a note well above the voice is damped within its period, as far as its vowel allows.
+    // Where the spoken vowel's pulse stands further apart than the modelled one's, the phases
+    // still go toward it. Then a note well above the voice is damped within its period toward
+    // the modelled shape, as far as its vowel allows.
     // A high note's few harmonics are its vowel, and are left as they are.
     const double voiceHz = note.voiceHz > 0 ? note.voiceHz : sr / inPeriod;
     const double lowShare = std::clamp((kDampedToHz - outHz) / (kDampedToHz - kDampedFullToHz), 0.0, 1.0);
@@ -1469,19 +1471,23 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const double dampShare = lowShare * wellAbove;
     const bool spoken = note.spokenTenth > 0 && note.spokenCrest > 0;
     const float* a = &amp[loudest * size_t(harmonics)];
-    double reference = spoken ? note.spokenTenth : 0.0;
+    // The phases' reference, and the damping's, which moves the levels (and so the vowel) no
+    // further than the modelled shape: a UW damped on toward a peakier spoken one is heard as OW.
+    double reference = spoken ? note.spokenTenth : 0.0, dampReference = reference;
     if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
         std::vector<float> levels(static_cast<size_t>(own));
         harmonicLevels(frames[loudest], inPeriod, voiceHz, sr, own, false, levels.data());
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
-        reference = spoken ? ownTenth + (1 - wellAbove) * (reference - ownTenth) : ownTenth;
+        dampReference = spoken ? ownTenth + (1 - wellAbove) * (reference - ownTenth) : ownTenth;
+        reference = std::max(reference, dampReference);
     }
     std::vector<double> damping;
     if (lowShare > 0 && reference > 0) {
         const std::vector<double> unshaped = periodWave(a, phase);
         const double now = loudestTenth(unshaped), target = now + lowShare * (reference - now);
+        const double dampTarget = now + lowShare * (dampReference - now);
         const bool spread = now > target;
         if (spoken) {
             const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
@@ -1541,7 +1547,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             }
         }
         std::vector<double> sung = periodWave(a, phase);
-        const double phased = loudestTenth(sung), damped = phased + dampShare * (target - phased);
+        const double phased = loudestTenth(sung), damped = phased + dampShare * (dampTarget - phased);
         if (dampShare > 0 && phased < damped) {
             // The phases the damping gives, which cost the vowel nothing; then, as far as the
             // levels may move, the damping itself.

@@ -14,13 +14,14 @@ namespace {
 
 constexpr int kRate = 22050;
 
-// A flat voice at hz whose harmonics follow one resonance at `formant` Hz over a gentle tilt.
-std::vector<float> vowel(double hz, double formant, double seconds)
+// A flat voice at hz whose harmonics follow one resonance at `formant` Hz (and a weaker one at
+// `second`, where given), each `width` wide, over a gentle tilt.
+std::vector<float> vowel(double hz, double formant, double seconds, double second = 0, double width = 150)
 {
     std::vector<float> x(size_t(seconds * kRate));
     for (int h = 1; h * hz < kRate / 2.2; ++h) {
-        const double f = h * hz, d = (f - formant) / 150.0;
-        const double a = 0.02 / std::sqrt(h) + 0.3 / (1 + d * d);
+        const double f = h * hz, d = (f - formant) / width, e = (f - second) / width;
+        const double a = 0.02 / std::sqrt(h) + 0.3 / (1 + d * d) + (second > 0 ? 0.2 / (1 + e * e) : 0.0);
         for (size_t i = 0; i < x.size(); ++i)
             x[i] += float(a * std::sin(2 * M_PI * f * double(i) / kRate));
     }
@@ -74,24 +75,34 @@ private slots:
     // A low note takes the spoken vowel's shape by its harmonics' phases alone: a pulse standing
     // further apart than the spoken vowel's is spread, one standing less far is sharpened, and
     // the harmonics' levels (the vowel) stay where they were. The spoken shape is given as a
-    // reading of a period: its loudest tenth's share and its crest factor.
+    // reading of a period: its loudest tenth's share and its crest factor. So too well above the
+    // voice's own pitch where the voice's own period, modelled there, is flatter than the spoken.
     void lowNoteTakesTheSpokenShapeByPhasesAlone_data()
     {
+        QTest::addColumn<double>("hz");
+        QTest::addColumn<double>("voiceHz");
         QTest::addColumn<double>("formant");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<double>("width");
         QTest::addColumn<double>("spokenTenth");
         QTest::addColumn<double>("spokenCrestDb");
-        QTest::newRow("flatter, AA") << 700.0 << 0.30 << 6.0;
-        QTest::newRow("flatter, IY") << 300.0 << 0.30 << 6.0;
-        QTest::newRow("peakier, AA") << 700.0 << 0.60 << 11.0;
+        QTest::newRow("flatter, AA") << 130.81 << 130.81 << 700.0 << 0.0 << 150.0 << 0.30 << 6.0;
+        QTest::newRow("flatter, IY") << 130.81 << 130.81 << 300.0 << 0.0 << 150.0 << 0.30 << 6.0;
+        QTest::newRow("peakier, AA") << 130.81 << 130.81 << 700.0 << 0.0 << 150.0 << 0.60 << 11.0;
+        QTest::newRow("well above, peakier") << 261.63 << 100.0 << 550.0 << 1100.0 << 60.0 << 0.56 << 10.0;
+        QTest::newRow("well above, peakier, F2 higher") << 261.63 << 100.0 << 550.0 << 1500.0 << 60.0 << 0.52 << 9.5;
     }
     void lowNoteTakesTheSpokenShapeByPhasesAlone()
     {
+        QFETCH(double, hz);
+        QFETCH(double, voiceHz);
         QFETCH(double, formant);
+        QFETCH(double, second);
+        QFETCH(double, width);
         QFETCH(double, spokenTenth);
         QFETCH(double, spokenCrestDb);
-        const double hz = 130.81;
-        const std::vector<float> x = vowel(hz, formant, 0.6);
-        SungNote plain{hz, hz, 1, 0, 0, hz};
+        const std::vector<float> x = vowel(hz, formant, 0.6, second, width);
+        SungNote plain{hz, hz, 1, 0, 0, voiceHz};
         SungNote shaped = plain;
         shaped.spokenTenth = spokenTenth;
         shaped.spokenCrest = std::pow(10.0, spokenCrestDb / 20);
