@@ -3,8 +3,8 @@
 // between syllables (before low whole notes too), call to first sample, how soon velmora-say returns after its sound has ended, and
 // whether any stream of ours still plays two seconds after the last sound.
 // Three runs idle and three with the machine loaded (stress-ng --cpu, one worker a core).
-//   bench_soundpath [--runs N] [--syllables N] [--say N] [--alsa] [--no-rewinds] [--no-prepare] [--no-load]
-//                   [--server ADDRESS]
+//   bench_soundpath [--runs N] [--syllables N] [--say N] [--alsa] [--no-rewinds] [--defaults] [--pipewire]
+//                   [--second-client] [--no-prepare] [--no-load] [--soon] [--server ADDRESS] [--record-rate HZ]
 //     --syllables   the song sung on (it starts again from the top) until N syllables, once through unless given
 //     --say         velmora-say calls a run (20)
 //     --alsa        through ALSA's default device (its pulse plugin, or PipeWire's own where
@@ -53,6 +53,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -571,6 +572,7 @@ struct RunResult {
     std::vector<double> sayFirst;    // ms from velmora-say's start to its first sample heard
     int sayWhole = 0, sayTries = 0;  // heard from first to last sample, with no hole
     int sayRecorderHoles = 0;        // whole in PipeWire's own record, with holes in the other alone
+    std::vector<std::string> sayMisses; // each call not heard whole: how
     int playingAfterRest = -1;        // streams not corked 2 s after the last sound (-1: not asked)
     double songSeconds = 0;
     size_t recordHoles = 0; // samples the server sent the song's record as holes
@@ -588,8 +590,32 @@ struct RunResult {
 
 } // namespace
 
+// What it is asked, before anything runs: an option it does not know (mistyped, or --help)
+// would otherwise start a run of many minutes with a load on every core.
+bool knownOptions(int argc, char** argv)
+{
+    const std::vector<std::string> flags = {"--alsa",        "--no-rewinds", "--defaults", "--pipewire", "--second-client",
+                                            "--no-prepare",  "--no-load",    "--soon"},
+                                   valued = {"--runs", "--syllables", "--say", "--server", "--record-rate"};
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (std::find(valued.begin(), valued.end(), a) != valued.end() && i + 1 < argc)
+            ++i;
+        else if (std::find(flags.begin(), flags.end(), a) == flags.end())
+            return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv)
 {
+    if (!knownOptions(argc, argv)) {
+        std::fprintf(stderr, "usage: bench_soundpath [--runs N] [--syllables N] [--say N] [--alsa] [--no-rewinds] [--defaults]\n"
+                             "                       [--pipewire] [--second-client] [--no-prepare] [--no-load] [--soon]\n"
+                             "                       [--server ADDRESS] [--record-rate HZ]\n"
+                             "(each is told in bench/bench_soundpath.cpp's opening comment)\n");
+        return 2;
+    }
     qputenv("QT_QPA_PLATFORM", "offscreen");
     InitFileTypes();
     App* app = NewAppInstance(argc, argv);
@@ -994,21 +1020,41 @@ int main(int argc, char** argv)
             const std::vector<float> s = oursAlone(rec.samples());
             const Span sp = soundingSpan(s);
             ++rr.sayTries;
-            if (sp.first >= s.size())
+            if (sp.first >= s.size()) {
+                rr.sayMisses.push_back(QStringLiteral("call %1: nothing heard").arg(j).toStdString());
                 continue;
+            }
             const size_t heard = sp.last - sp.first + 1;
             const auto holes = zeroRuns(s, sp.first, sp.last + 1, recordRate);
-            if (heard + size_t(recordRate / 200) >= renderLength[size_t(k)]) {
+            const bool longEnough = heard + size_t(recordRate / 200) >= renderLength[size_t(k)];
+            bool whole = false;
+            if (longEnough) {
                 if (holes.empty()) {
                     ++rr.sayWhole;
+                    whole = true;
                 } else if (second) {
                     const std::vector<float> b = oursAlone(rec2.stop());
                     const long long shift = (long long)soundingSpan(b).first - (long long)sp.first;
                     if (std::all_of(holes.begin(), holes.end(), [&](const std::pair<size_t, size_t>& h) {
                             return inSecondRecord(s, h.first, h.second, b, shift, recordRate) == 0;
-                        }))
+                        })) {
                         ++rr.sayRecorderHoles;
+                        whole = true;
+                    }
                 }
+            }
+            if (!whole) {
+                const double perMs = recordRate / 1000.0;
+                QString how = QStringLiteral("call %1 (\"%2\"): heard %3 of %4 ms")
+                                  .arg(j)
+                                  .arg(QString::fromUtf8(kSong[k].words))
+                                  .arg(double(heard) / perMs, 0, 'f', 1)
+                                  .arg(double(renderLength[size_t(k)]) / perMs, 0, 'f', 1);
+                for (const auto& [at, len] : holes)
+                    how += QStringLiteral("; a hole of %1 ms %2 ms in")
+                               .arg(double(len) / perMs, 0, 'f', 2)
+                               .arg(double(at - sp.first) / perMs, 0, 'f', 1);
+                rr.sayMisses.push_back(how.toStdString());
             }
             rr.sayAfter.push_back(ms(exited - rec.timeOfSample(sp.last + 1)));
             rr.sayFirst.push_back(ms(rec.timeOfSample(sp.first) - started));
@@ -1054,6 +1100,8 @@ int main(int argc, char** argv)
         if (r.sayRecorderHoles > 0)
             std::printf("       velmora-say: %d more whole in PipeWire's own record, with holes in the other record alone\n",
                         r.sayRecorderHoles);
+        for (const std::string& m : r.sayMisses)
+            std::printf("       velmora-say not heard whole: %s\n", m.c_str());
         if (r.secondHoles >= 0)
             std::printf("       holes in PipeWire's own record of the song: %d; of the first record's %d, in both: %d\n",
                         r.secondHoles, r.song.holes,
