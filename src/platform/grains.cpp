@@ -1511,6 +1511,12 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             };
             const auto off = [&](std::pair<double, double> r) { return spread ? r.first : -r.first; };
             phase = reshaped(leastShare(read, reaches, off));
+            // A period that already holds the spoken shape keeps its phases: the shaping is not
+            // monotonic, and its first step may turn it away, to where it reaches again less peaky
+            // than it was. Unless the turn is what keeps its pulse from changing the spectrum.
+            if (reaches(read(0.0)) && (outHz >= kPulseFluxBelowHz ||
+                                       pulseFlux(a, before, outHz) <= std::max(kMostPulseFlux, pulseFlux(a, phase, outHz))))
+                phase = before;
             // A low note whose pulse still changes the spectrum each period (its formants above the
             // first ringing out within the pulse) has its harmonics swept by their levels rather
             // than their power, which spreads the upper ones too, until it changes no more than

@@ -133,6 +133,42 @@ private slots:
         QVERIFY2(worst <= 0.1, qPrintable(QStringLiteral("a harmonic moved %1 dB").arg(worst)));
     }
 
+    // A low note whose period already has the spoken vowel's crest factor, while its loudest
+    // tenth is under the spoken one's, stays as peaky as it was: it is not turned away from the
+    // spoken shape and back to the same crest with its loudest tenth lower.
+    void lowNoteAtTheSpokenCrestKeepsItsShape_data()
+    {
+        QTest::addColumn<double>("formant");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<double>("width");
+        QTest::newRow("front") << 300.0 << 2200.0 << 100.0;
+        QTest::newRow("back") << 300.0 << 1100.0 << 60.0;
+        QTest::newRow("open") << 900.0 << 0.0 << 100.0;
+    }
+    void lowNoteAtTheSpokenCrestKeepsItsShape()
+    {
+        QFETCH(double, formant);
+        QFETCH(double, second);
+        QFETCH(double, width);
+        const double hz = 130.81;
+        const std::vector<float> x = vowel(hz, formant, 0.6, second, width);
+        SungNote plain{hz, hz, 1, 0, 0, hz};
+        const vowelcheck::Shape before = vowelcheck::waveShape(singNote(x, kRate, plain), kRate);
+        // spoken: 8 points peakier by its loudest tenth, its crest half a decibel under
+        SungNote shaped = plain;
+        shaped.spokenTenth = before.loudestTenth + 0.08;
+        const double spokenCrestDb = before.crestDb - 0.5;
+        shaped.spokenCrest = std::pow(10.0, spokenCrestDb / 20);
+        const vowelcheck::Shape after = vowelcheck::waveShape(singNote(x, kRate, shaped), kRate);
+        const QString text = QStringLiteral("loudest tenth %1 -> %2, crest %3 -> %4 dB")
+                                 .arg(before.loudestTenth)
+                                 .arg(after.loudestTenth)
+                                 .arg(before.crestDb)
+                                 .arg(after.crestDb);
+        QVERIFY2(after.loudestTenth >= before.loudestTenth - 0.01, qPrintable(text));
+        QVERIFY2(std::abs(after.crestDb - spokenCrestDb) <= 1, qPrintable(text));
+    }
+
     // Sung at its own pitch, a voice keeps the level of each of its harmonics: what the note's
     // harmonics take from the input's own, read frame by frame, comes back as it went in. The
     // fundamental may be raised, and a few others where the period needs them (a lone formant
