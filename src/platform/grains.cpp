@@ -1514,9 +1514,16 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             // A period that already holds the spoken shape keeps its phases: the shaping is not
             // monotonic, and its first step may turn it away, to where it reaches again less peaky
             // than it was. Unless the turn is what keeps its pulse from changing the spectrum.
-            if (reaches(read(0.0)) && (outHz >= kPulseFluxBelowHz ||
-                                       pulseFlux(a, before, outHz) <= std::max(kMostPulseFlux, pulseFlux(a, phase, outHz))))
-                phase = before;
+            // (Share 0 leaves the phases as they were: its reading is the unshaped period's.)
+            const bool fluxMatters = outHz < kPulseFluxBelowHz;
+            double flux = fluxMatters ? pulseFlux(a, phase, outHz) : 0.0;
+            if (reaches(std::pair(now, crest))) {
+                const double unshapedFlux = fluxMatters ? pulseFlux(a, before, outHz) : 0.0;
+                if (!fluxMatters || unshapedFlux <= std::max(kMostPulseFlux, flux)) {
+                    phase = before;
+                    flux = unshapedFlux;
+                }
+            }
             // A low note whose pulse still changes the spectrum each period (its formants above the
             // first ringing out within the pulse) has its harmonics swept by their levels rather
             // than their power, which spreads the upper ones too, until it changes no more than
@@ -1524,7 +1531,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             // tenth kTenthNear under. A share that makes the period peakier than the spoken one's
             // by as much (or than its own, where that was out of reach) is passed over, and a
             // sweep that leaves it changing more than before is not taken.
-            if (const double flux = outHz < kPulseFluxBelowHz ? pulseFlux(a, phase, outHz) : 0.0; flux > kMostPulseFlux) {
+            if (flux > kMostPulseFlux) {
                 const std::vector<std::complex<double>> shaped = phase;
                 const std::vector<double> p = periodWave(a, shaped);
                 const double tenthHigh = std::max(loudestTenth(p), target) + kTenthNear,
