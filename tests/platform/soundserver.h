@@ -56,6 +56,8 @@ public:
     virtual void freeze() = 0;
     virtual QString address() const = 0;
     virtual QString log() const = 0;
+    // False once the server (any program of it) has gone.
+    virtual bool running() const = 0;
     // The rate the sink's monitor is recorded at: where the server mixes at another rate than
     // the sound's own, what is heard is the sound resampled.
     virtual int recordRate() const = 0;
@@ -101,8 +103,11 @@ public:
     QString log() const override
     {
         m_log += QString::fromLocal8Bit(m_proc.readAll());
+        if (m_proc.state() == QProcess::NotRunning && m_proc.exitStatus() == QProcess::CrashExit)
+            return m_log + QStringLiteral("\n(killed by signal %1)").arg(m_proc.exitCode());
         return m_log;
     }
+    bool running() const override { return m_proc.state() == QProcess::Running; }
     int recordRate() const override { return m_defaults ? kDefaultsRate : kRate; }
     QString pipewireRemote() const override { return m_dir.path() + QStringLiteral("/pipewire-0"); }
     qint64 pid() const { return m_proc.processId(); }
@@ -245,7 +250,15 @@ public:
                 if (const QString said = QString::fromLocal8Bit(f.readAll()).trimmed(); !said.isEmpty())
                     out += name + QStringLiteral(": ") + said + QLatin1Char('\n');
         }
+        QString why;
+        if (!m_procs.empty() && !running(&why))
+            out += why + QLatin1Char('\n');
         return out + m_log;
+    }
+    bool running() const override
+    {
+        QString why;
+        return !m_procs.empty() && running(&why);
     }
     int recordRate() const override { return kGraphRate; }
     QString pipewireRemote() const override { return m_dir.path() + QStringLiteral("/pipewire-0"); }

@@ -123,7 +123,8 @@ private slots:
         const bool held = heldCycleRow();
         if (held && !m_pipewire)
             QSKIP("PulseAudio has no graph cycle to hold");
-        if (!m_server || m_rewinds != rewinds || m_defaults != defaults) {
+        // A server that went away in an earlier row is started anew, not blamed on this one.
+        if (!m_server || !m_server->running() || m_rewinds != rewinds || m_defaults != defaults) {
             m_server.reset();
             m_played.clear();
             m_server = soundtest::makeServer(m_pipewire, rewinds, defaults);
@@ -149,7 +150,8 @@ private slots:
         if ((defaults || held) && QByteArray(QTest::currentTestFunction()) != "velmoraSayHeardWhole")
             AudioOut::instance().warm(PrivateServer::kRate);
         m_rec = std::make_unique<soundtest::MonitorRecorder>();
-        QVERIFY(m_rec->start(m_server->address(), m_server->recordRate(), !defaults));
+        QVERIFY2(m_rec->start(m_server->address(), m_server->recordRate(), !defaults),
+                 qPrintable(QStringLiteral("the monitor could not be recorded; the server said: ") + m_server->log().right(800)));
     }
 
     void cleanup()
@@ -312,8 +314,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(played.wait_for(std::chrono::seconds(0)) == std::future_status::ready, 20000);
         QVERIFY(!played.get());
         // Let the rest come in, if any does.
-        const size_t until = m_rec->size() + size_t(m_rec->rate()) * 3;
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 20000);
+        recordPast(m_rec->size() + size_t(m_rec->rate()) * 3, 20000);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY2(sounding(m_rec->samples()) < qsizetype(recorded(s.size(), PrivateServer::kRate)) * 2 / 3,
                  "the sound played on after the stop");
     }
@@ -351,8 +354,9 @@ private slots:
         ::kill(pid_t(player.processId()), SIGCONT);
         QVERIFY(player.waitForFinished(20000));
         QCOMPARE(player.exitCode(), 0);
-        const size_t until = m_rec->size() + size_t(m_rec->rate() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        recordPast(m_rec->size() + size_t(m_rec->rate() / 2), 10000);
+        if (QTest::currentTestFailed())
+            return;
 
         const std::vector<float> heard = m_rec->samples();
         Audio first, second;
@@ -567,7 +571,16 @@ private:
     void settle()
     {
         const size_t until = m_rec->size() + size_t(m_defaults && m_rewinds ? m_rec->rate() * 5 / 2 : m_rec->rate() / 2);
-        QTRY_VERIFY_WITH_TIMEOUT(m_rec->size() > until, 10000);
+        recordPast(until, 10000);
+    }
+
+    // The record has come in past `until` within `ms`; where it has not, the server says why.
+    void recordPast(size_t until, int ms)
+    {
+        QVERIFY2(QTest::qWaitFor([&] { return m_rec->size() > until; }, ms),
+                 qPrintable(QStringLiteral("the record stopped coming in; the server %1: %2")
+                                .arg(m_server->running() ? QStringLiteral("still runs") : QStringLiteral("has gone"),
+                                     m_server->log().right(800))));
     }
 
     // How many streams of each name play into the server's sinks.
