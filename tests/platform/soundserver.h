@@ -140,6 +140,10 @@ public:
             QStringLiteral("--use-pid-file=no"),
             QStringLiteral("--log-target=stderr"),
             QStringLiteral("--log-level=warning"),
+            // The monitor's recorder is handed a playing client's own blocks; with memfd this
+            // server aborts when that client goes (its "non-registered memfd ID" fault), taking
+            // every later test with it. POSIX shared memory hands them on whole.
+            QStringLiteral("--enable-memfd=no"),
             QStringLiteral("-L"),
             QStringLiteral("module-native-protocol-unix socket=%1 auth-anonymous=1").arg(socketPath()),
             QStringLiteral("-L"),
