@@ -444,6 +444,8 @@ constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
 constexpr double kPulseFluxBelowHz = 170.0;
 constexpr double kMostPulseFlux = 0.12;
 constexpr double kSweptCrestBelow = 0.891; // -1 dB
+// The harmonics a sweep may take, by their level over the loudest's: all, then only the weaker.
+constexpr float kSweptUnder[] = {HUGE_VALF, 0.5f, 0.25f, 0.1f};
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
 constexpr double kMostLevelChangeDb = 1.5;
 
@@ -1180,19 +1182,22 @@ private:
 // comes later in the period by `share` of the power of those below it, so that a pulse spreads
 // into a chirp that stays on each harmonic as long as its power holds the wave. `byLevel` weighs
 // them by their levels instead, which spreads the weak upper harmonics further. The levels stay.
+// Harmonics at `under` or louder are left where they are, and weigh nothing.
 std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share,
-                                               bool byLevel = false)
+                                               bool byLevel = false, float under = HUGE_VALF)
 {
+    const auto weight = [&](size_t h) { return a[h] >= under ? 0.0 : byLevel ? double(a[h]) : double(a[h]) * a[h]; };
     double all = 0;
     for (size_t h = 0; h < phase.size(); ++h)
-        all += byLevel ? double(a[h]) : double(a[h]) * a[h];
+        all += weight(h);
     if (all <= 0)
         return phase;
     double below = 0, turn = 0; // the weight under harmonic h, and its phase's delay in turns
     for (size_t h = 0; h < phase.size(); ++h) {
         turn += below;
-        phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
-        below += (byLevel ? double(a[h]) : double(a[h]) * a[h]) / all;
+        if (a[h] < under)
+            phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
+        below += weight(h) / all;
     }
     return phase;
 }
@@ -1531,12 +1536,18 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             // tenth kTenthNear under. A share that makes the period peakier than the spoken one's
             // by as much (or than its own, where that was out of reach) is passed over, and a
             // sweep that leaves it changing more than before is not taken.
+            // The flux sums magnitudes, where the weak harmonics weigh far more than in the energy
+            // the loudest tenth holds: swept alone (kSweptUnder), they may leave the pulse steady
+            // and still standing apart. Of the sweeps that bring it under kMostPulseFlux, the one
+            // whose loudest tenth stays highest is taken; where none does, the sweep of them all.
             if (flux > kMostPulseFlux) {
                 const std::vector<std::complex<double>> shaped = phase;
                 const std::vector<double> p = periodWave(a, shaped);
                 const double tenthHigh = std::max(loudestTenth(p), target) + kTenthNear,
                              crestHigh = std::max(crestOf(p), crestTarget) / kSweptCrestBelow;
-                const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true); };
+                const float loudestLevel = *std::max_element(a, a + harmonics);
+                float under = HUGE_VALF;
+                const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true, under); };
                 struct Swept {
                     bool floor, above; // its crest or loudest tenth as low as it may go; too high
                     double flux;
@@ -1551,12 +1562,20 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                     const bool above = !floor && (t > tenthHigh || c > crestHigh);
                     return Swept{floor, above, floor || above ? 0.0 : pulseFlux(a, turned, outHz)};
                 };
-                const std::vector<std::complex<double>> turned = swept(leastShare<8, 3>(
-                    readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
-                    [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; }));
-                // a sweep stopped at the floor may have made it worse
-                if (pulseFlux(a, turned, outHz) < flux)
-                    phase = turned;
+                double taken = -1; // the loudest tenth of the sweep taken, where its flux is under the most
+                for (const float share : kSweptUnder) {
+                    under = share * loudestLevel;
+                    const std::vector<std::complex<double>> turned = swept(leastShare<8, 3>(
+                        readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
+                        [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; }));
+                    const double f = pulseFlux(a, turned, outHz);
+                    const double t = f <= kMostPulseFlux ? loudestTenth(periodWave(a, turned)) : -1;
+                    // a sweep stopped at the floor may have made it worse
+                    if (share == kSweptUnder[0] ? f < flux : t > taken) {
+                        phase = turned;
+                        taken = t;
+                    }
+                }
             }
         }
         std::vector<double> sung = periodWave(a, phase);
