@@ -447,7 +447,11 @@ constexpr double kSweptCrestBelow = 0.891; // -1 dB
 // The harmonics a sweep may take, by their level over the loudest's: all, then only the weaker.
 constexpr float kSweptUnder[] = {HUGE_VALF, 0.5f, 0.25f, 0.1f};
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
-constexpr double kMostLevelChangeDb = 1.5;
+constexpr double kMostLevelChangeDb = 1.8;
+// How far past the voice's modelled shape the damping may go toward a peakier spoken one, in
+// loudest tenth: the model (one frame's levels under a glottal pulse) falls short of speech by
+// up to ten points, but a UW damped two and a half points past it is heard as OW.
+constexpr double kDampedPastModelled = 0.01;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles and the order from one table a size: std::complex's checked product is most of the
@@ -1477,7 +1481,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const bool spoken = note.spokenTenth > 0 && note.spokenCrest > 0;
     const float* a = &amp[loudest * size_t(harmonics)];
     // The phases' reference, and the damping's, which moves the levels (and so the vowel) no
-    // further than the modelled shape: a UW damped on toward a peakier spoken one is heard as OW.
+    // further than just past the modelled shape: a UW damped on toward a peakier spoken one is
+    // heard as OW.
     double reference = spoken ? note.spokenTenth : 0.0, dampReference = reference;
     if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
@@ -1486,6 +1491,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
         dampReference = spoken ? ownTenth + (1 - wellAbove) * (reference - ownTenth) : ownTenth;
+        if (spoken)
+            dampReference = std::max(dampReference, std::min(reference, ownTenth + kDampedPastModelled));
         reference = std::max(reference, dampReference);
     }
     std::vector<double> damping;
