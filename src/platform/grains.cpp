@@ -1491,8 +1491,6 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         const double ownTenth =
             loudestTenth(periodWave(levels.data(), harmonicPhases(inverse, voiceHz, sr, own, 1.0, sharpGlottal)));
         dampReference = spoken ? ownTenth + (1 - wellAbove) * (reference - ownTenth) : ownTenth;
-        if (spoken)
-            dampReference = std::max(dampReference, std::min(reference, ownTenth + kDampedPastModelled));
         reference = std::max(reference, dampReference);
     }
     std::vector<double> damping;
@@ -1500,6 +1498,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         const std::vector<double> unshaped = periodWave(a, phase);
         const double now = loudestTenth(unshaped), target = now + lowShare * (reference - now);
         const double dampTarget = now + lowShare * (dampReference - now);
+        const double pastTarget =
+            spoken ? std::max(dampTarget, std::min(target, dampTarget + lowShare * kDampedPastModelled)) : dampTarget;
         const bool spread = now > target;
         if (spoken) {
             const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
@@ -1586,10 +1586,12 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             }
         }
         std::vector<double> sung = periodWave(a, phase);
-        const double phased = loudestTenth(sung), damped = phased + dampShare * (dampTarget - phased);
-        if (dampShare > 0 && phased < damped) {
+        const double phased = loudestTenth(sung);
+        if (dampShare > 0 && phased < dampTarget) {
             // The phases the damping gives, which cost the vowel nothing; then, as far as the
-            // levels may move, the damping itself.
+            // levels may move, the damping itself. A period short of the modelled shape is damped
+            // to just past it; one that holds it is left as it is.
+            const double damped = phased + dampShare * (pastTarget - phased);
             const PeriodDamping toPhases(a, phase, pulseAt(sung));
             phase = toPhases.phases(leastDepth(kMostDamping, [&](double d) {
                 return loudestTenth(periodWave(a, toPhases.phases(d))) >= damped;
