@@ -1561,21 +1561,35 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 };
                 // The flux is read only between the two; a coarser search than the shaping's, as
                 // the flux changes little over a sixty-fourth of the sweep.
+                std::vector<std::pair<double, double>> fluxRead; // this sweep's, by share
                 const auto readSwept = [&](double share) {
                     const std::vector<std::complex<double>> turned = swept(share);
                     const std::vector<double> q = periodWave(a, turned);
                     const double t = loudestTenth(q), c = crestOf(q);
                     const bool floor = c <= crestTarget * kSweptCrestBelow || t <= target - kTenthNear;
                     const bool above = !floor && (t > tenthHigh || c > crestHigh);
-                    return Swept{floor, above, floor || above ? 0.0 : pulseFlux(a, turned, outHz)};
+                    if (floor || above)
+                        return Swept{floor, above, 0.0};
+                    fluxRead.emplace_back(share, pulseFlux(a, turned, outHz));
+                    return Swept{floor, above, fluxRead.back().second};
                 };
                 double taken = -1; // the loudest tenth of the sweep taken, where its flux is under the most
+                size_t sweptBefore = SIZE_MAX; // how many harmonics the sweep before took
                 for (const float share : kSweptUnder) {
                     under = share * loudestLevel;
-                    const std::vector<std::complex<double>> turned = swept(leastShare<8, 3>(
+                    // a sweep of the same harmonics as the one before, or of none, changes nothing
+                    const size_t count = size_t(std::count_if(a, a + harmonics, [&](float v) { return v < under; }));
+                    if (count == 0 || count == sweptBefore)
+                        continue;
+                    sweptBefore = count;
+                    fluxRead.clear();
+                    const double at = leastShare<8, 3>(
                         readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
-                        [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; }));
-                    const double f = pulseFlux(a, turned, outHz);
+                        [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; });
+                    const std::vector<std::complex<double>> turned = swept(at);
+                    const auto read = std::find_if(fluxRead.begin(), fluxRead.end(),
+                                                   [&](const std::pair<double, double>& r) { return r.first == at; });
+                    const double f = read != fluxRead.end() ? read->second : pulseFlux(a, turned, outHz);
                     const double t = f <= kMostPulseFlux ? loudestTenth(periodWave(a, turned)) : -1;
                     // a sweep stopped at the floor may have made it worse
                     if (share == kSweptUnder[0] ? f < flux : t > taken) {
