@@ -450,7 +450,7 @@ constexpr float kSweptUnder[] = {HUGE_VALF, 0.5f, 0.25f, 0.1f};
 constexpr double kMostLevelChangeDb = 1.8;
 // How far past the voice's modelled shape the damping may go toward a peakier spoken one, in
 // loudest tenth: the model (one frame's levels under a glottal pulse) falls short of speech by
-// up to ten points, but a UW damped two and a half points past it is heard as OW.
+// up to twenty points, but a UW damped two and a half points past it is heard as OW.
 constexpr double kDampedPastModelled = 0.01;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
