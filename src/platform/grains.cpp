@@ -444,8 +444,14 @@ constexpr double kSpreadCrestBelow = 0.944; // -0.5 dB
 constexpr double kPulseFluxBelowHz = 170.0;
 constexpr double kMostPulseFlux = 0.12;
 constexpr double kSweptCrestBelow = 0.891; // -1 dB
+// The harmonics a sweep may take, by their level over the loudest's: all, then only the weaker.
+constexpr float kSweptUnder[] = {HUGE_VALF, 0.5f, 0.25f, 0.1f};
 // What the damping may take from the vowel: its levels moved by no more than this, dB RMS.
-constexpr double kMostLevelChangeDb = 1.5;
+constexpr double kMostLevelChangeDb = 1.8;
+// How far past the voice's modelled shape the damping may go toward a peakier spoken one, in
+// loudest tenth: the model (one frame's levels under a glottal pulse) falls short of speech by
+// up to twenty points, but a UW damped two and a half points past it is heard as OW.
+constexpr double kDampedPastModelled = 0.01;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles and the order from one table a size: std::complex's checked product is most of the
@@ -1180,19 +1186,22 @@ private:
 // comes later in the period by `share` of the power of those below it, so that a pulse spreads
 // into a chirp that stays on each harmonic as long as its power holds the wave. `byLevel` weighs
 // them by their levels instead, which spreads the weak upper harmonics further. The levels stay.
+// Harmonics at `under` or louder are left where they are, and weigh nothing.
 std::vector<std::complex<double>> spreadPhases(const float* a, std::vector<std::complex<double>> phase, double share,
-                                               bool byLevel = false)
+                                               bool byLevel = false, float under = HUGE_VALF)
 {
+    const auto weight = [&](size_t h) { return a[h] >= under ? 0.0 : byLevel ? double(a[h]) : double(a[h]) * a[h]; };
     double all = 0;
     for (size_t h = 0; h < phase.size(); ++h)
-        all += byLevel ? double(a[h]) : double(a[h]) * a[h];
+        all += weight(h);
     if (all <= 0)
         return phase;
     double below = 0, turn = 0; // the weight under harmonic h, and its phase's delay in turns
     for (size_t h = 0; h < phase.size(); ++h) {
         turn += below;
-        phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
-        below += (byLevel ? double(a[h]) : double(a[h]) * a[h]) / all;
+        if (a[h] < under)
+            phase[h] *= std::polar(1.0, -2 * M_PI * share * turn);
+        below += weight(h) / all;
     }
     return phase;
 }
@@ -1472,7 +1481,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
     const bool spoken = note.spokenTenth > 0 && note.spokenCrest > 0;
     const float* a = &amp[loudest * size_t(harmonics)];
     // The phases' reference, and the damping's, which moves the levels (and so the vowel) no
-    // further than the modelled shape: a UW damped on toward a peakier spoken one is heard as OW.
+    // further than just past the modelled shape: a UW damped on toward a peakier spoken one is
+    // heard as OW.
     double reference = spoken ? note.spokenTenth : 0.0, dampReference = reference;
     if (dampShare > 0) {
         const int own = std::clamp(int(std::min(kHarmonicsToHz, sr * 0.45) / voiceHz), 1, kMostHarmonics);
@@ -1488,6 +1498,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         const std::vector<double> unshaped = periodWave(a, phase);
         const double now = loudestTenth(unshaped), target = now + lowShare * (reference - now);
         const double dampTarget = now + lowShare * (dampReference - now);
+        const double pastTarget =
+            spoken ? std::max(dampTarget, std::min(target, dampTarget + lowShare * kDampedPastModelled)) : dampTarget;
         const bool spread = now > target;
         if (spoken) {
             const double crest = crestOf(unshaped), crestTarget = crest + lowShare * (note.spokenCrest - crest);
@@ -1531,39 +1543,69 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
             // tenth kTenthNear under. A share that makes the period peakier than the spoken one's
             // by as much (or than its own, where that was out of reach) is passed over, and a
             // sweep that leaves it changing more than before is not taken.
+            // The flux sums magnitudes, where the weak harmonics weigh far more than in the energy
+            // the loudest tenth holds: swept alone (kSweptUnder), they may leave the pulse steady
+            // and still standing apart. Of the sweeps that bring it under kMostPulseFlux, the one
+            // whose loudest tenth stays highest is taken; where none does, the sweep of them all.
             if (flux > kMostPulseFlux) {
                 const std::vector<std::complex<double>> shaped = phase;
                 const std::vector<double> p = periodWave(a, shaped);
                 const double tenthHigh = std::max(loudestTenth(p), target) + kTenthNear,
                              crestHigh = std::max(crestOf(p), crestTarget) / kSweptCrestBelow;
-                const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true); };
+                const float loudestLevel = *std::max_element(a, a + harmonics);
+                float under = HUGE_VALF;
+                const auto swept = [&](double share) { return spreadPhases(a, shaped, share, true, under); };
                 struct Swept {
                     bool floor, above; // its crest or loudest tenth as low as it may go; too high
                     double flux;
                 };
                 // The flux is read only between the two; a coarser search than the shaping's, as
                 // the flux changes little over a sixty-fourth of the sweep.
+                std::vector<std::pair<double, double>> fluxRead; // this sweep's, by share
                 const auto readSwept = [&](double share) {
                     const std::vector<std::complex<double>> turned = swept(share);
                     const std::vector<double> q = periodWave(a, turned);
                     const double t = loudestTenth(q), c = crestOf(q);
                     const bool floor = c <= crestTarget * kSweptCrestBelow || t <= target - kTenthNear;
                     const bool above = !floor && (t > tenthHigh || c > crestHigh);
-                    return Swept{floor, above, floor || above ? 0.0 : pulseFlux(a, turned, outHz)};
+                    if (floor || above)
+                        return Swept{floor, above, 0.0};
+                    fluxRead.emplace_back(share, pulseFlux(a, turned, outHz));
+                    return Swept{floor, above, fluxRead.back().second};
                 };
-                const std::vector<std::complex<double>> turned = swept(leastShare<8, 3>(
-                    readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
-                    [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; }));
-                // a sweep stopped at the floor may have made it worse
-                if (pulseFlux(a, turned, outHz) < flux)
-                    phase = turned;
+                double taken = -1; // the loudest tenth of the sweep taken, where its flux is under the most
+                size_t sweptBefore = SIZE_MAX; // how many harmonics the sweep before took
+                for (const float share : kSweptUnder) {
+                    under = share * loudestLevel;
+                    // a sweep of the same harmonics as the one before, or of none, changes nothing
+                    const size_t count = size_t(std::count_if(a, a + harmonics, [&](float v) { return v < under; }));
+                    if (count == 0 || count == sweptBefore)
+                        continue;
+                    sweptBefore = count;
+                    fluxRead.clear();
+                    const double at = leastShare<8, 3>(
+                        readSwept, [](const Swept& r) { return r.floor || (!r.above && r.flux <= kMostPulseFlux); },
+                        [](const Swept& r) { return r.above ? HUGE_VAL : r.flux; });
+                    const std::vector<std::complex<double>> turned = swept(at);
+                    const auto read = std::find_if(fluxRead.begin(), fluxRead.end(),
+                                                   [&](const std::pair<double, double>& r) { return r.first == at; });
+                    const double f = read != fluxRead.end() ? read->second : pulseFlux(a, turned, outHz);
+                    const double t = f <= kMostPulseFlux ? loudestTenth(periodWave(a, turned)) : -1;
+                    // a sweep stopped at the floor may have made it worse
+                    if (share == kSweptUnder[0] ? f < flux : t > taken) {
+                        phase = turned;
+                        taken = t;
+                    }
+                }
             }
         }
         std::vector<double> sung = periodWave(a, phase);
-        const double phased = loudestTenth(sung), damped = phased + dampShare * (dampTarget - phased);
-        if (dampShare > 0 && phased < damped) {
+        const double phased = loudestTenth(sung);
+        if (dampShare > 0 && phased < dampTarget) {
             // The phases the damping gives, which cost the vowel nothing; then, as far as the
-            // levels may move, the damping itself.
+            // levels may move, the damping itself. A period short of the modelled shape is damped
+            // to just past it; one that holds it is left as it is.
+            const double damped = phased + dampShare * (pastTarget - phased);
             const PeriodDamping toPhases(a, phase, pulseAt(sung));
             phase = toPhases.phases(leastDepth(kMostDamping, [&](double d) {
                 return loudestTenth(periodWave(a, toPhases.phases(d))) >= damped;

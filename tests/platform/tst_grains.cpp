@@ -77,6 +77,9 @@ private slots:
     // the harmonics' levels (the vowel) stay where they were. The spoken shape is given as a
     // reading of a period: its loudest tenth's share and its crest factor. So too well above the
     // voice's own pitch where the voice's own period, modelled there, is flatter than the spoken.
+    // Spread toward a spoken shape that leaves room for it (`steady`), its pulse changes the
+    // spectrum no more than the rest of the period does: no flux peak a period, even where its
+    // upper formants ring out within the pulse.
     void lowNoteTakesTheSpokenShapeByPhasesAlone_data()
     {
         QTest::addColumn<double>("hz");
@@ -86,11 +89,17 @@ private slots:
         QTest::addColumn<double>("width");
         QTest::addColumn<double>("spokenTenth");
         QTest::addColumn<double>("spokenCrestDb");
-        QTest::newRow("flatter, AA") << 130.81 << 130.81 << 700.0 << 0.0 << 150.0 << 0.30 << 6.0;
-        QTest::newRow("flatter, IY") << 130.81 << 130.81 << 300.0 << 0.0 << 150.0 << 0.30 << 6.0;
-        QTest::newRow("peakier, AA") << 130.81 << 130.81 << 700.0 << 0.0 << 150.0 << 0.60 << 11.0;
-        QTest::newRow("well above, peakier") << 261.63 << 100.0 << 550.0 << 1100.0 << 60.0 << 0.56 << 10.0;
-        QTest::newRow("well above, peakier, F2 higher") << 261.63 << 100.0 << 550.0 << 1500.0 << 60.0 << 0.52 << 9.5;
+        QTest::addColumn<bool>("steady");
+        QTest::newRow("flatter, AA") << 130.81 << 130.81 << 700.0 << 0.0 << 150.0 << 0.30 << 6.0 << true;
+        QTest::newRow("flatter, IY") << 130.81 << 130.81 << 300.0 << 0.0 << 150.0 << 0.30 << 6.0 << true;
+        QTest::newRow("peakier, AA") << 130.81 << 130.81 << 700.0 << 0.0 << 150.0 << 0.60 << 11.0 << false;
+        QTest::newRow("well above, peakier") << 261.63 << 100.0 << 550.0 << 1100.0 << 60.0 << 0.56 << 10.0 << true;
+        QTest::newRow("well above, peakier, F2 higher")
+            << 261.63 << 100.0 << 550.0 << 1500.0 << 60.0 << 0.52 << 9.5 << true;
+        QTest::newRow("spread, its pulse ringing, F2 low")
+            << 130.81 << 130.81 << 400.0 << 1100.0 << 150.0 << 0.45 << 8.5 << true;
+        QTest::newRow("spread, its pulse ringing, F2 high")
+            << 130.81 << 130.81 << 400.0 << 1500.0 << 150.0 << 0.45 << 9.5 << true;
     }
     void lowNoteTakesTheSpokenShapeByPhasesAlone()
     {
@@ -101,6 +110,7 @@ private slots:
         QFETCH(double, width);
         QFETCH(double, spokenTenth);
         QFETCH(double, spokenCrestDb);
+        QFETCH(bool, steady);
         const std::vector<float> x = vowel(hz, formant, 0.6, second, width);
         SungNote plain{hz, hz, 1, 0, 0, voiceHz};
         SungNote shaped = plain;
@@ -123,6 +133,8 @@ private slots:
         const double toward = spokenTenth < before.loudestTenth ? 1 : -1; // the side it came from
         QVERIFY2(toward * (after.loudestTenth - spokenTenth) >= -0.05, qPrintable(text));
         QVERIFY2(toward * (after.crestDb - spokenCrestDb) >= -1, qPrintable(text));
+        const double flux = vowelcheck::fluxPeaks(b, kRate, hz).perPeriod;
+        QVERIFY2(!steady || flux <= 0.05, qPrintable(text + QStringLiteral(", %1 flux peaks a period").arg(flux)));
         const std::vector<double> la = vowelcheck::harmonicLevels(a, kRate, hz), lb = vowelcheck::harmonicLevels(b, kRate, hz);
         double top = -1e9, worst = 0;
         for (double l : la)
