@@ -1575,8 +1575,8 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                 };
                 double taken = -1; // the loudest tenth of the sweep taken, where its flux is under the most
                 size_t sweptBefore = SIZE_MAX; // how many harmonics the sweep before took
-                for (const float share : kSweptUnder) {
-                    under = share * loudestLevel;
+                for (const float level : kSweptUnder) {
+                    under = level * loudestLevel;
                     // a sweep of the same harmonics as the one before, or of none, changes nothing
                     const size_t count = size_t(std::count_if(a, a + harmonics, [&](float v) { return v < under; }));
                     if (count == 0 || count == sweptBefore)
@@ -1592,7 +1592,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                     const double f = read != fluxRead.end() ? read->second : pulseFlux(a, turned, outHz);
                     const double t = f <= kMostPulseFlux ? loudestTenth(periodWave(a, turned)) : -1;
                     // a sweep stopped at the floor may have made it worse
-                    if (share == kSweptUnder[0] ? f < flux : t > taken) {
+                    if (level == kSweptUnder[0] ? f < flux : t > taken) {
                         phase = turned;
                         taken = t;
                     }
