@@ -247,7 +247,7 @@ public:
     }
 
 private:
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{soundtest::runFolder()};
     QString m_path;
     QProcess m_proc;
 };

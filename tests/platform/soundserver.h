@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -42,6 +43,22 @@ inline void endsWithUs(QProcess& p, int signal = SIGKILL)
         if (::getppid() != parent) // gone before the line above
             ::_exit(1);
     });
+}
+
+// A folder for a private server or a record, named for this process. Folders of runs that were
+// killed (a server goes with us, its folder can't) are removed first, where their process is gone.
+inline QString runFolder()
+{
+    const QString prefix = QStringLiteral("velmora-sound-");
+    QDir tmp(QDir::tempPath());
+    for (const QString& name : tmp.entryList({prefix + QStringLiteral("*-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const pid_t pid = pid_t(name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLong(&ok));
+        const QFileInfo info(tmp.filePath(name));
+        if (ok && pid > 0 && pid != ::getpid() && info.ownerId() == ::getuid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+            QDir(info.filePath()).removeRecursively();
+    }
+    return tmp.filePath(prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
 }
 
 // A sound server started for the test, with a null sink kSink as its default.
@@ -221,7 +238,7 @@ private:
 
     bool m_rewinds;
     bool m_defaults;
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{runFolder()};
     mutable QProcess m_proc;
     mutable QString m_log;
 };
@@ -409,7 +426,7 @@ private:
         return ok;
     }
 
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{runFolder()};
     QProcessEnvironment m_env;
     std::vector<QProcess*> m_procs;
     QString m_log;

@@ -669,7 +669,7 @@ private:
     AudioOut::Route m_route = AudioOut::Route::Server;
     std::unique_ptr<soundtest::SoundServer> m_server;
     std::unique_ptr<soundtest::MonitorRecorder> m_rec;
-    QTemporaryDir m_dir;
+    QTemporaryDir m_dir{soundtest::runFolder()};
     std::list<std::pair<std::vector<float>, std::vector<float>>> m_played;
 };
 
