@@ -51,11 +51,14 @@ inline QString runFolder()
 {
     const QString prefix = QStringLiteral("velmora-sound-");
     QDir tmp(QDir::tempPath());
-    for (const QString& name : tmp.entryList({prefix + QStringLiteral("*-*")}, QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const auto filter = QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks;
+    for (const QString& name : tmp.entryList({prefix + QStringLiteral("*-*")}, filter)) {
         bool ok = false;
         const pid_t pid = pid_t(name.mid(prefix.size()).section(QLatin1Char('-'), 0, 0).toLong(&ok));
         const QFileInfo info(tmp.filePath(name));
-        if (ok && pid > 0 && pid != ::getpid() && info.ownerId() == ::getuid() && ::kill(pid, 0) != 0 && errno == ESRCH)
+        // (Never through a link: /tmp is everyone's.)
+        if (ok && pid > 0 && pid != ::getpid() && !info.isSymLink() && info.ownerId() == ::getuid()
+            && ::kill(pid, 0) != 0 && errno == ESRCH)
             QDir(info.filePath()).removeRecursively();
     }
     return tmp.filePath(prefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX"));
