@@ -452,6 +452,12 @@ constexpr double kMostLevelChangeDb = 1.8;
 // loudest tenth: the model (one frame's levels under a glottal pulse) falls short of speech by
 // up to twenty points, but a UW damped two and a half points past it is heard as OW.
 constexpr double kDampedPastModelled = 0.01;
+// The damping laid on the levels instead, where that comes as near the modelled shape: no harmonic
+// under a louder neighbour raised past its own level (which would lend the loud one's level
+// toward the next vowel over). Its levels only fall, which costs the vowel less than a rise, so
+// they may move further, and it may go deeper.
+constexpr double kMostHeldChangeDb = 3.0;
+constexpr double kMostHeldDamping = 10.0;
 
 // In place, radix 2: a.size() a power of two. The butterflies in plain arithmetic, the
 // twiddles and the order from one table a size: std::complex's checked product is most of the
@@ -1158,6 +1164,44 @@ public:
         }
         return std::sqrt(sq / double(count));
     }
+    // The damped period's levels, the loudness kept, each harmonic under a louder neighbour held
+    // at its own level where the damping would raise it.
+    std::vector<float> heldLevels(double depth) const
+    {
+        const std::vector<std::complex<double>> d = harmonics(depth);
+        const size_t count = phase_.size();
+        double before = 0, after = 0;
+        for (size_t h = 0; h < count; ++h) {
+            before += double(levels_[h]) * levels_[h];
+            after += std::norm(d[h]);
+        }
+        const double gain = std::sqrt(before / std::max(1e-30, after));
+        std::vector<float> held(count);
+        double now = 0;
+        for (size_t h = 0; h < count; ++h) {
+            const double x = levels_[h];
+            const bool underLouder = (h > 0 && levels_[h - 1] > x) || (h + 1 < count && levels_[h + 1] > x);
+            const double y = gain * std::abs(d[h]);
+            held[h] = float(underLouder ? std::min(y, x) : y);
+            now += double(held[h]) * held[h];
+        }
+        const float k = float(std::sqrt(before / std::max(1e-30, now)));
+        for (float& v : held)
+            v *= k;
+        return held;
+    }
+    // How far held levels are from the period's, dB RMS, each held 40 dB under the loudest.
+    double heldChangeDb(const std::vector<float>& held) const
+    {
+        const size_t count = phase_.size();
+        const double top = *std::max_element(levels_, levels_ + count);
+        double sq = 0;
+        for (size_t h = 0; h < count; ++h) {
+            const double x = std::max(double(levels_[h]), 0.01 * top), y = std::max(double(held[h]), 0.01 * top);
+            sq += std::pow(20 * std::log10(y / x), 2);
+        }
+        return std::sqrt(sq / double(count));
+    }
     // The gain itself over one period, kShapePoints + 1 points, keeping p's power.
     std::vector<double> gain(const std::vector<double>& p, double depth) const
     {
@@ -1494,6 +1538,7 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
         reference = std::max(reference, dampReference);
     }
     std::vector<double> damping;
+    std::vector<float> levelGain; // each harmonic's, where the damping is laid on the levels
     if (lowShare > 0 && reference > 0) {
         const std::vector<double> unshaped = periodWave(a, phase);
         const double now = loudestTenth(unshaped), target = now + lowShare * (reference - now);
@@ -1619,11 +1664,36 @@ std::vector<float> harmonicVoice(const NoteSpec& note, std::vector<float>* voici
                     const std::vector<double> w = damping_.gain(sung, d);
                     return loudestTenth(sung, &w) >= damped;
                 }));
+                // Laid on the levels, the damping keeps a loud harmonic's level from its weaker
+                // neighbours; taken where it shapes the period as far.
+                const double heldMost = leastDepth(kMostHeldDamping, [&](double d) {
+                    return damping_.heldChangeDb(damping_.heldLevels(d)) > kMostHeldChangeDb;
+                });
+                const double heldDepth = leastDepth(heldMost, [&](double d) {
+                    return loudestTenth(periodWave(damping_.heldLevels(d).data(), damping_.phases(d))) >= damped;
+                });
+                const std::vector<float> held = damping_.heldLevels(heldDepth);
+                const std::vector<std::complex<double>> heldPhase = damping_.phases(heldDepth);
+                if (loudestTenth(periodWave(held.data(), heldPhase)) >= loudestTenth(sung, &damping)) {
+                    damping.clear();
+                    levelGain.resize(size_t(harmonics));
+                    for (size_t h = 0; h < size_t(harmonics); ++h)
+                        levelGain[h] = a[h] > 0 ? held[h] / a[h] : 1.0f;
+                    phase = heldPhase;
+                }
             }
         }
     }
     // The damping comes in over the consonant's last 20 ms: a voiced consonant is left as it is.
     const double dampFrom = time.outSplit - 0.02 * sr;
+    // Levels laid on by the damping come in the same way, each frame by where it falls.
+    for (size_t f = 0; f < frames.size() && !levelGain.empty(); ++f) {
+        const double in = double(f * kFrameHop);
+        const double at = in < time.inSplit ? in * time.before : time.outSplit + (in - time.inSplit) * time.after;
+        const float share = float(std::clamp((at - dampFrom) / (0.02 * sr), 0.0, 1.0));
+        for (size_t h = 0; h < size_t(harmonics); ++h)
+            amp[f * size_t(harmonics) + h] *= 1 + share * (levelGain[h] - 1);
+    }
     std::vector<float> out(n, 0.0f);
     voicing->assign(n, 0.0f);
     // Each harmonic a rotating phasor, its step set afresh every block of samples at the pitch

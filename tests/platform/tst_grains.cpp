@@ -145,6 +145,52 @@ private slots:
         QVERIFY2(worst <= 0.1, qPrintable(QStringLiteral("a harmonic moved %1 dB").arg(worst)));
     }
 
+    // A note well above the voice, damped toward the voice's own shape, lends none of a loud
+    // harmonic's level to a weaker one beside it (which moves the vowel toward its neighbour),
+    // and is still made peakier.
+    void dampingLendsNoLevel_data()
+    {
+        QTest::addColumn<double>("voiceHz");
+        QTest::addColumn<double>("formant");
+        QTest::addColumn<double>("second");
+        QTest::addColumn<double>("width");
+        QTest::newRow("narrow F1 beside the fundamental") << 120.0 << 300.0 << 2300.0 << 25.0;
+    }
+    void dampingLendsNoLevel()
+    {
+        QFETCH(double, voiceHz);
+        QFETCH(double, formant);
+        QFETCH(double, second);
+        QFETCH(double, width);
+        const double hz = 261.63;
+        const std::vector<float> x = vowel(hz, formant, 0.6, second, width);
+        SungNote plain{hz, hz, 1, 0, 0, voiceHz};
+        SungNote shaped = plain;
+        shaped.spokenTenth = 0.6;
+        shaped.spokenCrest = std::pow(10.0, 11.0 / 20);
+        const std::vector<float> a = singNote(x, kRate, plain), b = singNote(x, kRate, shaped);
+        const vowelcheck::Shape before = vowelcheck::waveShape(a, kRate), after = vowelcheck::waveShape(b, kRate);
+        QVERIFY2(after.loudestTenth >= before.loudestTenth + 0.03,
+                 qPrintable(QStringLiteral("loudest tenth %1 -> %2").arg(before.loudestTenth).arg(after.loudestTenth)));
+        const std::vector<double> la = vowelcheck::harmonicLevels(a, kRate, hz), lb = vowelcheck::harmonicLevels(b, kRate, hz);
+        double top = -1e9;
+        for (double l : la)
+            top = std::max(top, l);
+        // the level removed: the median change
+        std::vector<double> change;
+        for (size_t h = 0; h < la.size(); ++h)
+            change.push_back(lb[h] - la[h]);
+        std::vector<double> sorted = change;
+        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+        const double level = sorted[sorted.size() / 2];
+        for (size_t h = 0; h < la.size(); ++h) {
+            const bool underLouder = (h > 0 && la[h - 1] > la[h]) || (h + 1 < la.size() && la[h + 1] > la[h]);
+            if (underLouder && la[h] > top - 40)
+                QVERIFY2(change[h] - level <= 0.5,
+                         qPrintable(QStringLiteral("harmonic %1 raised %2 dB").arg(h + 1).arg(change[h] - level)));
+        }
+    }
+
     // A low note whose period already has the spoken vowel's crest factor, while its loudest
     // tenth is under the spoken one's, stays as peaky as it was: it is not turned away from the
     // spoken shape and back to the same crest with its loudest tenth lower.
