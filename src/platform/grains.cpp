@@ -454,8 +454,8 @@ constexpr double kMostLevelChangeDb = 1.8;
 constexpr double kDampedPastModelled = 0.01;
 // The damping laid on the levels instead, where that comes as near the modelled shape: no harmonic
 // under a louder neighbour raised past its own level (which would lend the loud one's level
-// toward the next vowel over). Its levels only fall, which costs the vowel less than a rise, so
-// they may move further, and it may go deeper.
+// toward the next vowel over). Its weak harmonics never rise, which costs the vowel less than
+// the gain's spreading, so its levels may move further, and it may go deeper.
 constexpr double kMostHeldChangeDb = 3.0;
 constexpr double kMostHeldDamping = 10.0;
 
