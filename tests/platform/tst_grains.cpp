@@ -14,6 +14,13 @@ namespace {
 
 constexpr int kRate = 22050;
 
+// The middle one of the changes (a level they share, to be taken out of each).
+double medianOf(std::vector<double> v)
+{
+    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
 // A flat voice at hz whose harmonics follow one resonance at `formant` Hz (and a weaker one at
 // `second`, where given), each `width` wide, over a gentle tilt.
 std::vector<float> vowel(double hz, double formant, double seconds, double second = 0, double width = 150)
@@ -180,9 +187,7 @@ private slots:
         std::vector<double> change;
         for (size_t h = 0; h < la.size(); ++h)
             change.push_back(lb[h] - la[h]);
-        std::vector<double> sorted = change;
-        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-        const double level = sorted[sorted.size() / 2];
+        const double level = medianOf(change);
         for (size_t h = 0; h < la.size(); ++h) {
             const bool underLouder = (h > 0 && la[h - 1] > la[h]) || (h + 1 < la.size() && la[h + 1] > la[h]);
             if (underLouder && la[h] > top - 40)
@@ -252,9 +257,7 @@ private slots:
         std::vector<double> change;
         for (size_t h = 1; h < in.size(); ++h)
             change.push_back(out[h] - in[h]);
-        std::vector<double> sorted = change;
-        std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
-        const double level = sorted[sorted.size() / 2];
+        const double level = medianOf(change);
         int raised = 0;
         for (size_t i = 0; i < change.size(); ++i) {
             const double d = change[i] - level;
