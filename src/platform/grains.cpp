@@ -1150,19 +1150,16 @@ public:
     {
         const std::vector<std::complex<double>> d = harmonics(depth);
         const size_t count = phase_.size();
-        double before = 0, after = 0, top = 0;
+        double before = 0, after = 0;
         for (size_t h = 0; h < count; ++h) {
             before += double(levels_[h]) * levels_[h];
             after += std::norm(d[h]);
-            top = std::max(top, double(levels_[h]));
         }
         const double gain = std::sqrt(before / std::max(1e-30, after));
-        double sq = 0;
-        for (size_t h = 0; h < count; ++h) {
-            const double x = std::max(double(levels_[h]), 0.01 * top), y = std::max(gain * std::abs(d[h]), 0.01 * top);
-            sq += std::pow(20 * std::log10(y / x), 2);
-        }
-        return std::sqrt(sq / double(count));
+        std::vector<double> to(count);
+        for (size_t h = 0; h < count; ++h)
+            to[h] = gain * std::abs(d[h]);
+        return changeDb(to);
     }
     // The damped period's levels, the loudness kept, each harmonic under a louder neighbour held
     // at its own level where the damping would raise it.
@@ -1193,14 +1190,7 @@ public:
     // How far held levels are from the period's, dB RMS, each held 40 dB under the loudest.
     double heldChangeDb(const std::vector<float>& held) const
     {
-        const size_t count = phase_.size();
-        const double top = *std::max_element(levels_, levels_ + count);
-        double sq = 0;
-        for (size_t h = 0; h < count; ++h) {
-            const double x = std::max(double(levels_[h]), 0.01 * top), y = std::max(double(held[h]), 0.01 * top);
-            sq += std::pow(20 * std::log10(y / x), 2);
-        }
-        return std::sqrt(sq / double(count));
+        return changeDb(std::vector<double>(held.begin(), held.end()));
     }
     // The gain itself over one period, kShapePoints + 1 points, keeping p's power.
     std::vector<double> gain(const std::vector<double>& p, double depth) const
@@ -1220,6 +1210,19 @@ public:
     }
 
 private:
+    // From the period's levels to these, dB RMS, each held 40 dB under the loudest.
+    double changeDb(const std::vector<double>& to) const
+    {
+        const size_t count = phase_.size();
+        const double top = *std::max_element(levels_, levels_ + count);
+        double sq = 0;
+        for (size_t h = 0; h < count; ++h) {
+            const double x = std::max(double(levels_[h]), 0.01 * top), y = std::max(to[h], 0.01 * top);
+            sq += std::pow(20 * std::log10(y / x), 2);
+        }
+        return std::sqrt(sq / double(count));
+    }
+
     static constexpr int kReach = 16; // neighbours each side
     const float* levels_;
     const std::vector<std::complex<double>>& phase_;
